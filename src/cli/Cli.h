@@ -1,0 +1,94 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ops/BackgroundOperation.h"
+#include "ops/OperationHost.h"
+#include "ops/UiDispatcher.h"
+
+namespace ostrel::cli {
+
+// The terminal's stand-in for a dialog: pane text goes to stdout as it arrives
+// ("\r\n" printed as line ends), message boxes go to stderr, control texts come
+// from the command's options. Warning boxes are answered Yes with --yes, by a
+// typed answer on a terminal, and No otherwise.
+class CliHost final : public OperationHost {
+ public:
+  explicit CliHost(bool yes) : yes_(yes) {}
+  void AppendToPane(int pane, std::string_view text) override;
+  std::string ControlText(int id) override;
+  bool IsChecked(int id) override;
+  void SetControlText(int id, std::string_view text) override;
+  BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
+  void SendStarted(int code) override;
+  void SendFinished(bool stopped, int code) override;
+
+  // What the dialog's controls would hold.
+  void SetControl(int id, std::string text) { controls_[id] = std::move(text); }
+  void SetChecked(int id, bool checked) { checks_[id] = checked; }
+  // The operation whose messages this host routes (set by RunOperation).
+  void Route(BackgroundOperation* op) { op_ = op; }
+  bool Yes() const { return yes_; }
+
+ private:
+  bool yes_;
+  std::map<int, std::string> controls_;
+  std::map<int, bool> checks_;
+  BackgroundOperation* op_ = nullptr;
+};
+
+// A command's arguments after the global options were taken out:
+// positionals in order, "--name value" options and "--flag" flags.
+struct CliArgs {
+  std::vector<std::string> positionals;
+  std::map<std::string, std::string> options;
+  std::set<std::string> flags;
+};
+// `valued` names the options that take a value ("--length"), `flags` those that
+// do not. False with `error` set on an unknown option or a missing value.
+bool ParseCliArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
+                  const std::set<std::string>& flags, CliArgs& out, std::string& error);
+
+class CliContext {
+ public:
+  CliContext(CliHost& host, QueueDispatcher& ui) : host_(host), ui_(ui) {}
+  CliHost& Host() { return host_; }
+  QueueDispatcher& Ui() { return ui_; }
+  // Runs `job` as operation `code` of `family` on a worker, exactly as a dialog
+  // would (header lines, stop path), with Ctrl-C as Stop. Returns the exit
+  // status: 0 finished, 1 terminated.
+  int RunOperation(const OperationFamily& family, int code, const Job& job);
+  // A job that a dialog runs on its UI thread (single reads and writes, checksums).
+  // Returns 0.
+  int RunOnUiThread(const std::function<void(OperationHost&)>& fn);
+
+ private:
+  CliHost& host_;
+  QueueDispatcher& ui_;
+};
+
+// Exit statuses.
+inline constexpr int kExitFinished = 0;
+inline constexpr int kExitTerminated = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CliCommand {
+  std::string name;   // first word: "quicktest", "nes", "snes", "gb"
+  std::string usage;  // lines for --help
+  std::function<int(CliContext& ctx, const std::vector<std::string>& args)> run;
+};
+void RegisterCliCommand(CliCommand command);
+std::vector<CliCommand> CliCommands();
+
+struct CliCommandRegistration {
+  explicit CliCommandRegistration(CliCommand command) { RegisterCliCommand(std::move(command)); }
+};
+
+// Prints "ostrel-cli: <message>" and the usage to stderr; returns kExitUsage.
+int UsageError(const std::string& message);
+
+}  // namespace ostrel::cli

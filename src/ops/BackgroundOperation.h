@@ -1,0 +1,130 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ops/JobFile.h"
+#include "ops/OperationHost.h"
+#include "ops/Stop.h"
+#include "ops/UiDispatcher.h"
+
+namespace ostrel {
+
+// How a dialog names its operations and where their header lines go.
+struct OperationFamily {
+  // A fixed-name family ("Quick Test", the NES bank save "Saving") has one name and
+  // one running flag, whatever code it is started with.
+  std::string fixedName;
+  // Named operations: code -> name. A code outside the table has an empty name.
+  std::map<int, std::string> names;
+  std::vector<int> panesEmptied;
+  int headerPane = 0;
+  // The NES bank save's start header opens with a blank line.
+  bool blankLineBeforeStart = false;
+
+  bool IsFixed() const { return !fixedName.empty(); }
+  std::string Name(int code) const;
+  std::string StartedLine(int code, const std::string& time) const;
+  std::string FinishedLine(int code, const std::string& time) const;
+  std::string TerminatedLine(int code, const std::string& time) const;
+};
+
+// The families of the program's dialogs.
+OperationFamily QuickTestFamily();
+OperationFamily CartridgeFamily(int statisticsPane, int statusPane, bool nes);
+OperationFamily BankSaveFamily(int statusPane);
+
+// What a job gets: its dialog (through the marshalling host when on a worker),
+// the dialog's open-file slot and the code it was started with.
+struct JobContext {
+  OperationHost& host;
+  JobFile& file;
+  int code;
+};
+
+// A job returns true when it completed and false when it failed (after reporting
+// the failure in a message box); the framework then sends WM_OPERATION_FINISHED
+// with the stop flag accordingly.
+using Job = std::function<bool(JobContext&)>;
+
+// The worker protocol of one dialog: running flags, worker record, open-file slot,
+// Start/Stop and the two message handlers. Lives on the UI thread; `dialog` is
+// the dialog's own (UI-thread) host, whose SendStarted/SendFinished must route to
+// HandleStarted/HandleFinished (plus whatever the dialog does on top).
+class BackgroundOperation {
+ public:
+  struct Hooks {
+    std::function<void()> updateButtons;              // bring the buttons up to date
+    std::function<void(int code)> started;            // after the start header
+    std::function<void(bool stopped, int code)> finished;  // after the end header
+  };
+
+  BackgroundOperation(OperationHost& dialog, UiDispatcher& ui, OperationFamily family, Hooks hooks = {});
+  ~BackgroundOperation();  // stops and joins a worker that still runs
+  BackgroundOperation(const BackgroundOperation&) = delete;
+  BackgroundOperation& operator=(const BackgroundOperation&) = delete;
+
+  bool IsRunning(int code) const;
+  bool AnyRunning() const;
+  const OperationFamily& Family() const { return family_; }
+
+  // The operation's button was pressed: Stop when `code` runs; otherwise run
+  // `check` (the dialog's own checks; false = nothing starts) and start `job`.
+  // Returns true when a worker was started.
+  bool StartOrStop(int code, Job job, const std::function<bool()>& check = {});
+
+  // Message handlers (UI thread).
+  void HandleStarted(int code);
+  void HandleFinished(bool stopped, int code);
+
+  // The dialog's cancel handling: false (and the dialog beeps and stays) while
+  // an operation runs.
+  bool MayClose() const { return !AnyRunning(); }
+
+  // Waits for a worker that has already ended or is ending (UI thread; never
+  // while that worker waits on the UI thread).
+  void JoinFinished();
+
+  JobFile& File() { return file_; }
+  UiDispatcher& Ui() { return ui_; }
+
+ private:
+  struct Run;
+  friend class MarshalledHost;
+  void StopWorker();
+
+  OperationHost& dialog_;
+  UiDispatcher& ui_;
+  OperationFamily family_;
+  Hooks hooks_;
+  std::map<int, bool> running_;
+  std::shared_ptr<Run> run_;  // the worker record
+  JobFile file_;
+  int servingWorker_ = 0;  // > 0 while a worker's call runs on the UI thread
+};
+
+// A worker's view of its dialog: each call is a stop point and a synchronous call
+// on the UI thread.
+class MarshalledHost final : public OperationHost {
+ public:
+  MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop)
+      : op_(op), dialog_(dialog), stop_(std::move(stop)) {}
+  void AppendToPane(int pane, std::string_view text) override;
+  std::string ControlText(int id) override;
+  bool IsChecked(int id) override;
+  void SetControlText(int id, std::string_view text) override;
+  BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
+  void SendStarted(int code) override;
+  void SendFinished(bool stopped, int code) override;
+
+ private:
+  void Call(const std::function<void()>& fn);
+  BackgroundOperation& op_;
+  OperationHost& dialog_;
+  std::shared_ptr<StopState> stop_;
+};
+
+}  // namespace ostrel

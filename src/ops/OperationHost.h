@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+enum class BoxKind {
+  Warning,  // Yes / No with the warning icon
+  Error,    // OK with the error icon
+};
+
+enum class BoxAnswer { Yes, No, Ok };
+
+// Dialog results.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+// Private messages a worker sends its dialog.
+inline constexpr int WM_USER = 0x0400;
+inline constexpr int WM_OPERATION_FINISHED = WM_USER + 101;
+inline constexpr int WM_OPERATION_STARTED = WM_USER + 102;
+
+// What a job may ask of its dialog. Implemented by the Qt dialogs, by the terminal
+// front end and by FakeHost in tests. A dialog's own implementation is called on
+// the UI thread; a running worker reaches it through MarshalledHost, which turns
+// every call into a synchronous call on the UI thread and a stop point.
+class OperationHost {
+ public:
+  virtual ~OperationHost() = default;
+  virtual void AppendToPane(int pane, std::string_view text) = 0;
+  virtual std::string ControlText(int id) = 0;
+  virtual bool IsChecked(int id) = 0;
+  virtual void SetControlText(int id, std::string_view text) = 0;
+  virtual BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) = 0;
+  // WM_OPERATION_STARTED (0, code) and WM_OPERATION_FINISHED (stopped, code).
+  virtual void SendStarted(int code) = 0;
+  virtual void SendFinished(bool stopped, int code) = 0;
+};
+
+// The warning box every card-using dialog shows before it touches the card:
+// true at once when warnings are off, otherwise Yes on a Yes/No warning box.
+bool ConfirmWarning(OperationHost& owner, std::string_view text, std::string_view caption);
+
+}  // namespace ostrel

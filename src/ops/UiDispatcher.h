@@ -1,0 +1,50 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace ostrel {
+
+class StopState;
+
+// Runs functions on the UI thread, in the order they were posted.
+class UiDispatcher {
+ public:
+  virtual ~UiDispatcher() = default;
+  virtual void Post(std::function<void()> fn) = 0;
+  virtual bool OnUiThread() const = 0;
+};
+
+// Runs `fn` on the UI thread and waits until it has run or `stop` is set. A call
+// still queued when the stop comes is dropped when its turn arrives. Throws
+// OperationStopped when the run was stopped before or during the call.
+// Called on the UI thread itself it just runs `fn`.
+void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn);
+
+// A plain event queue for front ends without a toolkit (terminal, tests): the
+// thread that creates it is the UI thread and pumps it.
+class QueueDispatcher final : public UiDispatcher {
+ public:
+  QueueDispatcher();
+  void Post(std::function<void()> fn) override;
+  bool OnUiThread() const override;
+
+  // Runs everything queued now; returns how many ran.
+  int RunPending();
+  // Waits up to `timeout` for work, then runs what is queued.
+  int RunFor(std::chrono::milliseconds timeout);
+  // Pumps until `done` returns true (checked after each batch and every `poll`).
+  void RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds poll = std::chrono::milliseconds(20));
+
+ private:
+  std::thread::id owner_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,53 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ostrel::sim {
+
+// The card's 56 lines as an extension sees them, indexed by register offset
+// (0, 1, 2 first 8255; 4, 5, 6 second 8255; 8 output latch; 3 and 7 unused).
+struct CardLines {
+  std::array<uint8_t, 9> level{};   // what the card drives on its output bits
+  std::array<uint8_t, 9> output{};  // 1 bits: the card drives that line
+
+  // Level of a line the card drives; a line the card does not drive reads as its
+  // pull-up would (1), unless the extension drives it itself.
+  bool High(int reg, int bit) const {
+    return ((output[reg] >> bit) & 1) ? ((level[reg] >> bit) & 1) : true;
+  }
+  bool Driven(int reg, int bit) const { return (output[reg] >> bit) & 1; }
+  // The byte on a port's lines from the card's side, undriven bits as 1.
+  uint8_t Byte(int reg) const { return static_cast<uint8_t>((level[reg] & output[reg]) | ~output[reg]); }
+};
+
+// What an extension puts on one port's lines: `mask` bits are driven to `value`.
+struct Drive {
+  uint8_t value = 0;
+  uint8_t mask = 0;
+};
+
+// Something plugged into the card: the Test connector, an adapter with its
+// cartridge. Called with the bench's lock held, from whatever thread touches the
+// card.
+class Extension {
+ public:
+  virtual ~Extension() = default;
+  virtual std::string Describe() const = 0;
+  // After every write to the card: the lines before and after. Edge-triggered
+  // parts (mapper latches, write strobes) act here.
+  virtual void LinesChanged(const CardLines& before, const CardLines& after) {
+    (void)before;
+    (void)after;
+  }
+  // What the extension drives on the lines of register `reg` right now.
+  virtual Drive DriveLines(int reg, const CardLines& lines) = 0;
+  // Writes battery RAM back to its file, where the cartridge has one. False with
+  // `error` set when that failed.
+  virtual bool Persist(std::string& error) {
+    (void)error;
+    return true;
+  }
+};
+
+}  // namespace ostrel::sim
