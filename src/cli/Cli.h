@@ -33,9 +33,12 @@ class CliHost final : public OperationHost {
   // The operation whose messages this host routes (set by RunOperation).
   void Route(BackgroundOperation* op) { op_ = op; }
   bool Yes() const { return yes_; }
+  // The stop flag of the last WM_OPERATION_FINISHED.
+  bool LastStopped() const { return lastStopped_; }
 
  private:
   bool yes_;
+  bool lastStopped_ = false;
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;
   BackgroundOperation* op_ = nullptr;

@@ -20,7 +20,8 @@ struct Preset {
 };
 bool ParsePreset(const std::string& text, Preset& preset, std::string& error);
 
-// Makes the extension of one kind from its preset. Each extension kind registers
+// Makes the extension of one kind from its preset, or sets `error` (a clear
+// sentence for the user); nullptr without an error means nothing is plugged. Each extension kind registers
 // one factory (from its own file, with a static ExtensionKindRegistration).
 using ExtensionFactory =
     std::function<std::shared_ptr<Extension>(const Preset& preset, std::string& error)>;

@@ -1,0 +1,108 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+
+#include "cli/Cli.h"
+
+namespace ostrel::cli {
+
+namespace {
+// Pane text uses "\r\n"; a terminal wants plain line ends.
+void PrintPaneText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+}  // namespace
+
+void CliHost::AppendToPane(int pane, std::string_view text) {
+  (void)pane;
+  PrintPaneText(text);
+}
+
+std::string CliHost::ControlText(int id) {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? std::string() : it->second;
+}
+
+bool CliHost::IsChecked(int id) {
+  auto it = checks_.find(id);
+  return it != checks_.end() && it->second;
+}
+
+void CliHost::SetControlText(int id, std::string_view text) { controls_[id] = std::string(text); }
+
+BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, BoxKind kind) {
+  std::fflush(stdout);
+  std::cerr << "\n[" << caption << "]\n" << text << "\n";
+  if (kind == BoxKind::Error) {
+    std::cerr.flush();
+    return BoxAnswer::Ok;
+  }
+  if (yes_) {
+    std::cerr << "Yes (--yes)\n";
+    return BoxAnswer::Yes;
+  }
+  if (isatty(STDIN_FILENO)) {
+    std::cerr << "Yes/No? " << std::flush;
+    std::string answer;
+    if (std::getline(std::cin, answer) && !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y'))
+      return BoxAnswer::Yes;
+    return BoxAnswer::No;
+  }
+  std::cerr << "No (not a terminal; pass --yes to answer Yes)\n";
+  return BoxAnswer::No;
+}
+
+void CliHost::SendStarted(int code) {
+  if (op_) op_->HandleStarted(code);
+}
+
+void CliHost::SendFinished(bool stopped, int code) {
+  lastStopped_ = stopped;
+  if (op_) op_->HandleFinished(stopped, code);
+}
+
+bool ParseCliArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
+                  const std::set<std::string>& flags, CliArgs& out, std::string& error) {
+  out = CliArgs{};
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      std::string name = a, value;
+      bool inlineValue = false;
+      if (auto eq = a.find('='); eq != std::string::npos) {
+        name = a.substr(0, eq);
+        value = a.substr(eq + 1);
+        inlineValue = true;
+      }
+      if (valued.count(name)) {
+        if (!inlineValue) {
+          if (i + 1 >= args.size()) {
+            error = name + " needs a value";
+            return false;
+          }
+          value = args[++i];
+        }
+        out.options[name] = value;
+      } else if (flags.count(name) && !inlineValue) {
+        out.flags.insert(name);
+      } else {
+        error = "unknown option " + a;
+        return false;
+      }
+    } else {
+      out.positionals.push_back(a);
+    }
+  }
+  return true;
+}
+
+}  // namespace ostrel::cli

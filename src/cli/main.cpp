@@ -1,0 +1,227 @@
+// ostrel-cli: the card's jobs in a terminal, over the same seam as the dialogs.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <mutex>
+
+#include "app/Settings.h"
+#include "card/CardIo.h"
+#include "card/DevPortBus.h"
+#include "cli/Cli.h"
+#include "sim/Bench.h"
+#include "sim/BusTrace.h"
+
+namespace ostrel::cli {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+void OnInterrupt(int) { gInterrupted = 1; }
+
+std::mutex& CommandsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<CliCommand>& Commands() {
+  static std::vector<CliCommand> commands;
+  return commands;
+}
+
+// Writes every port access to a file as it happens, one a line.
+class StreamTraceBus final : public PortBus {
+ public:
+  StreamTraceBus(PortBus& inner, std::FILE* out) : inner_(inner), out_(out) {}
+  void Out(uint16_t port, uint8_t value) override {
+    inner_.Out(port, value);
+    Write({true, port, value});
+  }
+  uint8_t In(uint16_t port) override {
+    uint8_t v = inner_.In(port);
+    Write({false, port, v});
+    return v;
+  }
+
+ private:
+  void Write(const sim::BusAccess& a) {
+    std::lock_guard lock(mutex_);
+    std::fprintf(out_, "%s\n", sim::BusTrace::Line(a).c_str());
+  }
+  PortBus& inner_;
+  std::FILE* out_;
+  std::mutex mutex_;
+};
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: ostrel-cli [--simulate PRESET] [--card-address 0|1] [--pulsate-delay MS]\n"
+               "                  [--trace FILE] [--yes] COMMAND [ARGS...]\n\ncommands:\n");
+  auto commands = CliCommands();
+  for (const auto& c : commands) std::fprintf(to, "%s\n", c.usage.c_str());
+  std::fprintf(to,
+               "\nPRESET (the simulated bench): none | test[,stuck0=REG.BIT][,stuck1=REG.BIT]"
+               "[,short=REG.BIT+REG.BIT]");
+  for (const auto& kind : sim::ExtensionKinds())
+    if (kind.name != "none" && kind.name != "test") std::fprintf(to, " | %s", kind.usage.c_str());
+  std::fprintf(to,
+               "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n"
+               "Exit status: 0 finished, 1 terminated, 2 bad usage or no card access.\n");
+}
+
+bool ParseInt(const std::string& text, long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && errno == 0 && *end == '\0';
+}
+
+}  // namespace
+
+void RegisterCliCommand(CliCommand command) {
+  std::lock_guard lock(CommandsMutex());
+  Commands().push_back(std::move(command));
+}
+
+std::vector<CliCommand> CliCommands() {
+  std::lock_guard lock(CommandsMutex());
+  return Commands();
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "ostrel-cli: %s\n\n", message.c_str());
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+int CliContext::RunOperation(const OperationFamily& family, int code, const Job& job) {
+  BackgroundOperation op(host_, ui_, family);
+  host_.Route(&op);
+  gInterrupted = 0;
+  if (op.StartOrStop(code, job)) {
+    while (op.AnyRunning()) {
+      ui_.RunFor(std::chrono::milliseconds(20));
+      if (gInterrupted) {
+        gInterrupted = 0;
+        if (op.AnyRunning()) op.StartOrStop(code, Job{});  // Ctrl-C is Stop
+      }
+    }
+    op.JoinFinished();
+  }
+  ui_.RunPending();
+  host_.Route(nullptr);
+  return host_.LastStopped() ? kExitTerminated : kExitFinished;
+}
+
+int CliContext::RunOnUiThread(const std::function<void(OperationHost&)>& fn) {
+  fn(host_);
+  return kExitFinished;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> rest;
+  std::string simulate, trace, cardAddress, pulsateDelay;
+  bool simulated = false, yes = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      PrintUsage(stdout);
+      return kExitFinished;
+    } else if (a == "--simulate") {
+      if (!value(simulate)) return UsageError("--simulate needs a preset");
+      simulated = true;
+    } else if (a == "--trace") {
+      if (!value(trace)) return UsageError("--trace needs a file");
+    } else if (a == "--card-address") {
+      if (!value(cardAddress)) return UsageError("--card-address needs 0 or 1");
+    } else if (a == "--pulsate-delay") {
+      if (!value(pulsateDelay)) return UsageError("--pulsate-delay needs milliseconds");
+    } else if (a == "--yes") {
+      yes = true;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  if (rest.empty()) return UsageError("no command given");
+
+  // The stored settings, with this run's overrides; never written back.
+  LoadSettings();
+  if (!cardAddress.empty()) {
+    long v = 0;
+    if (!ParseInt(cardAddress, v) || (v != 0 && v != 1)) return UsageError("--card-address takes 0 or 1");
+    TheSettings().CardAddress = static_cast<int32_t>(v);
+  }
+  if (!pulsateDelay.empty()) {
+    long v = 0;
+    if (!ParseInt(pulsateDelay, v) || v < 0 || v > 1000000)
+      return UsageError("--pulsate-delay takes milliseconds from 0");
+    TheSettings().PulsateDelay = static_cast<int32_t>(v);
+  }
+
+  CliCommand command;
+  for (const auto& c : CliCommands())
+    if (c.name == rest[0]) command = c;
+  if (!command.run) return UsageError("unknown command '" + rest[0] + "'");
+
+  std::unique_ptr<sim::Bench> bench;
+  std::unique_ptr<DevPortBus> card;
+  PortBus* bus = nullptr;
+  if (simulated) {
+    bench = std::make_unique<sim::Bench>();
+    std::string error;
+    if (!bench->Apply(simulate, error)) return UsageError("--simulate: " + error);
+    bus = &bench->Card();
+  } else {
+    std::string error;
+    card = DevPortBus::Open(error);
+    if (!card) {
+      std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+      return kExitUsage;
+    }
+    bus = card.get();
+  }
+  std::FILE* traceFile = nullptr;
+  std::unique_ptr<StreamTraceBus> traced;
+  if (!trace.empty()) {
+    traceFile = std::fopen(trace.c_str(), "w");
+    if (!traceFile) {
+      std::fprintf(stderr, "ostrel-cli: cannot create the trace file %s: %s\n", trace.c_str(),
+                   std::strerror(errno));
+      return kExitUsage;
+    }
+    traced = std::make_unique<StreamTraceBus>(*bus, traceFile);
+    bus = traced.get();
+  }
+  SetPortBus(bus);
+
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+
+  QueueDispatcher ui;
+  CliHost host(yes);
+  CliContext ctx(host, ui);
+  std::vector<std::string> args(rest.begin() + 1, rest.end());
+  int status = command.run(ctx, args);
+
+  SetPortBus(nullptr);
+  if (traceFile && std::fclose(traceFile) != 0) {
+    std::fprintf(stderr, "ostrel-cli: writing the trace file %s failed\n", trace.c_str());
+  }
+  if (bench) {
+    std::string error;
+    if (!bench->Persist(error)) std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+  }
+  return status;
+}
+
+}  // namespace ostrel::cli
+
+int main(int argc, char** argv) { return ostrel::cli::Main(argc, argv); }

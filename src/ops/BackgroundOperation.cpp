@@ -1,0 +1,214 @@
+#include "ops/BackgroundOperation.h"
+
+#include <exception>
+
+#include "ops/Format.h"
+#include "ops/TimeText.h"
+
+namespace ostrel {
+
+// ---- families ---------------------------------------------------------------
+
+std::string OperationFamily::Name(int code) const {
+  if (IsFixed()) return fixedName;
+  auto it = names.find(code);
+  return it == names.end() ? std::string() : it->second;
+}
+
+std::string OperationFamily::StartedLine(int code, const std::string& time) const {
+  std::string line = Format("-------- %s started at %s --------\r\n\r\n", Name(code).c_str(), time.c_str());
+  return blankLineBeforeStart ? "\r\n" + line : line;
+}
+
+std::string OperationFamily::FinishedLine(int code, const std::string& time) const {
+  return Format("\r\n-------- %s finished at %s --------\r\n", Name(code).c_str(), time.c_str());
+}
+
+std::string OperationFamily::TerminatedLine(int code, const std::string& time) const {
+  return Format("\r\n\r\n-------- %s terminated at %s --------\r\n\r\n", Name(code).c_str(), time.c_str());
+}
+
+OperationFamily QuickTestFamily() {
+  OperationFamily f;
+  f.fixedName = "Quick Test";
+  f.panesEmptied = {1190};
+  f.headerPane = 1190;
+  return f;
+}
+
+OperationFamily CartridgeFamily(int statisticsPane, int statusPane, bool nes) {
+  OperationFamily f;
+  f.names = {{1, "Analyzing"}, {2, "Saving"}};
+  if (!nes) {
+    f.names[3] = "Testing";
+    f.names[4] = "Clearing";
+    f.names[5] = "Saving Static RAM";
+    f.names[6] = "Restoring Static RAM";
+  }
+  f.panesEmptied = {statisticsPane, statusPane};
+  f.headerPane = statusPane;
+  return f;
+}
+
+OperationFamily BankSaveFamily(int statusPane) {
+  OperationFamily f;
+  f.fixedName = "Saving";
+  f.headerPane = statusPane;
+  f.blankLineBeforeStart = true;
+  return f;
+}
+
+// ---- the worker record --------------------------------------------------------
+
+struct BackgroundOperation::Run {
+  std::shared_ptr<StopState> stop = std::make_shared<StopState>();
+  std::unique_ptr<MarshalledHost> host;
+  std::thread thread;
+  std::atomic<bool> ended{false};
+};
+
+BackgroundOperation::BackgroundOperation(OperationHost& dialog, UiDispatcher& ui, OperationFamily family,
+                                         Hooks hooks)
+    : dialog_(dialog), ui_(ui), family_(std::move(family)), hooks_(std::move(hooks)) {}
+
+BackgroundOperation::~BackgroundOperation() {
+  StopWorker();
+  file_.Close();
+}
+
+bool BackgroundOperation::IsRunning(int code) const {
+  auto it = running_.find(family_.IsFixed() ? 0 : code);
+  return it != running_.end() && it->second;
+}
+
+bool BackgroundOperation::AnyRunning() const {
+  for (const auto& [code, on] : running_)
+    if (on) return true;
+  return false;
+}
+
+bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<bool()>& check) {
+  if (IsRunning(code)) {
+    dialog_.SendFinished(true, code);  // the press means Stop
+    return false;
+  }
+  if (AnyRunning()) return false;  // another operation owns the dialog
+  if (check && !check()) return false;
+  JoinFinished();
+  running_[family_.IsFixed() ? 0 : code] = true;
+  if (hooks_.updateButtons) hooks_.updateButtons();
+
+  auto run = std::make_shared<Run>();
+  run->host = std::make_unique<MarshalledHost>(*this, dialog_, run->stop);
+  run_ = run;
+  Run* r = run.get();
+  r->thread = std::thread([this, r, code, job = std::move(job)] {
+    ScopedStop guard(r->stop.get());
+    MarshalledHost& host = *r->host;
+    JobContext ctx{host, file_, code};
+    try {
+      host.SendStarted(code);
+      bool ok = job(ctx);
+      host.SendFinished(!ok, code);
+    } catch (const OperationStopped&) {
+      // Stopped: nothing more happens.
+    } catch (const std::exception& e) {
+      try {
+        host.MessageBox(e.what(), "Ostrel", BoxKind::Error);
+        host.SendFinished(true, code);
+      } catch (const OperationStopped&) {
+      }
+    }
+    r->ended.store(true);
+  });
+  return true;
+}
+
+void BackgroundOperation::HandleStarted(int code) {
+  if (family_.IsFixed()) running_[0] = true;
+  if (hooks_.updateButtons) hooks_.updateButtons();
+  for (int pane : family_.panesEmptied) dialog_.SetControlText(pane, "");
+  file_.Close();
+  dialog_.AppendToPane(family_.headerPane, family_.StartedLine(code, TimeText()));
+  if (hooks_.started) hooks_.started(code);
+}
+
+void BackgroundOperation::HandleFinished(bool stopped, int code) {
+  running_[family_.IsFixed() ? 0 : code] = false;
+  if (stopped && run_ && !run_->ended.load()) {
+    run_->stop->RequestStop();
+    // Inside the worker's own call (its stop request) it cannot be joined here:
+    // it leaves as soon as this handler returns, and is joined later.
+    if (servingWorker_ == 0 && run_->thread.joinable()) run_->thread.join();
+  }
+  file_.Close();
+  dialog_.AppendToPane(family_.headerPane, stopped ? family_.TerminatedLine(code, TimeText())
+                                                   : family_.FinishedLine(code, TimeText()));
+  if (hooks_.finished) hooks_.finished(stopped, code);
+  if (hooks_.updateButtons) hooks_.updateButtons();
+}
+
+void BackgroundOperation::JoinFinished() {
+  if (!run_ || !run_->thread.joinable()) return;
+  if (servingWorker_ > 0) return;
+  if (!run_->ended.load() && !run_->stop->Stopped() && AnyRunning()) return;  // still working
+  run_->thread.join();
+}
+
+void BackgroundOperation::StopWorker() {
+  if (!run_) return;
+  run_->stop->RequestStop();
+  if (run_->thread.joinable()) run_->thread.join();
+}
+
+// ---- the worker's side ----------------------------------------------------------
+
+void MarshalledHost::Call(const std::function<void()>& fn) {
+  StopPoint();
+  CallOnUi(op_.Ui(), stop_.get(), [this, &fn] {
+    ++op_.servingWorker_;
+    try {
+      fn();
+    } catch (...) {
+      --op_.servingWorker_;
+      throw;
+    }
+    --op_.servingWorker_;
+  });
+}
+
+void MarshalledHost::AppendToPane(int pane, std::string_view text) {
+  Call([&] { dialog_.AppendToPane(pane, text); });
+}
+
+std::string MarshalledHost::ControlText(int id) {
+  std::string text;
+  Call([&] { text = dialog_.ControlText(id); });
+  return text;
+}
+
+bool MarshalledHost::IsChecked(int id) {
+  bool checked = false;
+  Call([&] { checked = dialog_.IsChecked(id); });
+  return checked;
+}
+
+void MarshalledHost::SetControlText(int id, std::string_view text) {
+  Call([&] { dialog_.SetControlText(id, text); });
+}
+
+BoxAnswer MarshalledHost::MessageBox(std::string_view text, std::string_view caption, BoxKind kind) {
+  BoxAnswer answer = BoxAnswer::No;
+  Call([&] { answer = dialog_.MessageBox(text, caption, kind); });
+  return answer;
+}
+
+void MarshalledHost::SendStarted(int code) {
+  Call([&] { dialog_.SendStarted(code); });
+}
+
+void MarshalledHost::SendFinished(bool stopped, int code) {
+  Call([&] { dialog_.SendFinished(stopped, code); });
+}
+
+}  // namespace ostrel

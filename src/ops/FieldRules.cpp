@@ -1,0 +1,63 @@
+#include "ops/FieldRules.h"
+
+#include <cctype>
+
+#include "ops/Format.h"
+
+namespace ostrel {
+
+std::string ToLower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string ToUpper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string EnsureExtensionText(const std::string& name, const std::string& extension) {
+  std::string lower = ToLower(name);
+  std::string dotted = "." + ToLower(extension);
+  bool hasIt = lower.size() >= dotted.size() &&
+               lower.compare(lower.size() - dotted.size(), dotted.size(), dotted) == 0;
+  if (!hasIt) lower += dotted;
+  return lower;
+}
+
+std::string EnsureExtension(OperationHost& dialog, int field, const std::string& extension) {
+  std::string name = EnsureExtensionText(dialog.ControlText(field), extension);
+  dialog.SetControlText(field, name);
+  return name;
+}
+
+std::optional<std::string> NormalizeHexText(const std::string& text, int width, uint32_t maximum,
+                                            uint32_t minimum, bool zeroFill) {
+  std::string s = text;
+  const size_t w = static_cast<size_t>(width);
+  if (zeroFill && s.size() < w) s.insert(0, w - s.size(), '0');
+  if (s.empty() || s.size() < w) return std::nullopt;
+  s = ToUpper(s);
+  for (size_t i = 0; i < w; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(s[i]))) s[i] = 'F';
+  // At most nine digits, up to the first character that is not one.
+  uint64_t value = 0;
+  for (size_t i = 0; i < s.size() && i < 9 && std::isxdigit(static_cast<unsigned char>(s[i])); ++i) {
+    char c = s[i];
+    value = value * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+  }
+  // Nine digits can exceed 32 bits; such a number is above every maximum.
+  uint32_t n = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+  if (n > maximum) n = maximum;
+  if (n < minimum) n = minimum;
+  return Format("%0*X", width, n);
+}
+
+void NormalizeHexField(OperationHost& dialog, int field, int width, uint32_t maximum, uint32_t minimum,
+                       bool zeroFill) {
+  std::string text = dialog.ControlText(field);
+  auto normal = NormalizeHexText(text, width, maximum, minimum, zeroFill);
+  if (normal && *normal != text) dialog.SetControlText(field, *normal);
+}
+
+}  // namespace ostrel

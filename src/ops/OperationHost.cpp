@@ -1,0 +1,12 @@
+#include "ops/OperationHost.h"
+
+#include "app/Settings.h"
+
+namespace ostrel {
+
+bool ConfirmWarning(OperationHost& owner, std::string_view text, std::string_view caption) {
+  if (TheSettings().Warnings.load() == 0) return true;
+  return owner.MessageBox(text, caption, BoxKind::Warning) == BoxAnswer::Yes;
+}
+
+}  // namespace ostrel

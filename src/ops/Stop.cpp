@@ -1,0 +1,40 @@
+#include "ops/Stop.h"
+
+#include <thread>
+
+namespace ostrel {
+
+namespace {
+thread_local StopState* tCurrent = nullptr;
+}  // namespace
+
+void StopState::RequestStop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_.store(true, std::memory_order_release);
+  }
+  wake_.notify_all();
+}
+
+bool StopState::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return wake_.wait_until(lock, deadline, [this] { return Stopped(); });
+}
+
+StopState* CurrentStop() { return tCurrent; }
+
+ScopedStop::ScopedStop(StopState* state) : previous_(tCurrent) { tCurrent = state; }
+ScopedStop::~ScopedStop() { tCurrent = previous_; }
+
+void OpDelay(int ms) {
+  StopPoint();
+  if (ms <= 0) return;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  if (StopState* s = CurrentStop()) {
+    if (s->WaitUntil(deadline)) throw OperationStopped{};
+  } else {
+    std::this_thread::sleep_until(deadline);
+  }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,80 @@
+#include "ops/UiDispatcher.h"
+
+#include <memory>
+
+#include "ops/Stop.h"
+
+namespace ostrel {
+
+void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn) {
+  if (ui.OnUiThread() || stop == nullptr) {
+    fn();
+    return;
+  }
+  if (stop->Stopped()) throw OperationStopped{};
+  // Completion and Stop are both signalled on the run's own condition variable,
+  // so the worker wakes at once for either. A call that has begun is always
+  // waited for: it may write into the worker's frame (a box's answer, a text).
+  struct State {
+    bool started = false;
+    bool ran = false;
+  };
+  auto state = std::make_shared<State>();
+  ui.Post([state, stop, fn] {
+    {
+      std::lock_guard lock(stop->Mutex());
+      if (stop->Stopped()) return;  // cancelled before its turn came
+      state->started = true;
+    }
+    fn();
+    {
+      std::lock_guard lock(stop->Mutex());
+      state->ran = true;
+    }
+    stop->Wake().notify_all();
+  });
+  std::unique_lock lock(stop->Mutex());
+  stop->Wake().wait(lock, [&] { return state->ran || (stop->Stopped() && !state->started); });
+  if (stop->Stopped()) throw OperationStopped{};
+}
+
+QueueDispatcher::QueueDispatcher() : owner_(std::this_thread::get_id()) {}
+
+void QueueDispatcher::Post(std::function<void()> fn) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(fn));
+  }
+  ready_.notify_all();
+}
+
+bool QueueDispatcher::OnUiThread() const { return std::this_thread::get_id() == owner_; }
+
+int QueueDispatcher::RunPending() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(queue_);
+  }
+  int n = 0;
+  for (auto& fn : batch) {
+    fn();
+    ++n;
+  }
+  return n;
+}
+
+int QueueDispatcher::RunFor(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock lock(mutex_);
+    ready_.wait_for(lock, timeout, [this] { return !queue_.empty(); });
+  }
+  return RunPending();
+}
+
+void QueueDispatcher::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds poll) {
+  while (!done()) RunFor(poll);
+  RunPending();
+}
+
+}  // namespace ostrel

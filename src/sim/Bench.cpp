@@ -1,0 +1,211 @@
+#include "sim/Bench.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+
+#include "sim/TestConnector.h"
+
+namespace ostrel::sim {
+
+namespace {
+std::mutex& KindsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<ExtensionKind>& Kinds() {
+  static std::vector<ExtensionKind> kinds;
+  return kinds;
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  if (!text.empty() && text.back() == sep) parts.emplace_back();
+  return parts;
+}
+
+std::shared_ptr<Extension> MakeTestConnector(const Preset& preset, std::string& error) {
+  std::vector<TestConnector::Fault> faults;
+  for (const auto& [key, value] : preset.options) {
+    TestConnector::FaultKind kind;
+    if (key == "stuck0")
+      kind = TestConnector::FaultKind::Stuck0;
+    else if (key == "stuck1")
+      kind = TestConnector::FaultKind::Stuck1;
+    else if (key == "short")
+      kind = TestConnector::FaultKind::Short;
+    else {
+      error = "unknown Test connector option '" + key + "' (stuck0=, stuck1=, short=)";
+      return nullptr;
+    }
+    for (const auto& item : Split(value, ';')) {
+      TestConnector::Fault fault{kind, {}, {}};
+      if (kind == TestConnector::FaultKind::Short) {
+        auto plus = item.find('+');
+        auto a = plus == std::string::npos ? std::nullopt : TestConnector::ParseLine(item.substr(0, plus));
+        auto b = plus == std::string::npos ? std::nullopt : TestConnector::ParseLine(item.substr(plus + 1));
+        if (!a || !b) {
+          error = "a short is REG.BIT+REG.BIT, for example PPI_A_PORT_A.0+PPI_A_PORT_A.1, not '" + item + "'";
+          return nullptr;
+        }
+        fault.a = *a;
+        fault.b = *b;
+      } else {
+        auto a = TestConnector::ParseLine(item);
+        if (!a) {
+          error = "a line is REG.BIT, for example PPI_A_PORT_A.0, not '" + item + "'";
+          return nullptr;
+        }
+        fault.a = *a;
+      }
+      faults.push_back(fault);
+    }
+  }
+  return std::make_shared<TestConnector>(std::move(faults));
+}
+
+std::shared_ptr<Extension> MakeNothing(const Preset& preset, std::string& error) {
+  if (!preset.options.empty()) {
+    error = "nothing plugged takes no options";
+    return nullptr;
+  }
+  return nullptr;
+}
+
+ExtensionKindRegistration gTest({"test", "Test connector",
+                                 "test[,stuck0=REG.BIT][,stuck1=REG.BIT][,short=REG.BIT+REG.BIT]",
+                                 MakeTestConnector});
+ExtensionKindRegistration gNone({"none", "Nothing plugged", "none", MakeNothing});
+}  // namespace
+
+void RegisterExtensionKind(ExtensionKind kind) {
+  std::lock_guard lock(KindsMutex());
+  for (auto& k : Kinds())
+    if (k.name == kind.name) {
+      k = std::move(kind);
+      return;
+    }
+  Kinds().push_back(std::move(kind));
+}
+
+std::vector<ExtensionKind> ExtensionKinds() {
+  std::lock_guard lock(KindsMutex());
+  return Kinds();
+}
+
+bool ParseNumber(const std::string& text, unsigned long long& value) {
+  if (text.empty()) return false;
+  const char* s = text.c_str();
+  int base = 10;
+  if (text.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s += 2;
+  }
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoull(s, &end, base);
+  return errno == 0 && end && *end == '\0' && end != s && *s != '-' && *s != '+';
+}
+
+bool ParsePreset(const std::string& text, Preset& preset, std::string& error) {
+  preset = Preset{};
+  auto parts = Split(text, ',');
+  if (parts.empty() || parts[0].empty()) {
+    error = "empty bench preset";
+    return false;
+  }
+  auto colon = parts[0].find(':');
+  preset.kind = parts[0].substr(0, colon);
+  if (colon != std::string::npos) preset.arg = parts[0].substr(colon + 1);
+  for (size_t i = 1; i < parts.size(); ++i) {
+    auto eq = parts[i].find('=');
+    if (eq == std::string::npos || eq == 0) {
+      error = "bench option '" + parts[i] + "' is not key=value";
+      return false;
+    }
+    std::string key = parts[i].substr(0, eq), value = parts[i].substr(eq + 1);
+    auto& slot = preset.options[key];
+    slot = slot.empty() ? value : slot + ";" + value;  // repeated faults add up
+  }
+  return true;
+}
+
+Bench::~Bench() {
+  std::string error;
+  Persist(error);
+}
+
+bool Bench::Persist(std::string& error) {
+  if (auto ext = card_.Plugged()) return ext->Persist(error);
+  return true;
+}
+
+void Bench::Plug(std::shared_ptr<Extension> extension) {
+  std::string error;
+  Persist(error);
+  card_.Plug(std::move(extension));
+}
+
+bool Bench::Apply(const std::string& text, std::string& error) {
+  Preset preset;
+  if (!ParsePreset(text, preset, error)) return false;
+  if (!Apply(preset, error)) return false;
+  presetText_ = text;
+  return true;
+}
+
+bool Bench::Apply(const Preset& in, std::string& error) {
+  Preset preset = in;
+  uint16_t base = 0x300;
+  double flaky = 0.0;
+  unsigned long long seed = 1;
+  if (auto it = preset.options.find("base"); it != preset.options.end()) {
+    unsigned long long v = 0;
+    if (!ParseNumber(it->second, v) || (v != 0x300 && v != 0x310)) {
+      error = "the card's jumper is base=0x300 or base=0x310";
+      return false;
+    }
+    base = static_cast<uint16_t>(v);
+    preset.options.erase(it);
+  }
+  if (auto it = preset.options.find("flaky"); it != preset.options.end()) {
+    char* end = nullptr;
+    flaky = std::strtod(it->second.c_str(), &end);
+    if (it->second.empty() || *end != '\0' || !(flaky >= 0.0 && flaky <= 1.0)) {
+      error = "flaky=RATE takes a probability from 0 to 1";
+      return false;
+    }
+    preset.options.erase(it);
+  }
+  if (auto it = preset.options.find("seed"); it != preset.options.end()) {
+    if (!ParseNumber(it->second, seed)) {
+      error = "seed=N takes a whole number";
+      return false;
+    }
+    preset.options.erase(it);
+  }
+  ExtensionFactory factory;
+  for (const auto& kind : ExtensionKinds())
+    if (kind.name == preset.kind) factory = kind.factory;
+  if (!factory) {
+    std::string names;
+    for (const auto& kind : ExtensionKinds()) names += (names.empty() ? "" : ", ") + kind.name;
+    error = "unknown bench preset '" + preset.kind + "' (known: " + names + ")";
+    return false;
+  }
+  std::string why;
+  auto extension = factory(preset, why);
+  if (!why.empty()) {
+    error = why;
+    return false;
+  }
+  Plug(std::move(extension));
+  card_.SetBase(base);
+  card_.SetFlaky(flaky, seed);
+  return true;
+}
+
+}  // namespace ostrel::sim

@@ -1,0 +1,123 @@
+#include "FakeHost.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/Settings.h"
+#include "card/CardIo.h"
+#include "ops/TimeText.h"
+
+namespace ostrel::testing {
+
+void FakeHost::AppendToPane(int pane, std::string_view text) {
+  texts_[pane].append(text);
+  if (onAppend) onAppend(pane, text);
+}
+
+std::string FakeHost::ControlText(int id) { return texts_[id]; }
+bool FakeHost::IsChecked(int id) { return checks_[id]; }
+void FakeHost::SetControlText(int id, std::string_view text) { texts_[id] = std::string(text); }
+
+BoxAnswer FakeHost::MessageBox(std::string_view text, std::string_view caption, BoxKind kind) {
+  boxes_.push_back({std::string(text), std::string(caption), kind});
+  if (!answers_.empty()) {
+    BoxAnswer a = answers_.front();
+    answers_.pop_front();
+    return a;
+  }
+  return kind == BoxKind::Warning ? BoxAnswer::Yes : BoxAnswer::Ok;
+}
+
+void FakeHost::SendStarted(int code) {
+  events_.push_back("started " + std::to_string(code));
+  if (op_) op_->HandleStarted(code);
+}
+
+void FakeHost::SendFinished(bool stopped, int code) {
+  events_.push_back("finished " + std::to_string(stopped ? 1 : 0) + " " + std::to_string(code));
+  if (op_) op_->HandleFinished(stopped, code);
+}
+
+std::string FakeHost::Pane(int id) const {
+  auto it = texts_.find(id);
+  return it == texts_.end() ? std::string() : it->second;
+}
+
+OperationHarness::OperationHarness(FakeHost& host, OperationFamily family, BackgroundOperation::Hooks hooks)
+    : host_(host), op_(std::make_unique<BackgroundOperation>(host, ui_, std::move(family), std::move(hooks))) {
+  host_.Route(op_.get());
+}
+
+OperationHarness::~OperationHarness() {
+  host_.Route(nullptr);
+  op_.reset();
+  ui_.RunPending();  // calls cancelled by Stop are dropped here
+}
+
+bool OperationHarness::Press(int code, Job job, const std::function<bool()>& check) {
+  return op_->StartOrStop(code, std::move(job), check);
+}
+
+void OperationHarness::WaitForEnd() {
+  ui_.RunUntil([this] { return !op_->AnyRunning(); }, std::chrono::milliseconds(5));
+  op_->JoinFinished();
+  ui_.RunPending();
+}
+
+bool OperationHarness::Run(int code, Job job) {
+  size_t before = host_.Events().size();
+  if (!Press(code, std::move(job))) return false;
+  WaitForEnd();
+  for (size_t i = host_.Events().size(); i-- > before;)
+    if (host_.Events()[i].rfind("finished", 0) == 0) return host_.Events()[i].rfind("finished 0", 0) == 0;
+  return false;
+}
+
+BenchFixture::BenchFixture(const std::string& preset) {
+  Settings& s = TheSettings();
+  s.CardAddress = 0;
+  s.PulsateDelay = 0;
+  s.Warnings = 1;
+  std::string error;
+  if (!bench_.Apply(preset, error)) ADD_FAILURE() << "bench preset '" << preset << "': " << error;
+  bench_.Card().SetTrace(&trace);
+  SetPortBus(&bench_.Card());
+}
+
+BenchFixture::~BenchFixture() {
+  SetPortBus(nullptr);
+  bench_.Card().SetTrace(nullptr);
+}
+
+void PinTime() {
+  SetTimeTextSourceForTesting([] { return std::string("12:00:00"); });
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  dir_ = made ? made : "/tmp";
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace ostrel::testing

@@ -1,0 +1,116 @@
+#pragma once
+// Test doubles for the seam between jobs and dialogs.
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ops/BackgroundOperation.h"
+#include "ops/OperationHost.h"
+#include "ops/UiDispatcher.h"
+#include "sim/Bench.h"
+#include "sim/BusTrace.h"
+
+namespace ostrel::testing {
+
+// A dialog stand-in: panes and fields are texts by control number (a pane is a
+// control too, so SetControlText(pane, "") empties it), check boxes are flags,
+// message boxes are recorded and answered from a script.
+class FakeHost final : public OperationHost {
+ public:
+  struct Box {
+    std::string text, caption;
+    BoxKind kind;
+  };
+
+  void AppendToPane(int pane, std::string_view text) override;
+  std::string ControlText(int id) override;
+  bool IsChecked(int id) override;
+  void SetControlText(int id, std::string_view text) override;
+  BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
+  void SendStarted(int code) override;
+  void SendFinished(bool stopped, int code) override;
+
+  // Test side.
+  std::string Pane(int id) const;
+  void SetText(int id, std::string text) { texts_[id] = std::move(text); }
+  void SetChecked(int id, bool on) { checks_[id] = on; }
+  // Next answers for boxes; when the script is empty warnings get Yes, errors Ok.
+  void Answer(BoxAnswer answer) { answers_.push_back(answer); }
+  const std::vector<Box>& Boxes() const { return boxes_; }
+  // "started 2", "finished 0 2" (stopped flag, code), in order.
+  const std::vector<std::string>& Events() const { return events_; }
+  // Where SendStarted/SendFinished go, as a dialog's handler table would send them.
+  void Route(BackgroundOperation* op) { op_ = op; }
+  // Runs inside every AppendToPane call (e.g. to press Stop in the middle).
+  std::function<void(int pane, std::string_view text)> onAppend;
+
+ private:
+  std::map<int, std::string> texts_;
+  std::map<int, bool> checks_;
+  std::deque<BoxAnswer> answers_;
+  std::vector<Box> boxes_;
+  std::vector<std::string> events_;
+  BackgroundOperation* op_ = nullptr;
+};
+
+// Runs jobs exactly as a dialog does: a real BackgroundOperation with a worker
+// thread, the test's thread acting as the UI thread.
+class OperationHarness {
+ public:
+  OperationHarness(FakeHost& host, OperationFamily family, BackgroundOperation::Hooks hooks = {});
+  ~OperationHarness();
+
+  // Presses the operation's button; true when a worker started.
+  bool Press(int code, Job job, const std::function<bool()>& check = {});
+  // Presses it again while it runs: Stop.
+  void PressStop(int code) { op_->StartOrStop(code, Job{}); }
+  // Pumps the UI queue until no operation runs, then joins the worker.
+  void WaitForEnd();
+  // Press and wait; true when the run finished (false: terminated).
+  bool Run(int code, Job job);
+
+  QueueDispatcher& Ui() { return ui_; }
+  BackgroundOperation& Op() { return *op_; }
+  JobFile& File() { return op_->File(); }
+
+ private:
+  FakeHost& host_;
+  QueueDispatcher ui_;
+  std::unique_ptr<BackgroundOperation> op_;
+};
+
+// A bench behind CardIo for one test: the settings at their defaults (address 0,
+// no pause, warnings on) and every access recorded in `trace`.
+class BenchFixture {
+ public:
+  explicit BenchFixture(const std::string& preset = "none");
+  ~BenchFixture();
+  sim::Bench& Bench() { return bench_; }
+  sim::SimulatedCard& Card() { return bench_.Card(); }
+  sim::BusTrace trace;
+
+ private:
+  sim::Bench bench_;
+};
+
+// The pane text after the header lines' times are pinned to "12:00:00".
+void PinTime();
+
+// A scratch directory, removed at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace ostrel::testing
