@@ -1,0 +1,123 @@
+// The NES extension: a passive adapter from the card's 8255 lines to a cartridge
+// slot. Everything active is on the cartridge: its ROM and RAM chips and the
+// board's banking logic.
+#include "sim/NesExtension.h"
+
+#include <map>
+
+#include "card/Registers.h"
+#include "sim/Bench.h"
+
+namespace ostrel::sim {
+
+namespace {
+
+constexpr uint8_t kChrRd = 0x01, kChrWr = 0x02, kPrgSel = 0x04, kCpuRw = 0x08, kCpuClk = 0x10;
+constexpr uint8_t kControlLines = 0x1F;
+
+uint8_t Control(const CardLines& l) { return l.Byte(PPI_B_PORT_C) & kControlLines; }
+uint16_t Address(const CardLines& l) {
+  return static_cast<uint16_t>(l.Byte(PPI_A_PORT_A) | (l.Byte(PPI_A_PORT_B) << 8));
+}
+// The cartridge edge has no A15: the select line stands for it.
+uint16_t CpuAddress(const CardLines& l) { return static_cast<uint16_t>(0x8000 | (Address(l) & 0x7FFF)); }
+
+// A board sees a cycle only when its strobe moves while its other control inputs
+// hold still. An 8255 mode word drops every control line at once and the next
+// write raises them all again; those swings carry no valid cycle for any board.
+bool OnlyEdge(uint8_t before, uint8_t after, uint8_t line, bool rising) {
+  if ((before ^ after) != line) return false;
+  return rising ? (after & line) != 0 : (after & line) == 0;
+}
+
+}  // namespace
+
+NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
+  chr_ = image_.ChrRam() ? std::vector<uint8_t>(image_.chrRamBytes ? image_.chrRamBytes : 0x2000, 0)
+                         : image_.chr;
+  mapper_ = MakeNesMapper(image_.mapper, NesBoardSize{uint32_t(image_.prg.size()), uint32_t(chr_.size())});
+}
+
+std::string NesExtension::Describe() const {
+  if (!mapper_) return "NES extension, no cartridge";
+  return "NES extension, mapper " + std::to_string(image_.mapper) + " (" +
+         NesMapperBoardName(image_.mapper) + "), " + std::to_string(image_.prg.size() / 1024) +
+         " kB PRG ROM, " + std::to_string(chr_.size() / 1024) + " kB CHR " +
+         (image_.ChrRam() ? "RAM" : "ROM");
+}
+
+void NesExtension::LinesChanged(const CardLines& before, const CardLines& after) {
+  if (!mapper_) return;
+  uint8_t cb = Control(before), ca = Control(after);
+  bool writing = !(ca & kCpuRw) && !(ca & kPrgSel);
+  bool takes = mapper_->LatchEdge() == NesMapper::Latch::CpuClockFall
+                   ? writing && OnlyEdge(cb, ca, kCpuClk, false)
+                   : !(ca & kCpuRw) && OnlyEdge(cb, ca, kPrgSel, true);
+  if (takes) {
+    uint16_t cpu = CpuAddress(after);
+    uint8_t value = after.Byte(PPI_A_PORT_C);
+    if (mapper_->BusConflicts()) value &= image_.prg[mapper_->PrgOffset(cpu)];
+    mapper_->Write(cpu, value);
+  }
+  if (image_.ChrRam() && OnlyEdge(cb, ca, kChrWr, true)) {
+    chr_[mapper_->ChrOffset(Address(after) & 0x1FFF)] = after.Byte(PPI_B_PORT_B);
+  }
+}
+
+Drive NesExtension::DriveLines(int reg, const CardLines& lines) {
+  if (!mapper_) return {};
+  uint8_t c = Control(lines);
+  if (reg == PPI_A_PORT_C && !(c & kPrgSel) && (c & kCpuRw))
+    return {image_.prg[mapper_->PrgOffset(CpuAddress(lines))], 0xFF};
+  // A RAM whose write enable is low keeps its outputs off.
+  bool ramWriting = image_.ChrRam() && !(c & kChrWr);
+  if (reg == PPI_B_PORT_B && !(c & kChrRd) && !ramWriting)
+    return {chr_[mapper_->ChrOffset(Address(lines) & 0x1FFF)], 0xFF};
+  return {};
+}
+
+std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
+                                            const std::map<std::string, std::string>& options,
+                                            std::string& error) {
+  if (arg == "none") return std::make_shared<NesExtension>();
+  if (arg.empty() || arg == "demo" || arg.rfind("demo:", 0) == 0) {
+    unsigned long long mapper = 1, prg = 0;  // the NES dialog opens on mapper 1
+    if (arg.size() > 5 && (!ParseNumber(arg.substr(5), mapper) || !NesMapperKnown(int(mapper)))) {
+      error = "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4 or 7";
+      return nullptr;
+    }
+    int prgKb = 0, chrKb = -1;
+    for (const auto& [key, value] : options) {
+      unsigned long long n = 0;
+      if (key == "prg" && ParseNumber(value, prg) && prg >= 16 && prg % 16 == 0 && prg <= 4096) {
+        prgKb = int(prg);
+      } else if (key == "chr" && value == "ram") {
+        chrKb = 0;
+      } else if (key == "chr" && ParseNumber(value, n) && n >= 8 && n % 8 == 0 && n <= 2048) {
+        chrKb = int(n);
+      } else if (key != "base" && key != "flaky" && key != "seed") {
+        error = "nes:demo: bad option " + key + "=" + value + " (prg=KB, chr=KB|ram)";
+        return nullptr;
+      }
+    }
+    return std::make_shared<NesExtension>(MakeNesDemo(int(mapper), prgKb, chrKb));
+  }
+  NesImage image;
+  if (!LoadINesFile(arg, image, error)) return nullptr;
+  return std::make_shared<NesExtension>(std::move(image));
+}
+
+namespace {
+
+const ExtensionKindRegistration kNesKind({
+    "nes",
+    "NES extension",
+    "nes:FILE.nes | nes:demo[:MAPPER][,prg=KB][,chr=KB|ram] | nes:none",
+    [](const Preset& preset, std::string& error) {
+      return MakeNesExtension(preset.arg, preset.options, error);
+    },
+});
+
+}  // namespace
+
+}  // namespace ostrel::sim

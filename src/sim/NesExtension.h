@@ -1,0 +1,48 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/Extension.h"
+#include "sim/NesImage.h"
+#include "sim/NesMapper.h"
+
+namespace ostrel::sim {
+
+// The NES extension with a cartridge in it. The card's first 8255 drives the
+// address (port A low byte, port B high byte) and exchanges program data on port
+// C; the second 8255 exchanges character data on port B and drives the control
+// lines on port C: bit 0 CHR_RD, 1 CHR_WR, 2 PRG_SEL (all active low), 3 CPU_RW,
+// 4 CPU_CLK. The cartridge answers as the boards do: program ROM (A0-A14) while
+// PRG_SEL is low and CPU_RW high, character memory (A0-A12) while CHR_RD is low;
+// character RAM takes a byte on the rising CHR_WR; the mapper's registers latch
+// on the board's own edge.
+class NesExtension final : public Extension {
+ public:
+  // An empty extension (no cartridge) reads as the pull-ups.
+  NesExtension() = default;
+  explicit NesExtension(NesImage image);
+
+  std::string Describe() const override;
+  void LinesChanged(const CardLines& before, const CardLines& after) override;
+  Drive DriveLines(int reg, const CardLines& lines) override;
+
+  bool HasCartridge() const { return mapper_ != nullptr; }
+  const NesImage& Image() const { return image_; }
+  // Character memory as it stands (ROM, or RAM with what has been written).
+  const std::vector<uint8_t>& Chr() const { return chr_; }
+
+ private:
+  NesImage image_;
+  std::vector<uint8_t> chr_;
+  std::unique_ptr<NesMapper> mapper_;
+};
+
+// Preset: "nes:FILE.nes", "nes:demo[:MAPPER]" (demo options prg=KB, chr=KB|ram)
+// or "nes:none" (the extension without a cartridge).
+std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
+                                            const std::map<std::string, std::string>& options,
+                                            std::string& error);
+
+}  // namespace ostrel::sim

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrel::sim {
+
+// A cartridge's contents as an iNES 1.0 file describes them.
+struct NesImage {
+  int mapper = 0;
+  std::vector<uint8_t> prg;      // a multiple of 16 kB
+  std::vector<uint8_t> chr;      // character ROM; empty with character RAM
+  uint32_t chrRamBytes = 0;      // 8 kB when the board carries RAM instead
+  std::vector<uint8_t> trainer;  // 512 bytes or empty
+  bool vertical = false;         // flags 6 bit 0
+  bool battery = false;          // bit 1
+  bool fourScreen = false;       // bit 3
+
+  bool ChrRam() const { return chr.empty(); }
+};
+
+// Reads an iNES 1.0 image. False with `error` set when it is not one, or when the
+// sizes do not add up.
+bool ParseINes(const std::vector<uint8_t>& bytes, NesImage& image, std::string& error);
+bool LoadINesFile(const std::string& path, NesImage& image, std::string& error);
+// The iNES 1.0 file of an image (header bytes 7 to 15 zero).
+std::vector<uint8_t> INesBytes(const NesImage& image);
+
+// A demo cartridge for one of the bench's boards: every bank holds different
+// bytes, and the last 16 kB of program ROM open with the bank table 0..255 that
+// bus-conflict boards need for their bank writes. `prgKb` 0 and `chrKb` < 0 pick
+// the board's usual small size; `chrKb` 0 gives 8 kB of character RAM.
+NesImage MakeNesDemo(int mapper, int prgKb = 0, int chrKb = -1);
+
+}  // namespace ostrel::sim

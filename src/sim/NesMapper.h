@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ostrel::sim {
+
+// The sizes a board's banking logic needs to wrap its bank numbers.
+struct NesBoardSize {
+  uint32_t prgBytes = 0;  // program ROM, a multiple of 16 kB
+  uint32_t chrBytes = 0;  // character ROM or RAM, a multiple of 8 kB
+};
+
+// The banking logic of one NES board: where a CPU address (0x8000..0xFFFF) lands
+// in program ROM, where a picture address (0x0000..0x1FFF) lands in character
+// memory, and what a register write does. The cartridge feeds it only writes the
+// board's own latch edge takes.
+class NesMapper {
+ public:
+  // Which edge of the extension's lines clocks the board's registers.
+  enum class Latch {
+    CpuClockFall,  // mapper chips sample on the falling CPU clock during a write
+    SelectRise,    // discrete latches load when the select ends a write
+  };
+
+  virtual ~NesMapper() = default;
+  virtual uint32_t PrgOffset(uint16_t cpuAddress) const = 0;
+  virtual uint32_t ChrOffset(uint16_t ppuAddress) const = 0;
+  virtual void Write(uint16_t cpuAddress, uint8_t value) = 0;
+  virtual Latch LatchEdge() const = 0;
+  // The program ROM keeps driving the data bus during a write: the latch sees the
+  // written value ANDed with the ROM byte at that address.
+  virtual bool BusConflicts() const { return false; }
+};
+
+// Makes the board of an iNES mapper number; nullptr for one the bench does not have.
+std::unique_ptr<NesMapper> MakeNesMapper(int number, const NesBoardSize& size);
+bool NesMapperKnown(int number);
+std::string NesMapperBoardName(int number);
+
+// The boards, one per file.
+std::unique_ptr<NesMapper> MakeNrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc1(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeUxrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeCnrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc3(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeAxrom(const NesBoardSize& size);
+
+// Bank arithmetic shared by the boards: bank `bank` of `bankBytes` plus the offset
+// inside it, wrapped to the memory the way unconnected high bank bits wrap.
+inline uint32_t NesBankOffset(uint32_t bank, uint32_t bankBytes, uint32_t within, uint32_t total) {
+  if (total == 0) return 0;
+  return (bank * bankBytes + within) % total;
+}
+
+}  // namespace ostrel::sim
