@@ -1,0 +1,71 @@
+// ostrel-cli gb: the Game Boy dialog's six operations in the terminal.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "gameboy/GbAnalysis.h"
+#include "gameboy/GbControls.h"
+#include "gameboy/GbOperations.h"
+
+namespace ostrel::cli {
+
+namespace {
+
+struct GbSubcommand {
+  const char* name;
+  int code;
+  int fileField;  // 0: takes no file
+};
+
+constexpr GbSubcommand kSubcommands[] = {
+    {"analyze", kGbAnalyze, 0},
+    {"save", kGbSave, IDC_GB_IMAGE_FILE},
+    {"sram-test", kGbTestSram, 0},
+    {"sram-clear", kGbClearSram, 0},
+    {"sram-save", kGbSaveSram, IDC_GB_SRAM_FILE},
+    {"sram-restore", kGbRestoreSram, IDC_GB_SRAM_FILE},
+};
+
+int RunGb(CliContext& ctx, const std::vector<std::string>& args) {
+  CliArgs parsed;
+  std::string error;
+  if (!ParseCliArgs(args, {}, {}, parsed, error)) return UsageError("gb: " + error);
+  if (parsed.positionals.empty()) return UsageError("gb: which operation?");
+  const std::string& name = parsed.positionals[0];
+  const GbSubcommand* sub = nullptr;
+  for (const GbSubcommand& s : kSubcommands) {
+    if (name == s.name) sub = &s;
+  }
+  if (!sub) return UsageError("gb: unknown operation '" + name + "'");
+  const size_t wanted = sub->fileField ? 2 : 1;
+  if (parsed.positionals.size() != wanted) {
+    return UsageError(sub->fileField ? "gb " + name + ": takes one FILE"
+                                     : "gb " + name + ": takes no arguments");
+  }
+  if (sub->fileField) ctx.Host().SetControl(sub->fileField, parsed.positionals[1]);
+
+  const GbOperationInfo* op = GbOperationByCode(sub->code);
+  if (op->warning && !ConfirmWarning(ctx.Host(), op->warning, kGbWarningCaption)) {
+    std::fprintf(stderr, "ostrel-cli: gb %s: not confirmed, nothing done\n", name.c_str());
+    return kExitTerminated;
+  }
+  // Like opening the dialog: the header is read from the cartridge again.
+  GbHeader[0] = 0;
+  return ctx.RunOperation(GbOperationFamily(), sub->code, GbOperationJob(sub->code));
+}
+
+const CliCommandRegistration kGbCommand({
+    "gb",
+    "  gb analyze                the Game Boy cartridge header\n"
+    "  gb save FILE              the cartridge ROM to FILE (.gb), global checksum checked\n"
+    "  gb sram-save FILE         the battery RAM to FILE (.grm)\n"
+    "  gb sram-restore FILE      FILE (.grm) back into the battery RAM (asks first)\n"
+    "  gb sram-test              test the battery RAM, which erases it (asks first)\n"
+    "  gb sram-clear             clear the battery RAM (asks first)",
+    RunGb,
+});
+
+}  // namespace
+
+}  // namespace ostrel::cli

@@ -1,0 +1,59 @@
+#pragma once
+// The Game Boy dialog's six operations: codes, buttons, names, warnings and the
+// worker bodies. The dialog and the terminal run the same jobs.
+#include <string>
+
+#include "ops/BackgroundOperation.h"
+
+namespace ostrel {
+
+inline constexpr int kGbAnalyze = 1;
+inline constexpr int kGbSave = 2;
+inline constexpr int kGbTestSram = 3;
+inline constexpr int kGbClearSram = 4;
+inline constexpr int kGbSaveSram = 5;
+inline constexpr int kGbRestoreSram = 6;
+
+inline constexpr const char* kGbWarningCaption = "Ostrel Gameboy Warning!";
+inline constexpr const char* kGbOpeningWarning =
+    "Before dumping a Gameboy cartridge,\nplease attach the Gameboy extension!\n\nDo you wish to "
+    "continue?";
+inline constexpr const char* kGbTestWarning =
+    "Testing a Gameboy cartridge's Static\nRAM, will also erase the Static RAM!\n\nDo you wish to "
+    "continue?";
+inline constexpr const char* kGbClearWarning =
+    "Clearing a Gameboy cartridge's\nStatic RAM cannot be undone.\n\nDo you wish to continue?";
+inline constexpr const char* kGbRestoreWarning =
+    "Restoring a Gameboy cartridge's Static\nRAM will overwrite its current Static RAM!\n\nDo you "
+    "wish to continue?";
+
+inline constexpr const char* kGbFileErrorCaption = "Ostrel Gameboy File Error!";
+inline constexpr const char* kGbSramFileErrorCaption = "Ostrel Gameboy Static RAM File Error!";
+inline constexpr const char* kGbCreateFailure =
+    "An error occurred while creating \"%s\"!\n\nPlease correct the problem and try again.";
+inline constexpr const char* kGbReadFailure =
+    "An error occurred while reading \"%s\"!\n\nPlease correct the problem and try again.";
+
+struct GbOperationInfo {
+  int code;
+  int button;
+  const char* idleText;
+  const char* warning;  // nullptr: starts without asking
+};
+
+// Code 1 to 6, in code order.
+extern const GbOperationInfo kGbOperations[6];
+const GbOperationInfo* GbOperationByCode(int code);
+
+// Names, emptied panes and header pane of the dialog's operations.
+OperationFamily GbOperationFamily();
+
+// What the worker of operation `code` does, file opening included; an empty Job
+// for a code outside 1 to 6.
+Job GbOperationJob(int code);
+
+// The failure boxes (create/read failure, with a file name).
+void GbFileErrorBox(OperationHost& dialog, const char* text, const std::string& name,
+                    const char* caption);
+
+}  // namespace ostrel

@@ -1,0 +1,59 @@
+#pragma once
+// A Game Boy cartridge as the adapter's slot sees it: a ROM, perhaps a static RAM
+// (kept alive by a battery on some boards) and the bank controller that maps both
+// into the 16-bit address space. The controllers themselves live in their own files.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ostrel::sim {
+
+class GbCartridge {
+ public:
+  GbCartridge(std::vector<uint8_t> rom, size_t ramSize, bool battery);
+  virtual ~GbCartridge() = default;
+  GbCartridge(const GbCartridge&) = delete;
+  GbCartridge& operator=(const GbCartridge&) = delete;
+
+  // "ROM only", "MBC1", "MBC2".
+  virtual std::string ChipName() const = 0;
+  // What the cartridge puts on the data lines for `address` while its read enable
+  // is low. Where nothing answers, the lines float high: 0xFF.
+  virtual uint8_t Read(uint16_t address) const = 0;
+  // The write strobe rose with `value` on the data lines. Static RAM writes reach
+  // this only when the adapter's RAM select was low (the adapter gates them).
+  virtual void Write(uint16_t address, uint8_t value) = 0;
+
+  // The battery RAM as a save file holds it (one byte per cell, as the cell reads)
+  // and back. A shorter image fills the start of the RAM only.
+  virtual std::vector<uint8_t> RamImage() const { return ram_; }
+  virtual void LoadRamImage(const std::vector<uint8_t>& image);
+
+  const std::vector<uint8_t>& Rom() const { return rom_; }
+  size_t RomBanks() const { return rom_.size() / kRomBankSize; }
+  bool HasBattery() const { return battery_; }
+  size_t RamSize() const { return ram_.size(); }
+
+  static constexpr size_t kRomBankSize = 0x4000;
+
+ protected:
+  // Byte `offset` (0..0x3FFF) of ROM bank `bank`; bank numbers past the chip wrap,
+  // as the unconnected upper address lines of a smaller ROM make them.
+  uint8_t RomByte(size_t bank, uint16_t offset) const;
+
+  std::vector<uint8_t> rom_;
+  std::vector<uint8_t> ram_;
+  bool battery_;
+};
+
+// The cartridge a ROM image describes: the bank controller, RAM size and battery
+// from its header (types 0x00, 0x01-0x03, 0x05-0x06). nullptr with `error` set for
+// a type the bench has no chip for or an image that is not whole 16 kB banks.
+std::unique_ptr<GbCartridge> MakeGbCartridge(std::vector<uint8_t> rom, std::string& error);
+
+// Bytes of RAM behind a header RAM size code; -1 for a code not known.
+long GbRamBytesForCode(uint8_t code);
+
+}  // namespace ostrel::sim

@@ -1,0 +1,42 @@
+#pragma once
+// The Game Boy extension: a cartridge slot wired straight to the card. The first
+// 8255's ports A and B carry address lines A0-A15, its port C the data lines D0-D7;
+// port C of the second 8255 carries the write strobe (bit 0), the read enable (bit
+// 1) and the static-RAM select (bit 2), all active low. The cartridge drives the
+// data lines while the read enable is low; the RAM select gates the write strobe
+// into the cartridge RAM at 0xA000-0xBFFF.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "sim/Extension.h"
+#include "sim/GbCartridge.h"
+
+namespace ostrel::sim {
+
+class GbExtension final : public Extension {
+ public:
+  // `cartridge` may be null (an empty slot). With `savePath`, the cartridge's
+  // battery RAM is written there by Persist.
+  explicit GbExtension(std::unique_ptr<GbCartridge> cartridge, std::string savePath = {});
+
+  std::string Describe() const override;
+  void LinesChanged(const CardLines& before, const CardLines& after) override;
+  Drive DriveLines(int reg, const CardLines& lines) override;
+  bool Persist(std::string& error) override;
+
+  // For the bench window and tests; not while a job runs on the card.
+  GbCartridge* Cartridge() { return cartridge_.get(); }
+  const std::string& SavePath() const { return savePath_; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unique_ptr<GbCartridge> cartridge_;
+  std::string savePath_;
+};
+
+// Reads a save file into the cartridge's battery RAM. A missing file leaves the RAM
+// as it is (a fresh battery); false with `error` set on a read error.
+bool LoadGbSaveFile(GbCartridge& cartridge, const std::string& path, std::string& error);
+
+}  // namespace ostrel::sim

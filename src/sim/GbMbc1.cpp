@@ -1,0 +1,48 @@
+#include "sim/GbMbc1.h"
+
+namespace ostrel::sim {
+
+long GbMbc1::RamIndex(uint16_t address) const {
+  if (!ramEnabled_ || ram_.empty()) return -1;
+  const size_t bank = mode_ == 1 ? bank2_ : 0;
+  // A RAM smaller than the window repeats through it (its upper address pins are
+  // not connected), so the index wraps at its size.
+  return static_cast<long>((bank * 0x2000 + (address - 0xA000u)) % ram_.size());
+}
+
+uint8_t GbMbc1::Read(uint16_t address) const {
+  if (address < 0x4000) return RomByte(mode_ == 1 ? bank2_ << 5 : 0, address);
+  if (address < 0x8000) return RomByte((bank2_ << 5) | bank1_, address - 0x4000);
+  if (address >= 0xA000 && address < 0xC000) {
+    const long index = RamIndex(address);
+    return index < 0 ? 0xFF : ram_[index];
+  }
+  return 0xFF;
+}
+
+void GbMbc1::Write(uint16_t address, uint8_t value) {
+  switch (address >> 13) {
+    case 0:  // 0x0000-0x1FFF
+      ramEnabled_ = (value & 0x0F) == 0x0A;
+      break;
+    case 1:  // 0x2000-0x3FFF
+      bank1_ = value & 0x1F;
+      if (bank1_ == 0) bank1_ = 1;
+      break;
+    case 2:  // 0x4000-0x5FFF
+      bank2_ = value & 0x03;
+      break;
+    case 3:  // 0x6000-0x7FFF
+      mode_ = value & 0x01;
+      break;
+    case 5: {  // 0xA000-0xBFFF
+      const long index = RamIndex(address);
+      if (index >= 0) ram_[index] = value;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace ostrel::sim

@@ -1,0 +1,33 @@
+#pragma once
+// The MBC1 bank controller. Writes latch on the rising write strobe: 0x0000-0x1FFF
+// enables the RAM when the low nibble is 0xA, 0x2000-0x3FFF is the 5-bit ROM bank
+// (0 reads as 1), 0x4000-0x5FFF a 2-bit register (RAM bank, or ROM bank bits 5-6),
+// 0x6000-0x7FFF the banking mode. In mode 0 the RAM window 0xA000-0xBFFF is locked
+// to RAM bank 0 and 0x0000-0x3FFF shows ROM bank 0; mode 1 applies the 2-bit
+// register to both. The disabled RAM window reads 0xFF.
+#include "sim/GbCartridge.h"
+
+namespace ostrel::sim {
+
+class GbMbc1 final : public GbCartridge {
+ public:
+  GbMbc1(std::vector<uint8_t> rom, size_t ramSize, bool battery)
+      : GbCartridge(std::move(rom), ramSize, battery) {}
+  std::string ChipName() const override { return "MBC1"; }
+  uint8_t Read(uint16_t address) const override;
+  void Write(uint16_t address, uint8_t value) override;
+
+  bool RamEnabled() const { return ramEnabled_; }
+  int BankingMode() const { return mode_; }
+
+ private:
+  // Index into the RAM for a window address, or -1 when the RAM does not answer.
+  long RamIndex(uint16_t address) const;
+
+  bool ramEnabled_ = false;
+  uint8_t bank1_ = 1;  // 5 bits, never 0
+  uint8_t bank2_ = 0;  // 2 bits
+  int mode_ = 0;
+};
+
+}  // namespace ostrel::sim

@@ -1,0 +1,40 @@
+#include "sim/GbMbc2.h"
+
+namespace ostrel::sim {
+
+uint8_t GbMbc2::Read(uint16_t address) const {
+  if (address < 0x4000) return RomByte(0, address);
+  if (address < 0x8000) return RomByte(romBank_, address - 0x4000);
+  if (address >= 0xA000 && address < 0xC000) {
+    if (!ramEnabled_) return 0xFF;
+    return static_cast<uint8_t>(0xF0 | ram_[address & (kCells - 1)]);
+  }
+  return 0xFF;
+}
+
+void GbMbc2::Write(uint16_t address, uint8_t value) {
+  if (address < 0x4000) {
+    if (address & 0x0100) {
+      romBank_ = value & 0x0F;
+      if (romBank_ == 0) romBank_ = 1;
+    } else {
+      ramEnabled_ = (value & 0x0F) == 0x0A;
+    }
+    return;
+  }
+  if (address >= 0xA000 && address < 0xC000 && ramEnabled_) {
+    ram_[address & (kCells - 1)] = value & 0x0F;  // only four data lines reach a cell
+  }
+}
+
+std::vector<uint8_t> GbMbc2::RamImage() const {
+  std::vector<uint8_t> image(ram_);
+  for (uint8_t& cell : image) cell |= 0xF0;
+  return image;
+}
+
+void GbMbc2::LoadRamImage(const std::vector<uint8_t>& image) {
+  for (size_t i = 0; i < image.size() && i < kCells; ++i) ram_[i] = image[i] & 0x0F;
+}
+
+}  // namespace ostrel::sim
