@@ -1,0 +1,72 @@
+#include "sim/SnesDemoCartridge.h"
+
+#include <cstring>
+
+#include "sim/SnesRomImage.h"
+
+namespace ostrel::sim {
+namespace {
+
+bool PowerOfTwo(size_t v) { return v && !(v & (v - 1)); }
+
+int Log2(size_t v) {
+  int n = 0;
+  while (v > 1) {
+    v >>= 1;
+    ++n;
+  }
+  return n;
+}
+
+uint8_t DemoByte(uint32_t offset) {
+  uint32_t x = offset * 0x9E3779B1u;
+  x ^= x >> 15;
+  x *= 0x85EBCA77u;
+  x ^= x >> 13;
+  return static_cast<uint8_t>(x >> 24);
+}
+
+}  // namespace
+
+bool ValidSnesDemoSpec(const SnesDemoSpec& spec) {
+  const size_t minRom = spec.hiRom ? 64 : 32;
+  if (!PowerOfTwo(spec.romKb) || spec.romKb < minRom || spec.romKb > 8192) return false;
+  if (spec.ramKb != 0 && (!PowerOfTwo(spec.ramKb) || spec.ramKb > 256)) return false;
+  return true;
+}
+
+std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoSpec& spec) {
+  if (!ValidSnesDemoSpec(spec)) return {};
+  std::vector<uint8_t> rom(spec.romKb * 1024);
+  for (size_t i = 0; i < rom.size(); ++i) rom[i] = DemoByte(static_cast<uint32_t>(i));
+  // Each 32 kB stretch opens with its own number, so even a dump that mixes up
+  // banks of equal hash gets caught.
+  for (size_t bank = 0; bank * 0x8000 < rom.size(); ++bank) {
+    rom[bank * 0x8000] = static_cast<uint8_t>(bank);
+    rom[bank * 0x8000 + 1] = static_cast<uint8_t>(bank >> 8);
+  }
+  const size_t h = spec.hiRom ? 0xFFC0 : 0x7FC0;
+  const char* name = spec.hiRom ? "OSTREL DEMO HIROM" : "OSTREL DEMO LOROM";
+  std::memset(&rom[h], ' ', 21);
+  std::memcpy(&rom[h], name, std::strlen(name));
+  rom[h + 21] = spec.hiRom ? 0x31 : 0x20;       // HiROM FastROM / LoROM SlowROM
+  rom[h + 22] = spec.ramKb ? 0x02 : 0x00;       // ROM and Save RAM / ROM only
+  rom[h + 23] = static_cast<uint8_t>(Log2(spec.romKb));
+  rom[h + 24] = static_cast<uint8_t>(spec.ramKb ? Log2(spec.ramKb) : 0);
+  rom[h + 25] = 0x01;  // region
+  rom[h + 26] = 0x33;  // licensee: extended header
+  rom[h + 27] = 0x00;  // version
+  SnesFixChecksum(rom, h);
+  return rom;
+}
+
+std::unique_ptr<SnesCartridge> MakeSnesDemoCartridge(const SnesDemoSpec& spec) {
+  std::vector<uint8_t> rom = MakeSnesDemoRom(spec);
+  if (rom.empty()) return nullptr;
+  auto cart = MakeSnesCartridge(spec.hiRom, std::move(rom), spec.ramKb * 1024);
+  auto& ram = cart->Ram().Bytes();
+  for (size_t i = 0; i < ram.size(); ++i) ram[i] = static_cast<uint8_t>(DemoByte(static_cast<uint32_t>(i) ^ 0x5A5A5Au) ^ (i >> 10));
+  return cart;
+}
+
+}  // namespace ostrel::sim

@@ -1,0 +1,81 @@
+#include "sim/SnesExtension.h"
+
+#include "card/Registers.h"
+
+namespace ostrel::sim {
+namespace {
+
+struct Wire {
+  int reg;
+  int bit;
+};
+
+// Address line n (A0..A23) -> the card line it is soldered to.
+constexpr Wire kAddressWires[24] = {
+    {PPI_A_PORT_A, 6}, {PPI_A_PORT_A, 4}, {PPI_A_PORT_A, 2}, {PPI_A_PORT_A, 0},  // A0-A3
+    {PPI_B_PORT_C, 6}, {PPI_B_PORT_C, 4}, {PPI_B_PORT_C, 2}, {PPI_B_PORT_C, 0},  // A4-A7
+    {PPI_B_PORT_B, 6}, {PPI_B_PORT_B, 4}, {PPI_B_PORT_B, 2}, {PPI_B_PORT_B, 0},  // A8-A11
+    {PPI_B_PORT_B, 1}, {PPI_B_PORT_B, 3}, {PPI_B_PORT_B, 5}, {PPI_B_PORT_B, 7},  // A12-A15
+    {PPI_B_PORT_C, 1}, {PPI_B_PORT_C, 3}, {PPI_B_PORT_C, 5}, {PPI_B_PORT_C, 7},  // A16-A19
+    {PPI_A_PORT_A, 1}, {PPI_A_PORT_A, 3}, {PPI_A_PORT_A, 5}, {PPI_A_PORT_A, 7},  // A20-A23
+};
+
+// Data line n (D0..D7) -> bit of the first 8255's port B.
+constexpr int kDataBits[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+
+// Control lines on the first 8255's port C.
+constexpr int kRdBit = 0, kWrBit = 1, kRameBit = 2, kPoeBit = 3;
+
+}  // namespace
+
+SnesExtension::SlotLines SnesExtension::Slot(const CardLines& lines) {
+  SlotLines s;
+  for (int n = 0; n < 24; ++n) {
+    if (lines.High(kAddressWires[n].reg, kAddressWires[n].bit)) s.address |= 1u << n;
+  }
+  for (int n = 0; n < 8; ++n) {
+    if (lines.High(PPI_A_PORT_B, kDataBits[n])) s.data = static_cast<uint8_t>(s.data | (1u << n));
+  }
+  s.rd = lines.High(PPI_A_PORT_C, kRdBit);
+  s.wr = lines.High(PPI_A_PORT_C, kWrBit);
+  s.rame = lines.High(PPI_A_PORT_C, kRameBit);
+  s.romsel = lines.High(PPI_A_PORT_C, kPoeBit);
+  return s;
+}
+
+uint8_t SnesExtension::DataToPort(uint8_t data) {
+  uint8_t port = 0;
+  for (int n = 0; n < 8; ++n) {
+    if ((data >> n) & 1) port = static_cast<uint8_t>(port | (1u << kDataBits[n]));
+  }
+  return port;
+}
+
+std::string SnesExtension::Describe() const {
+  if (!cartridge_) return "SNES extension, no cartridge";
+  return "SNES extension, " + cartridge_->Describe();
+}
+
+void SnesExtension::LinesChanged(const CardLines& before, const CardLines& after) {
+  if (!cartridge_) return;
+  const SlotLines was = Slot(before);
+  const SlotLines now = Slot(after);
+  // SRAM latches address and data as /WR goes high; what counts is the bus as it
+  // stood while /WR was low, and the chip must have been selected then.
+  if (!was.wr && now.wr) cartridge_->Write(was.address, was.romsel, was.rame, was.data);
+}
+
+Drive SnesExtension::DriveLines(int reg, const CardLines& lines) {
+  if (reg != PPI_A_PORT_B || !cartridge_) return {};
+  const SlotLines s = Slot(lines);
+  if (s.rd) return {};  // chips drive the bus only while /RD is low
+  const auto byte = cartridge_->Read(s.address, s.romsel, s.rame);
+  if (!byte) return {};
+  return {DataToPort(*byte), 0xFF};
+}
+
+bool SnesExtension::Persist(std::string& error) {
+  return cartridge_ ? cartridge_->Ram().Persist(error) : true;
+}
+
+}  // namespace ostrel::sim

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/SnesCartridge.h"
+
+namespace ostrel::sim {
+
+// SNES ROM image files as copiers and dumpers write them (.smc, .sfc): the ROM in
+// cartridge order, optionally behind a 512-byte copier header (told apart by the
+// file size: 512 bytes over a whole number of kilobytes). The board type is read
+// from the internal header at 0x7FC0 (LoROM) or 0xFFC0 (HiROM), whichever is valid.
+
+// Strips a copier header, if there is one.
+std::vector<uint8_t> StripSnesCopierHeader(std::vector<uint8_t> image);
+// True when the internal header at 0xFFC0 looks better than the one at 0x7FC0.
+bool SnesRomLooksHiRom(const std::vector<uint8_t>& rom);
+// Static RAM size the header asks for, in bytes (0 for none or for a code no
+// board has).
+size_t SnesHeaderRamSize(const std::vector<uint8_t>& rom, size_t headerOffset);
+// Sets the complement and checksum fields of the header at `headerOffset` so that
+// they match the sum of every byte of the ROM.
+void SnesFixChecksum(std::vector<uint8_t>& rom, size_t headerOffset);
+uint16_t SnesRomSum(const std::vector<uint8_t>& rom);
+
+// A cartridge from image bytes (copier header allowed). `hiRom` forces the board.
+std::unique_ptr<SnesCartridge> SnesCartridgeFromImage(std::vector<uint8_t> image,
+                                                      std::optional<bool> hiRom, std::string& error);
+std::unique_ptr<SnesCartridge> LoadSnesImage(const std::string& path, std::optional<bool> hiRom,
+                                             std::string& error);
+
+}  // namespace ostrel::sim

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+#include "ops/BackgroundOperation.h"
+
+namespace ostrel {
+
+// The largest ROM size code of any SNES cartridge (8 MB); a bigger code is a
+// misread header, and dumping it would run for hours into a huge file.
+inline constexpr int kSnesMaxRomSizeCode = 13;
+// The dump reads the ROM in 512 kB chunks.
+inline constexpr uint32_t kSnesChunkBytes = 0x80000;
+
+// Cartridge address of the byte at image offset `offset`: HiROM straight through,
+// LoROM the lower 32 kB of each 64 kB bank, bank after bank.
+uint32_t SnesRomAddress(uint32_t offset, bool hiRom);
+
+// Analyses, then reads the whole ROM into `image` chunk by chunk with progress
+// dots and compares the sum with the header's checksum. Closes the file at the
+// end. False after a reported failure.
+bool SnesDumpRom(OperationHost& dialog, JobFile& image);
+
+// Operation 2: the image file name from field 1301 (".smc" completed), created,
+// then the dump.
+bool SnesSaveJob(JobContext& ctx);
+
+}  // namespace ostrel

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "ops/BackgroundOperation.h"
+
+namespace ostrel {
+
+// The six operations of the SNES dialog as one table: code, button, idle text,
+// the warning asked before it starts, and its job. The dialog and the terminal
+// both start them from here.
+struct SnesOperation {
+  int code;
+  int button;
+  const char* idleText;
+  const char* warning;  // nullptr: starts without asking
+  bool (*job)(JobContext&);
+};
+
+const SnesOperation* SnesOperations();  // six entries, in code order
+inline constexpr int kSnesOperationCount = 6;
+const SnesOperation* FindSnesOperation(int code);
+
+OperationFamily SnesFamily();
+
+// Operation 1.
+bool SnesAnalyzeJob(JobContext& ctx);
+
+// The advanced controls, run on the UI thread while idle. `index` is the command
+// bit list's selection (0 RD, 1 WR, 2 RAME, 3 POE): that line goes high, the other
+// three low.
+void SnesSetCommandBit(OperationHost& dialog, int index);
+// Scans the address field (1267) as up to six hex digits and puts it on the lines.
+void SnesSetAddressFromField(OperationHost& dialog);
+uint32_t SnesScanAddress(const std::string& text);
+
+}  // namespace ostrel
