@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "FakeHost.h"
+#include "app/Settings.h"
+#include "card/CardIo.h"
+#include "ops/BackgroundOperation.h"
+#include "ops/Stop.h"
+#include "ops/TimeText.h"
+
+namespace ostrel {
+namespace {
+
+using testing::BenchFixture;
+using testing::FakeHost;
+using testing::OperationHarness;
+
+constexpr int kStats = 1243, kStatus = 1244;
+
+class BackgroundOperationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::PinTime(); }
+  void TearDown() override { SetTimeTextSourceForTesting({}); }
+  BenchFixture bench{"test"};
+  FakeHost host;
+};
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(BackgroundOperationTest, CompletedRunWritesStartAndFinishedHeaders) {
+  host.SetText(kStats, "old statistics");
+  host.SetText(kStatus, "old status");
+  int buttonUpdates = 0;
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true), {[&] { ++buttonUpdates; }, {}, {}});
+  EXPECT_TRUE(run.Run(2, [](JobContext& ctx) {
+    ctx.host.AppendToPane(kStatus, "work\r\n");
+    return true;
+  }));
+  EXPECT_EQ(host.Pane(kStats), "");
+  EXPECT_EQ(host.Pane(kStatus),
+            "-------- Saving started at 12:00:00 --------\r\n\r\nwork\r\n"
+            "\r\n-------- Saving finished at 12:00:00 --------\r\n");
+  EXPECT_FALSE(run.Op().AnyRunning());
+  EXPECT_GE(buttonUpdates, 3);  // press, start, finish
+}
+
+TEST_F(BackgroundOperationTest, HeaderTextsOfEveryFamily) {
+  OperationFamily quick = QuickTestFamily();
+  EXPECT_EQ(quick.StartedLine(0, "01:02:03"), "-------- Quick Test started at 01:02:03 --------\r\n\r\n");
+  EXPECT_EQ(quick.TerminatedLine(7, "01:02:03"),
+            "\r\n\r\n-------- Quick Test terminated at 01:02:03 --------\r\n\r\n");
+  OperationFamily bank = BankSaveFamily(kStatus);
+  EXPECT_EQ(bank.StartedLine(1, "01:02:03"), "\r\n-------- Saving started at 01:02:03 --------\r\n\r\n");
+  EXPECT_EQ(bank.FinishedLine(1, "01:02:03"), "\r\n-------- Saving finished at 01:02:03 --------\r\n");
+  OperationFamily snes = CartridgeFamily(1279, 1280, false);
+  EXPECT_EQ(snes.Name(6), "Restoring Static RAM");
+  EXPECT_EQ(snes.Name(5), "Saving Static RAM");
+  EXPECT_EQ(CartridgeFamily(kStats, kStatus, true).Name(3), "");  // outside the NES table
+  EXPECT_EQ(snes.StartedLine(9, "x"), "--------  started at x --------\r\n\r\n");
+}
+
+TEST_F(BackgroundOperationTest, FailedJobEndsWithTerminatedAfterItsBox) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  EXPECT_FALSE(run.Run(2, [](JobContext& ctx) {
+    if (!ctx.file.Open("/nonexistent-dir/x.nes", "wb")) {
+      ctx.host.MessageBox("cannot create", "Ostrel", BoxKind::Error);
+      return false;
+    }
+    return true;
+  }));
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+  EXPECT_EQ(host.Pane(kStatus).find("finished"), std::string::npos);
+}
+
+TEST_F(BackgroundOperationTest, TwoQuickPressesStartOneWorkerAndStopIt) {
+  std::atomic<int> starts{0};
+  OperationHarness run(host, QuickTestFamily());
+  Job job = [&](JobContext& ctx) {
+    ++starts;
+    for (;;) {
+      CardWrite(OUTPUT_BUFFER, 1);
+      ctx.host.AppendToPane(1190, ".");
+    }
+    return true;
+  };
+  EXPECT_TRUE(run.Press(0, job));
+  EXPECT_FALSE(run.Press(0, job));  // the second press is Stop
+  run.WaitForEnd();
+  EXPECT_LE(starts.load(), 1);
+  EXPECT_FALSE(run.Op().AnyRunning());
+  ASSERT_FALSE(host.Events().empty());
+  EXPECT_EQ(host.Events().back(), "finished 1 0");
+  EXPECT_TRUE(EndsWith(host.Pane(1190), "-------- Quick Test terminated at 12:00:00 --------\r\n\r\n"));
+}
+
+TEST_F(BackgroundOperationTest, NothingHappensAfterStop) {
+  testing::TempDir dir;
+  std::string path = dir.Path("partial.bin");
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  ASSERT_TRUE(run.Press(2, [&](JobContext& ctx) {
+    if (!ctx.file.Open(path, "wb")) return false;
+    for (uint8_t i = 0;; ++i) {
+      CardWrite(OUTPUT_BUFFER, i);
+      ctx.file.WriteByte(i);
+      ctx.host.AppendToPane(kStatus, ".");
+    }
+    return true;
+  }));
+  run.Ui().RunUntil([&] { return host.Pane(kStatus).size() > 200; }, std::chrono::milliseconds(1));
+  run.PressStop(2);
+  const std::string pane = host.Pane(kStatus);
+  const size_t accesses = bench.trace.Size();
+  EXPECT_TRUE(EndsWith(pane, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+  EXPECT_FALSE(run.File().IsOpen());  // closed by the finish handling
+  const auto fileNow = testing::ReadFileBytes(path);
+  EXPECT_GT(fileNow.size(), 0u);
+  for (size_t i = 0; i < fileNow.size(); ++i) ASSERT_EQ(fileNow[i], static_cast<uint8_t>(i));
+
+  // Let anything still queued run: it must all be dropped.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  run.WaitForEnd();
+  EXPECT_EQ(host.Pane(kStatus), pane);
+  EXPECT_EQ(bench.trace.Size(), accesses);
+  EXPECT_EQ(testing::ReadFileBytes(path), fileNow);
+}
+
+TEST_F(BackgroundOperationTest, JobsOwnStopRequestEndsItThere) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> reachedAfter{false};
+  run.Press(1, [&](JobContext& ctx) {
+    ctx.host.AppendToPane(kStatus, "before\r\n");
+    ctx.host.SendFinished(true, ctx.code);
+    reachedAfter = true;
+    ctx.host.AppendToPane(kStatus, "after\r\n");
+    CardWrite(OUTPUT_BUFFER, 0x55);
+    return true;
+  });
+  run.WaitForEnd();
+  EXPECT_FALSE(reachedAfter.load());
+  EXPECT_EQ(host.Pane(kStatus),
+            "-------- Analyzing started at 12:00:00 --------\r\n\r\nbefore\r\n"
+            "\r\n\r\n-------- Analyzing terminated at 12:00:00 --------\r\n\r\n");
+  EXPECT_TRUE(bench.trace.Writes().empty());
+  EXPECT_EQ(host.Events(), (std::vector<std::string>{"started 1", "finished 1 1"}));
+}
+
+TEST_F(BackgroundOperationTest, StopWhileTheWorkerWaitsOnTheUiThreadDoesNotDeadlock) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> asking{false};
+  run.Press(2, [&](JobContext& ctx) {
+    asking = true;
+    ctx.host.MessageBox("Continue?", "Ostrel", BoxKind::Warning);  // waits on the UI thread
+    CardWrite(OUTPUT_BUFFER, 0x55);
+    return true;
+  });
+  // Serve the start message, then leave the box's call queued and press Stop.
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  while (!asking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  run.PressStop(2);  // joins the worker: it must not wait for the queued call
+  run.WaitForEnd();
+  EXPECT_TRUE(host.Boxes().empty());  // the cancelled call was dropped
+  EXPECT_TRUE(bench.trace.Writes().empty());
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+}
+
+TEST_F(BackgroundOperationTest, StopPressedDuringAWorkersCallLetsTheCallFinish) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  int appends = 0;
+  host.onAppend = [&](int, std::string_view text) {
+    if (text == "tick" && ++appends == 3) run.PressStop(2);  // e.g. Stop from a nested event loop
+  };
+  run.Press(2, [&](JobContext& ctx) {
+    for (;;) ctx.host.AppendToPane(kStatus, "tick");
+    return true;
+  });
+  run.WaitForEnd();
+  host.onAppend = nullptr;
+  EXPECT_EQ(appends, 3);
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "ticktick\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+}
+
+TEST_F(BackgroundOperationTest, StopEndsALongDelayAtOnce) {
+  TheSettings().PulsateDelay = 3600 * 1000;
+  OperationHarness run(host, QuickTestFamily());
+  std::atomic<bool> waiting{false};
+  run.Press(0, [&](JobContext&) {
+    waiting = true;
+    OpDelay(TheSettings().PulsateDelay);
+    CardWrite(OUTPUT_BUFFER, 1);
+    return true;
+  });
+  while (!waiting) run.Ui().RunFor(std::chrono::milliseconds(1));
+  run.PressStop(0);
+  run.WaitForEnd();
+  TheSettings().PulsateDelay = 0;
+  EXPECT_TRUE(bench.trace.Writes().empty());
+}
+
+TEST_F(BackgroundOperationTest, DialogRefusesToCloseWhileRunning) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, false));
+  std::atomic<bool> go{false};
+  run.Press(3, [&](JobContext& ctx) {
+    while (!go) ctx.host.IsChecked(1);
+    return true;
+  });
+  EXPECT_FALSE(run.Op().MayClose());
+  EXPECT_TRUE(run.Op().IsRunning(3));
+  EXPECT_FALSE(run.Op().IsRunning(2));
+  EXPECT_FALSE(run.Press(2, [](JobContext&) { return true; }));  // one operation at a time
+  go = true;
+  run.WaitForEnd();
+  EXPECT_TRUE(run.Op().MayClose());
+}
+
+TEST_F(BackgroundOperationTest, ChecksThatFailStartNothing) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  EXPECT_FALSE(run.Press(2, [](JobContext&) { return true; }, [] { return false; }));
+  EXPECT_FALSE(run.Op().AnyRunning());
+  EXPECT_TRUE(host.Events().empty());
+}
+
+TEST(JobFile, FullDiskIsAWriteFailure) {
+  JobFile file;
+  ASSERT_TRUE(file.Open("/dev/full", "wb"));
+  std::vector<uint8_t> block(100, 0xAA);
+  bool ok = true;
+  for (int i = 0; i < 10 && ok; ++i) ok = file.Write(block.data(), block.size());
+  // Buffered writes may all seem to succeed; the final flush must not.
+  EXPECT_FALSE(ok && file.Close());
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(JobFile, ReadsBackWhatWasWritten) {
+  testing::TempDir dir;
+  JobFile file;
+  ASSERT_TRUE(file.Open(dir.Path("a.bin"), "wb"));
+  EXPECT_TRUE(file.WriteByte(7));
+  EXPECT_TRUE(file.Write("xy", 2));
+  EXPECT_TRUE(file.Close());
+  ASSERT_TRUE(file.Open(dir.Path("a.bin"), "rb"));
+  EXPECT_EQ(file.Size(), 3);
+  EXPECT_EQ(file.ReadByte(), 7);
+  char two[2];
+  EXPECT_EQ(file.Read(two, 2), 2u);
+  EXPECT_EQ(file.ReadByte(), -1);
+  EXPECT_TRUE(file.Close());
+}
+
+}  // namespace
+}  // namespace ostrel
