@@ -1,0 +1,149 @@
+// The NES extension's bus cycles. Address high byte on PPI_A_PORT_B, low byte on
+// PPI_A_PORT_A, program data on PPI_A_PORT_C, character data on PPI_B_PORT_B and
+// the control lines on PPI_B_PORT_C (CHR_RD, CHR_WR, PRG_SEL, CPU_RW, CPU_CLK in
+// bits 0..4, bits 5..7 always 1).
+#include "nes/NesBus.h"
+
+#include <array>
+
+#include "app/Settings.h"
+#include "card/CardIo.h"
+#include "nes/NesControls.h"
+#include "ops/Format.h"
+#include "ops/Stop.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr uint8_t kIdle = 0xFF;
+constexpr uint8_t kReadProgram = 0xFB;
+constexpr uint8_t kReadCharacter = 0xFE;
+constexpr uint8_t kWriteStart = 0xEF;
+
+struct RegWrite {
+  int reg;
+  uint8_t value;
+};
+
+// Port C bit set/reset words for the control lines.
+constexpr uint8_t kChrWrLow = 0x02, kChrWrHigh = 0x03;
+constexpr uint8_t kPrgSelLow = 0x04, kPrgSelHigh = 0x05;
+constexpr uint8_t kCpuRwLow = 0x06, kCpuRwHigh = 0x07;
+constexpr uint8_t kCpuClkLow = 0x08, kCpuClkHigh = 0x09;
+// Mode words.
+constexpr uint8_t kBInputsCOut = 0x92, kBOutCOut = 0x90, kAOutCIn = 0x89, kAllOut = 0x80;
+
+const std::array<RegWrite, 3> kSetup = {{
+    {PPI_B_CONTROL, kBInputsCOut},
+    {PPI_A_CONTROL, kAOutCIn},
+    {PPI_B_PORT_C, kIdle},
+}};
+
+// The program write's strobes, after address and data are on the lines: CPU_RW
+// low, clock up, select low, clock down (the mapper chips sample here), select
+// up (the discrete latches load here), CPU_RW up, data port back to input, clock
+// up again.
+const std::array<RegWrite, 8> kPrgStrobes = {{
+    {PPI_B_CONTROL, kCpuRwLow},
+    {PPI_B_CONTROL, kCpuClkHigh},
+    {PPI_B_CONTROL, kPrgSelLow},
+    {PPI_B_CONTROL, kCpuClkLow},
+    {PPI_B_CONTROL, kPrgSelHigh},
+    {PPI_B_CONTROL, kCpuRwHigh},
+    {PPI_A_CONTROL, kAOutCIn},
+    {PPI_B_CONTROL, kCpuClkHigh},
+}};
+
+const std::array<RegWrite, 4> kChrStrobes = {{
+    {PPI_B_CONTROL, kChrWrLow},
+    {PPI_B_CONTROL, kChrWrHigh},
+    {PPI_B_CONTROL, kBInputsCOut},
+    {PPI_B_PORT_C, kIdle},  // a mode word clears the control port; release the lines again
+}};
+
+template <size_t N>
+void Run(const std::array<RegWrite, N>& steps) {
+  for (const RegWrite& s : steps) CardWrite(s.reg, s.value);
+}
+
+void PutAddress(uint32_t address) {
+  CardWrite(PPI_A_PORT_B, static_cast<uint8_t>(address >> 8));
+  CardWrite(PPI_A_PORT_A, static_cast<uint8_t>(address));
+}
+
+int DataRegister(NesMemory memory) {
+  return memory == NesMemory::Program ? PPI_A_PORT_C : PPI_B_PORT_B;
+}
+
+// A report stops the NES dialog's running operation; on its worker it does not return.
+void Report(NesReader& reader, const std::string& text) {
+  reader.dialog.AppendToPane(IDC_NES_STATUS, text);
+  reader.dialog.SendFinished(true, reader.stopCode);
+}
+
+}  // namespace
+
+void NesSetupPorts() { Run(kSetup); }
+
+void NesSelectRead(NesMemory memory) {
+  switch (memory) {
+    case NesMemory::Program: CardWrite(PPI_B_PORT_C, kReadProgram); break;
+    case NesMemory::Character: CardWrite(PPI_B_PORT_C, kReadCharacter); break;
+    default: break;
+  }
+}
+
+int NesReadByte(NesReader& reader, uint32_t address, NesMemory memory) {
+  PutAddress(address);
+  int reg = DataRegister(memory);
+  int first = CardRead(reg);
+  if (reader.verifyLevel == kVerifyTwice) {
+    OpDelay(TheSettings().PulsateDelay.load());
+    int second = CardRead(reg);
+    if (second != first) Report(reader, Format("\r\n\r\nError reading address 0x%06X\r\n", address));
+  }
+  return first;
+}
+
+uint32_t NesChecksum(NesReader& reader, uint32_t start, uint32_t length, NesMemory memory) {
+  NesSelectRead(memory);
+  auto pass = [&] {
+    uint32_t sum = 0;
+    for (uint32_t a = start; a < start + length; ++a)
+      sum += static_cast<uint32_t>(NesReadByte(reader, a, memory));
+    return sum;
+  };
+  uint32_t first = pass();
+  if (reader.verifyLevel == kVerifyOnce || reader.verifyLevel == kVerifyTwice) {
+    uint32_t second = pass();
+    if (second != first)
+      Report(reader, Format("\r\n\r\nError while verifying checksum:\r\n1st checksum = 0x%06X - "
+                            "2nd checksum = 0x%06X\r\n",
+                            first, second));
+  }
+  return first;
+}
+
+void NesWritePrg(uint32_t address, uint8_t value) {
+  CardWrite(PPI_B_PORT_C, kWriteStart);
+  CardWrite(PPI_A_CONTROL, kAllOut);
+  PutAddress(address);
+  CardWrite(PPI_A_PORT_C, value);
+  Run(kPrgStrobes);
+}
+
+void NesWriteChr(uint32_t address, uint8_t value) {
+  CardWrite(PPI_B_PORT_C, kIdle);
+  CardWrite(PPI_B_CONTROL, kBOutCOut);
+  CardWrite(PPI_B_PORT_C, kIdle);
+  PutAddress(address);
+  CardWrite(PPI_B_PORT_B, value);
+  Run(kChrStrobes);
+}
+
+const char* NesMemoryText(NesMemory memory) {
+  return memory == NesMemory::Program ? "PRG" : "CHR";
+}
+
+}  // namespace ostrel

@@ -1,0 +1,147 @@
+// Analysis and image save of the NES dialog: iNES (16-byte header, optional
+// 512-byte trainer) or raw, program banks then character banks, each optionally
+// read a second time and compared by sum.
+#include "nes/NesCartridge.h"
+
+#include <cstring>
+
+#include "nes/NesControls.h"
+#include "ops/FieldRules.h"
+#include "ops/Format.h"
+
+namespace ostrel {
+
+namespace {
+
+int BoxValue(OperationHost& dialog, int id) {
+  std::string text = dialog.ControlText(id);
+  return text == kNesUnknown ? -1 : NesTextNumber(text);
+}
+
+// A failed write stops the save: the box names the field's text as it stands.
+[[noreturn]] void WriteFailure(JobContext& ctx) {
+  std::string name = ctx.host.ControlText(IDC_NES_FILENAME);
+  ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesFileErrorCaption, BoxKind::Error);
+  ctx.host.SendFinished(true, ctx.code);
+  throw OperationStopped{};  // the stop request ends the worker; never carry on
+}
+
+void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& info, NesMemory memory) {
+  bool program = memory == NesMemory::Program;
+  int count = program ? info.prgBanks : info.chrBanks;
+  uint32_t size = static_cast<uint32_t>((program ? info.prgBankKb : info.chrBankKb)) * 1024u;
+  for (int j = 0; j < count; ++j) {
+    ctx.host.AppendToPane(IDC_NES_STATUS,
+                          Format(program ? "Reading PRG bank %03d " : "Reading CHR bank %03d ", j));
+    NesSelectBank(reader, info, j, memory);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+      if ((i & 0xFF) == 0) ctx.host.AppendToPane(IDC_NES_STATUS, ".");
+      int c = NesReadByte(reader, i, memory);
+      sum += static_cast<uint32_t>(c);
+      if (!ctx.file.WriteByte(static_cast<uint8_t>(c))) WriteFailure(ctx);
+    }
+    ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum));
+    if (reader.verifyLevel != kVerifyOnce && reader.verifyLevel != kVerifyTwice) continue;
+    ctx.host.AppendToPane(IDC_NES_STATUS, Format("Verifying bank %03d\r\n", j));
+    uint32_t sum2 = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+      if ((i & 0xFF) == 0) ctx.host.AppendToPane(IDC_NES_STATUS, ".");
+      sum2 += static_cast<uint32_t>(NesReadByte(reader, i, memory));
+    }
+    ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum2));
+    if (sum2 != sum) {
+      ctx.host.AppendToPane(IDC_NES_STATUS,
+                            Format("\r\n\r\nError while verifying:\r\n1st checksum = 0x%06X - 2nd "
+                                   "checksum = 0x%06X\r\n",
+                                   sum, sum2));
+      ctx.host.SendFinished(true, ctx.code);
+      throw OperationStopped{};
+    }
+  }
+}
+
+}  // namespace
+
+int NesVerifyLevelOf(OperationHost& dialog) {
+  if (dialog.IsChecked(IDC_NES_VERIFY_X2)) return kVerifyTwice;
+  if (dialog.IsChecked(IDC_NES_VERIFY)) return kVerifyOnce;
+  return kVerifyNone;
+}
+
+void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info) {
+  OperationHost& dialog = reader.dialog;
+  NesSetupPorts();
+  info.mapper = NesTextNumber(dialog.ControlText(IDC_NES_MAPPER));
+  info.prgBanks = BoxValue(dialog, IDC_NES_PRG_BANKS);
+  info.prgBankKb = BoxValue(dialog, IDC_NES_PRG_BANK_SIZE);
+  info.chrBanks = BoxValue(dialog, IDC_NES_CHR_BANKS);
+  info.chrBankKb = BoxValue(dialog, IDC_NES_CHR_BANK_SIZE);
+  std::string video = dialog.ControlText(IDC_NES_VIDEO_MEMORY);
+  info.videoRam = video == kNesVideoUnknown ? -1 : video == kNesVideoRam ? 1 : 0;
+  NesProbeCartridge(reader, info);
+  dialog.AppendToPane(IDC_NES_STATISTICS, Format("iNES Memory Mapper: %d\r\n", info.mapper));
+  dialog.AppendToPane(IDC_NES_STATISTICS, Format("Number Of Program Banks: %d\r\n", info.prgBanks));
+  dialog.AppendToPane(IDC_NES_STATISTICS, Format("Size Of Program Banks: %d\r\n", info.prgBankKb));
+  dialog.AppendToPane(IDC_NES_STATISTICS, Format("Number Of Character Banks: %d\r\n", info.chrBanks));
+  dialog.AppendToPane(IDC_NES_STATISTICS, Format("Size Of Character Banks: %d\r\n", info.chrBankKb));
+  dialog.AppendToPane(IDC_NES_STATISTICS,
+                      Format("Type Of Character Banks: %s\r\n", info.videoRam != 0 ? "VRAM" : "VROM"));
+}
+
+void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t header[16]) {
+  std::memset(header, 0, 16);
+  header[0] = 'N';
+  header[1] = 'E';
+  header[2] = 'S';
+  header[3] = 0x1A;
+  header[4] = static_cast<uint8_t>((info.prgBanks * info.prgBankKb) >> 4);
+  header[5] = info.videoRam != 0 ? 0 : static_cast<uint8_t>((info.chrBanks * info.chrBankKb) >> 3);
+  uint8_t flags = static_cast<uint8_t>(info.mapper << 4);
+  if (dialog.IsChecked(IDC_NES_FOUR_SCREEN)) flags |= 0x08;
+  if (dialog.IsChecked(IDC_NES_TRAINER)) flags |= 0x04;
+  if (dialog.IsChecked(IDC_NES_BATTERY)) flags |= 0x02;
+  if (dialog.ControlText(IDC_NES_MIRRORING) == kNesVertical) flags |= 0x01;
+  header[6] = flags;
+}
+
+bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {
+  NesReader reader{ctx.host, verifyLevel, kNesAnalyzing};
+  NesCartridgeInfo info;
+  NesAnalyzeCartridge(reader, info);
+  return true;
+}
+
+bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
+  std::string name = EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes");
+  if (!ctx.file.Open(name, "wb")) {
+    ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesFileErrorCaption, BoxKind::Error);
+    return false;
+  }
+  NesReader reader{ctx.host, verifyLevel, kNesSaving};
+  NesCartridgeInfo info;
+  NesAnalyzeCartridge(reader, info);
+  if (!ctx.host.IsChecked(IDC_NES_RAW)) {
+    uint8_t header[16];
+    NesBuildHeader(ctx.host, info, header);
+    ctx.file.Write(header, sizeof header);  // not checked here; a failure sticks to the file
+    if (ctx.host.IsChecked(IDC_NES_TRAINER))
+      for (int i = 0; i < 512; ++i)
+        if (!ctx.file.WriteByte(0)) WriteFailure(ctx);
+  }
+  NesDumpBanks(ctx, reader, info, NesMemory::Program);
+  if (info.videoRam == 0) NesDumpBanks(ctx, reader, info, NesMemory::Character);
+  // The last buffered bytes reach the disk only here.
+  if (!ctx.file.Close()) WriteFailure(ctx);
+  return true;
+}
+
+Job NesAnalyzeJob(int verifyLevel) {
+  return [verifyLevel](JobContext& ctx) { return NesAnalyzeOperation(ctx, verifyLevel); };
+}
+
+Job NesSaveJob(int verifyLevel) {
+  return [verifyLevel](JobContext& ctx) { return NesSaveOperation(ctx, verifyLevel); };
+}
+
+}  // namespace ostrel

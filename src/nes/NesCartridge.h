@@ -1,0 +1,26 @@
+#pragma once
+#include "nes/NesMappers.h"
+#include "ops/BackgroundOperation.h"
+
+namespace ostrel {
+
+// The Verify group of a NES dialog host: 2 "Verify x2", 1 "Verify", else 0.
+int NesVerifyLevelOf(OperationHost& dialog);
+
+// The analysis: port set-up, the description from the dialog's boxes, probing
+// of every unknown value, the six Statistics lines. `reader.dialog` is the NES
+// dialog.
+void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info);
+
+// The 16-byte iNES header for `info` and the dialog's flag controls.
+void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t header[16]);
+
+// The NES dialog's two operations, run on its worker (or the terminal's). They
+// read the dialog's controls by number; `verifyLevel` is the dialog's Verify
+// group as copied at its last control update.
+bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel);
+bool NesSaveOperation(JobContext& ctx, int verifyLevel);
+Job NesAnalyzeJob(int verifyLevel);
+Job NesSaveJob(int verifyLevel);
+
+}  // namespace ostrel

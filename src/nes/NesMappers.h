@@ -1,0 +1,46 @@
+#pragma once
+#include <span>
+#include <string>
+
+#include "nes/NesBus.h"
+
+namespace ostrel {
+
+// The NES dialog's description of the inserted cartridge; -1 = unknown, probed.
+struct NesCartridgeInfo {
+  int mapper = -1;
+  int prgBanks = -1;   // program banks
+  int prgBankKb = -1;  // 16 or 32
+  int chrBanks = -1;   // character banks
+  int chrBankKb = -1;  // 4 or 8
+  int videoRam = -1;   // 1 RAM ("VRAM"), 0 ROM ("VROM")
+};
+
+// One item of the mapper box.
+struct NesMapperItem {
+  const char* itemText;
+  int number;
+  const char* description;
+  bool supported;  // can be analysed and saved
+};
+std::span<const NesMapperItem> NesMapperCatalogue();
+// The description shown under the mapper box; "Unknown" outside the catalogue.
+std::string NesMapperDescription(int mapper);
+bool NesMapperSupported(int mapper);
+
+// A box's text read as a decimal integer: leading blanks skipped, an optional
+// sign, digits up to the first other character; 0 when no digit follows.
+int NesTextNumber(const std::string& text);
+
+// Switches the cartridge to bank `bank` of `memory` through its mapper, then puts
+// the control lines in that memory's read state.
+void NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, NesMemory memory);
+// The fixed register set-up of mapper 1 (nothing for other mappers).
+void NesInitMmc1(const NesCartridgeInfo& info);
+// Replaces every negative field by a probed value.
+void NesProbeCartridge(NesReader& reader, NesCartridgeInfo& info);
+int NesCountBanks(NesReader& reader, const NesCartridgeInfo& info, NesMemory memory);
+int NesDetectPrgBankSize(NesReader& reader, const NesCartridgeInfo& info);
+int NesDetectVideoRam(NesReader& reader, const NesCartridgeInfo& info);
+
+}  // namespace ostrel

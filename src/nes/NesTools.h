@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "nes/NesBus.h"
+#include "ops/BackgroundOperation.h"
+
+namespace ostrel {
+
+// Checksum dialog: four 8 kB sums of the program window or eight 1 kB sums of
+// the character window as the mapper presents them now, appended to the NES
+// dialog's Status pane. Read once each (the NES dialog forces Verify off).
+void NesProgramChecksums(NesReader& nesDialog);
+void NesCharacterChecksums(NesReader& nesDialog);
+
+// What a command of the advanced dialog works on, taken from its controls.
+struct NesAdvancedRequest {
+  NesMemory memory = NesMemory::Program;
+  uint32_t address = 0;  // Address field, at most 4 hex digits
+  uint32_t value = 0;    // Value field, at most 2 hex digits
+  int length = 0;        // Length box, kB
+};
+
+// Leading hexadecimal digits of a field, at most `digits` of them (0 when none).
+uint32_t NesScanHex(const std::string& text, int digits);
+
+// The start of every advanced command: port set-up, the fields read, port set-up
+// again. `advanced` is the advanced dialog.
+NesAdvancedRequest NesAdvancedBegin(OperationHost& advanced);
+// Write mode: one program or character write cycle and its line.
+void NesAdvancedWrite(OperationHost& advanced, const NesAdvancedRequest& request);
+// Read mode: one register read (never doubled); the line, and the Value field
+// shows the byte. Returns it.
+int NesAdvancedRead(OperationHost& advanced, const NesAdvancedRequest& request);
+// Save mode, on the advanced dialog's worker: `length` kB of the chosen memory
+// from address 0 into the bank file. Byte reads go through `nesDialog` (its
+// Verify level; its Status pane and stop request for their reports).
+bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvancedRequest& request);
+
+}  // namespace ostrel
