@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The terminal Quick Test: output, exit statuses, the trace and the jumper.
+set -u
+cli="$1"
+fail() { echo "FAIL: $*"; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME="$tmp/config"
+
+out=$("$cli" --simulate test quicktest) || fail "a passing run exits 0"
+[ "$(grep -c '^Test [0-9]* passed!$' <<<"$out")" -eq 10 ] || fail "ten passed lines"
+grep -q $'\r' <<<"$out" && fail "pane line ends are printed as plain line ends"
+
+out=$("$cli" --simulate "test,stuck0=PPI_A_PORT_A.0" quicktest) || fail "a run with errors still finishes"
+[ "$(grep '^ERROR' <<<"$out")" = $'ERROR --> Expected: 0x01 - Got: 0x00\nERROR --> Expected: 0x80 - Got: 0x00' ] ||
+  fail "the shorted strap's two error lines"
+grep -qx 'Test 3 had 1 error.' <<<"$out" || fail "Test 3 summary"
+grep -qx 'Test 8 had 1 error.' <<<"$out" || fail "Test 8 summary"
+
+out=$("$cli" --simulate none quicktest) || fail "nothing plugged still finishes"
+[ "$(grep -c '^Test [0-9]* had' <<<"$out")" -eq 10 ] || fail "every test fails with nothing plugged"
+
+"$cli" --simulate test --card-address 1 --trace "$tmp/trace" quicktest >"$tmp/out" || fail "address 1 runs"
+grep -q '^W 0x318 0x01$' "$tmp/trace" || fail "latch writes go to 0x318"
+grep -q '^W 0x308' "$tmp/trace" && fail "nothing at 0x300 when the card is at 0x310"
+grep -q '^R 0x314 0xFF$' "$tmp/trace" || fail "reads come from 0x31x"
+[ "$(grep -c '^Test [0-9]* had' "$tmp/out")" -eq 10 ] || fail "a bench jumpered at 0x300 fails every test"
+
+"$cli" --simulate test,base=0x310 --card-address 1 quicktest | grep -q 'Test 10 passed!' ||
+  fail "the card found at 0x310 when jumpered there"
+
+"$cli" --simulate bogus quicktest 2>/dev/null; [ $? -eq 2 ] || fail "a bad preset is bad usage"
+"$cli" --simulate test nonsense 2>/dev/null; [ $? -eq 2 ] || fail "an unknown command is bad usage"
+"$cli" --simulate test --card-address 2 quicktest 2>/dev/null; [ $? -eq 2 ] || fail "address 2 refused"
+"$cli" 2>/dev/null; [ $? -eq 2 ] || fail "no command is bad usage"
+
+# Ctrl-C is Stop: the terminated line, exit 1.
+"$cli" --simulate test --pulsate-delay 200 quicktest >"$tmp/stopped" &
+pid=$!
+sleep 1
+kill -INT $pid
+wait $pid
+status=$?
+[ $status -eq 1 ] || fail "an interrupted run exits 1 (got $status)"
+tail -n 2 "$tmp/stopped" | grep -q -- '-------- Quick Test terminated at' || fail "terminated line after Ctrl-C"
+grep -q 'Summary' "$tmp/stopped" && fail "no summary after Stop"
+echo "1 passed, 0 failed"

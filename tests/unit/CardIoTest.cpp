@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "FakeHost.h"
+#include "app/Settings.h"
+#include "card/CardIo.h"
+#include "card/DevPortBus.h"
+
+namespace ostrel {
+namespace {
+
+using sim::R;
+using sim::W;
+
+TEST(CardIo, BaseFollowsTheSettingAtEveryCall) {
+  testing::BenchFixture bench("none");
+  CardWrite(OUTPUT_BUFFER, 0x12);
+  TheSettings().CardAddress = 1;
+  CardWrite(OUTPUT_BUFFER, 0x34);
+  CardRead(PPI_B_PORT_A);
+  TheSettings().CardAddress = 0;
+  CardRead(PPI_A_PORT_C);
+  EXPECT_EQ(bench.trace.Accesses(),
+            (std::vector<sim::BusAccess>{W(0x308, 0x12), W(0x318, 0x34), R(0x314, 0xFF), R(0x302, 0xFF)}));
+}
+
+TEST(CardIo, ReadsAreBytes) {
+  testing::BenchFixture bench("test");
+  CardWrite(PPI_B_CONTROL, 0x99);
+  for (int v : {0x00, 0x80, 0xFF}) {
+    CardWrite(OUTPUT_BUFFER, static_cast<uint8_t>(v));
+    int got = CardRead(PPI_B_PORT_A);
+    EXPECT_GE(got, 0);
+    EXPECT_LE(got, 255);
+  }
+}
+
+TEST(DevPortBus, RefusedAccessSaysHowToGrantIt) {
+  std::string error;
+  auto bus = DevPortBus::Open(error, "/nonexistent/port");
+  EXPECT_EQ(bus, nullptr);
+  EXPECT_NE(error.find("/nonexistent/port"), std::string::npos);
+  EXPECT_NE(error.find("--simulate"), std::string::npos);
+}
+
+TEST(DevPortBus, OnlyTheCardsPortsCount) {
+  EXPECT_TRUE(IsCardPort(0x300));
+  EXPECT_TRUE(IsCardPort(0x308));
+  EXPECT_TRUE(IsCardPort(0x318));
+  EXPECT_FALSE(IsCardPort(0x309));
+  EXPECT_FALSE(IsCardPort(0x2FF));
+  EXPECT_FALSE(IsCardPort(0x80));
+}
+
+TEST(Registers, NamesRoundTrip) {
+  for (int r = 0; r < kRegisterCount; ++r) EXPECT_EQ(RegisterByName(RegisterName(r)), r);
+  EXPECT_EQ(RegisterByName("PPI_C_PORT_A"), -1);
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FakeHost.h"
+#include "app/Settings.h"
+#include "card/Registers.h"
+#include "diag/QuickTest.h"
+#include "ops/TimeText.h"
+
+namespace ostrel {
+namespace {
+
+using testing::BenchFixture;
+using testing::FakeHost;
+using testing::OperationHarness;
+
+std::string RunQuickTest(const std::string& preset) {
+  BenchFixture bench(preset);
+  FakeHost host;
+  QuickTest test;
+  OperationHarness run(host, QuickTestFamily());
+  EXPECT_TRUE(run.Run(0, [&](JobContext& ctx) {
+    test.ClearSummary();
+    return test.Run(ctx);
+  }));
+  return host.Pane(IDC_QUICKTEST_PANE);
+}
+
+std::string Summary(const std::string& pane) {
+  auto at = pane.find("Summary...\r\n------------------\r\n");
+  return at == std::string::npos ? std::string() : pane.substr(at + 32);
+}
+
+class QuickTestRun : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::PinTime(); }
+  void TearDown() override { SetTimeTextSourceForTesting({}); }
+};
+
+TEST_F(QuickTestRun, CorrectConnectorPassesAllTen) {
+  std::string pane = RunQuickTest("test");
+  EXPECT_EQ(pane.find("ERROR"), std::string::npos);
+  std::string expected;
+  for (int i = 1; i <= 10; ++i) expected += "Test " + std::to_string(i) + " passed!\r\n";
+  expected += "\r\n-------- Quick Test finished at 12:00:00 --------\r\n";
+  EXPECT_EQ(Summary(pane), expected);
+  EXPECT_EQ(pane.rfind("-------- Quick Test started at 12:00:00 --------\r\n\r\n"
+                       "--------------------------------\r\nPerforming Test 1...\r\n"
+                       "--------------------------------\r\n",
+                       0),
+            0u);
+  EXPECT_NE(pane.find("---------------------------------\r\nPerforming Test 10...\r\n"
+                      "---------------------------------\r\n"),
+            std::string::npos);
+}
+
+TEST_F(QuickTestRun, StrapShortedToGroundFailsTestsThreeAndEight) {
+  std::string pane = RunQuickTest("test,stuck0=PPI_A_PORT_A.0");
+  EXPECT_NE(pane.find("Performing Test 3...\r\n--------------------------------\r\n"
+                      "ERROR --> Expected: 0x01 - Got: 0x00\r\n--------------------------------\r\n"
+                      "Performing Test 4"),
+            std::string::npos);
+  EXPECT_NE(pane.find("Performing Test 8...\r\n--------------------------------\r\n"
+                      "ERROR --> Expected: 0x80 - Got: 0x00\r\n--------------------------------\r\n"),
+            std::string::npos);
+  std::string summary = Summary(pane);
+  EXPECT_NE(summary.find("Test 3 had 1 error.\r\n"), std::string::npos);
+  EXPECT_NE(summary.find("Test 8 had 1 error.\r\n"), std::string::npos);
+  for (int i : {1, 2, 4, 5, 6, 7, 9, 10})
+    EXPECT_NE(summary.find("Test " + std::to_string(i) + " passed!"), std::string::npos) << i;
+  size_t errors = 0;
+  for (size_t at = 0; (at = pane.find("ERROR", at)) != std::string::npos; ++at) ++errors;
+  EXPECT_EQ(errors, 2u);
+}
+
+TEST_F(QuickTestRun, UpperHalfOfPortCStuckHighGivesFourErrorsInTestFour) {
+  std::string pane = RunQuickTest(
+      "test,stuck1=PPI_A_PORT_C.4,stuck1=PPI_A_PORT_C.5,stuck1=PPI_A_PORT_C.6,stuck1=PPI_A_PORT_C.7");
+  auto t4 = pane.find("Performing Test 4...");
+  auto t5 = pane.find("Performing Test 5...");
+  std::string test4 = pane.substr(t4, t5 - t4);
+  for (int v : {1, 2, 4, 8})
+    EXPECT_NE(test4.find("ERROR --> Expected: 0x0" + std::to_string(v) + " - Got: 0x0F"), std::string::npos);
+  EXPECT_NE(Summary(pane).find("Test 4 had 4 errors.\r\n"), std::string::npos);
+}
+
+TEST_F(QuickTestRun, NothingPluggedFailsEveryTestButFinishes) {
+  std::string pane = RunQuickTest("none");
+  std::string summary = Summary(pane);
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_NE(summary.find("Test " + std::to_string(i) + " had "), std::string::npos) << i;
+  EXPECT_NE(pane.find("Quick Test finished"), std::string::npos);
+}
+
+TEST_F(QuickTestRun, CardAtTheOtherAddressFailsEveryTest) {
+  TheSettings().CardAddress = 1;  // the bench stays jumpered at 0x300
+  BenchFixture bench("test");
+  TheSettings().CardAddress = 1;
+  FakeHost host;
+  QuickTest test;
+  OperationHarness run(host, QuickTestFamily());
+  run.Run(0, [&](JobContext& ctx) { return test.Run(ctx); });
+  TheSettings().CardAddress = 0;
+  for (const auto& a : bench.trace.Accesses()) {
+    EXPECT_GE(a.port, 0x310);
+    EXPECT_LE(a.port, 0x318);
+  }
+  bool latch = false;
+  for (const auto& a : bench.trace.Writes()) latch |= a.port == 0x318;
+  EXPECT_TRUE(latch);
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_NE(test.Summary().find("Test " + std::to_string(i) + " had "), std::string::npos) << i;
+}
+
+TEST_F(QuickTestRun, RegisterSequenceOfTheFirstTestsAndTheDirectionChange) {
+  BenchFixture bench("test");
+  FakeHost host;
+  QuickTest test;
+  OperationHarness run(host, QuickTestFamily());
+  run.Run(0, [&](JobContext& ctx) { return test.Run(ctx); });
+  auto writes = bench.trace.Writes();
+  using sim::W;
+  std::vector<sim::BusAccess> head(writes.begin(), writes.begin() + 4);
+  EXPECT_EQ(head, (std::vector<sim::BusAccess>{W(0x307, 0x99), W(0x303, 0x8A), W(0x308, 0x01), W(0x308, 0x02)}));
+  // Test 5: port C cleared, then each line set and reset with bit set/reset words.
+  std::vector<sim::BusAccess> test5 = {W(0x302, 0x00), W(0x303, 0x01), W(0x303, 0x00), W(0x303, 0x03),
+                                       W(0x303, 0x02), W(0x303, 0x05), W(0x303, 0x04), W(0x303, 0x07),
+                                       W(0x303, 0x06), W(0x307, 0x92), W(0x303, 0x91), W(0x302, 0x00)};
+  EXPECT_NE(std::search(writes.begin(), writes.end(), test5.begin(), test5.end()), writes.end());
+  // The card is left as the run left it: 0x92 / 0x91, latch at 0x80.
+  uint8_t lastLatch = 0;
+  for (const auto& w : writes)
+    if (w.port == 0x308) lastLatch = w.value;
+  EXPECT_EQ(lastLatch, 0x80);
+  EXPECT_EQ(bench.Card().Lines().output[PPI_A_PORT_C], 0xF0);  // 0x91: C upper out, lower in
+  // Every step reads once: 64 reads in all.
+  size_t reads = bench.trace.Accesses().size() - writes.size();
+  EXPECT_EQ(reads, 64u);
+}
+
+TEST(BitReversal, MirrorsTheStraps) {
+  EXPECT_EQ(Reverse8(0x01), 0x80);
+  EXPECT_EQ(Reverse8(0x02), 0x40);
+  EXPECT_EQ(Reverse8(0x04), 0x20);
+  EXPECT_EQ(Reverse8(0x08), 0x10);
+  EXPECT_EQ(Reverse8(0xF0), 0x0F);
+  EXPECT_EQ(Reverse4(0x1), 0x8);
+  EXPECT_EQ(Reverse4(0x2), 0x4);
+  EXPECT_EQ(Reverse4(0xF1), 0x8);  // only the low four bits count
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "app/Settings.h"
+
+namespace ostrel {
+namespace {
+
+class SettingsStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    TheSettings().CardAddress = 7;
+    TheSettings().PulsateDelay = 7;
+    TheSettings().Warnings = 7;
+  }
+  QSettings Store() { return QSettings("Tessaly Software", "ostrel"); }
+  QTemporaryDir dir;
+};
+
+TEST_F(SettingsStore, FirstRunGivesTheDefaults) {
+  LoadSettings();
+  EXPECT_EQ(TheSettings().CardAddress, 0);
+  EXPECT_EQ(TheSettings().PulsateDelay, 0);
+  EXPECT_EQ(TheSettings().Warnings, 1);
+}
+
+TEST_F(SettingsStore, SavedValuesComeBack) {
+  TheSettings().CardAddress = 1;
+  TheSettings().PulsateDelay = 250;
+  TheSettings().Warnings = 0;
+  SaveSettings();
+  {
+    QSettings s = Store();
+    EXPECT_EQ(s.value("Preferences/CardAddress").toInt(), 1);
+    EXPECT_EQ(s.value("Preferences/PulsateDelay").toInt(), 250);
+    EXPECT_EQ(s.value("Preferences/Warnings").toInt(), 0);
+  }
+  TheSettings().CardAddress = 0;
+  TheSettings().PulsateDelay = 0;
+  TheSettings().Warnings = 1;
+  LoadSettings();
+  EXPECT_EQ(TheSettings().CardAddress, 1);
+  EXPECT_EQ(TheSettings().PulsateDelay, 250);
+  EXPECT_EQ(TheSettings().Warnings, 0);
+}
+
+TEST_F(SettingsStore, ValuesOutOfRangeOrUnreadableLoadAsDefaults) {
+  {
+    QSettings s = Store();
+    s.setValue("Preferences/CardAddress", 5);
+    s.setValue("Preferences/PulsateDelay", -3);
+    s.setValue("Preferences/Warnings", "many");
+  }
+  LoadSettings();
+  EXPECT_EQ(TheSettings().CardAddress, 0);
+  EXPECT_EQ(TheSettings().PulsateDelay, 0);
+  EXPECT_EQ(TheSettings().Warnings, 1);
+}
+
+TEST_F(SettingsStore, WarningsKeepsAnyStoredNumber) {
+  {
+    QSettings s = Store();
+    s.setValue("Preferences/Warnings", 5);
+    s.setValue("Preferences/PulsateDelay", 40);
+  }
+  LoadSettings();
+  EXPECT_EQ(TheSettings().Warnings, 5);  // non-zero: warnings on
+  EXPECT_EQ(TheSettings().PulsateDelay, 40);
+}
+
+}  // namespace
+}  // namespace ostrel
