@@ -1,0 +1,30 @@
+#include "ui/FileNamePrompt.h"
+
+#include "ops/FieldRules.h"
+#include "ui/Dialog.h"
+#include "ui/Services.h"
+
+namespace ostrel {
+
+bool PromptFileName(ControlWindow& dialog, int field, const std::string& defaultName,
+                    const std::string& extension, const std::string& description,
+                    const std::string& title) {
+  const std::string name = ToLower(defaultName);
+  const std::string ext = ToLower(extension);
+  const std::string current = dialog.Text(field);
+  FileRequest request;
+  request.initialName = current.empty() ? name + "." + ext : ToLower(current);
+  request.filterPattern = "*." + ext;
+  request.filterText = description + " (" + request.filterPattern + ") ";
+  request.title = "Ostrel: " + title;
+  request.defaultSuffix = ext;
+  request.confirmReplace = true;
+  std::optional<std::string> chosen = TheServices().chooseFile(dialog.Widget(), request);
+  if (!chosen) return false;
+  dialog.SetText(field, *chosen);
+  EnsureExtension(dialog, field, ext);
+  dialog.Select(field);
+  return true;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,77 @@
+#include "ui/Services.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "ui/HelpWindow.h"
+
+namespace ostrel {
+
+namespace {
+
+BoxAnswer QtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, BoxKind kind) {
+  QMessageBox box(owner);
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setText(QString::fromStdString(text));
+  box.setTextFormat(Qt::PlainText);
+  if (owner) box.setWindowModality(Qt::WindowModal);
+  if (kind == BoxKind::Warning) {
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+  }
+  box.setIcon(QMessageBox::Critical);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return BoxAnswer::Ok;
+}
+
+std::optional<std::string> QtChooseFile(QWidget* owner, const FileRequest& request) {
+  QFileDialog dialog(owner, QString::fromStdString(request.title));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QString::fromStdString(request.filterText));
+  dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmReplace);
+  dialog.selectFile(QString::fromStdString(request.initialName));
+  if (owner) dialog.setWindowModality(Qt::WindowModal);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
+}
+
+Services DefaultServices() {
+  Services s;
+  s.messageBox = QtMessageBox;
+  s.chooseFile = QtChooseFile;
+  s.showHelp = [](QWidget*, int topic) { return HelpWindow::ShowTopic(topic); };
+  s.closeHelp = [] { HelpWindow::CloseAll(); };
+  s.beep = [] { QApplication::beep(); };
+  return s;
+}
+
+}  // namespace
+
+Services& TheServices() {
+  static Services services = DefaultServices();
+  return services;
+}
+
+void RestoreDefaultServices() { TheServices() = DefaultServices(); }
+
+BoxAnswer ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption, BoxKind kind) {
+  return TheServices().messageBox(owner, std::string(text), std::string(caption), kind);
+}
+
+void ShowHelp(QWidget* owner, int topic) {
+  if (!TheServices().showHelp(owner, topic)) {
+    ShowMessageBox(owner, kHelpFailedText, kProgramCaption, BoxKind::Error);
+  }
+}
+
+void CloseHelp() { TheServices().closeHelp(); }
+
+void Beep() { TheServices().beep(); }
+
+}  // namespace ostrel

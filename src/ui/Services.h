@@ -1,0 +1,54 @@
+#pragma once
+// What dialogs ask of the desktop, behind functions tests can replace: message boxes, the
+// save-style file chooser, the help viewer and the beep. The defaults are the Qt ones.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ops/OperationHost.h"
+
+class QWidget;
+
+namespace ostrel {
+
+// A save-style file chooser request.
+struct FileRequest {
+  std::string title;          // "Ostrel: Enter NES Cartridge Image Filename"
+  std::string filterText;     // shown for the one file type: "NES Cartridge (*.nes) "
+  std::string filterPattern;  // "*.nes"
+  std::string initialName;    // "nescart.nes"
+  std::string defaultSuffix;  // "nes": appended to a typed name that has no extension
+  bool confirmReplace = true; // ask before choosing an existing file
+};
+
+struct Services {
+  // Warning: Yes/No with the warning icon; Error: OK with the error icon.
+  std::function<BoxAnswer(QWidget* owner, const std::string& text, const std::string& caption,
+                          BoxKind kind)>
+      messageBox;
+  // The chosen path, or nullopt when the user cancelled.
+  std::function<std::optional<std::string>(QWidget* owner, const FileRequest& request)> chooseFile;
+  // Shows help topic `topic`; false when it cannot be shown.
+  std::function<bool(QWidget* owner, int topic)> showHelp;
+  // Closes the help viewer (when the main menu goes).
+  std::function<void()> closeHelp;
+  std::function<void()> beep;
+};
+
+Services& TheServices();
+// Puts the Qt implementations back.
+void RestoreDefaultServices();
+
+BoxAnswer ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
+                         BoxKind kind);
+// Help at a numbered topic; when it cannot be shown, the box "Failed to launch help.".
+void ShowHelp(QWidget* owner, int topic);
+void CloseHelp();
+void Beep();
+
+inline constexpr const char* kHelpFailedText = "Failed to launch help.";
+// Caption of the boxes the program itself raises (help failure, "Please enter an integer.").
+inline constexpr const char* kProgramCaption = "Ostrel";
+
+}  // namespace ostrel
