@@ -1,0 +1,192 @@
+// The NES extension's bus cycles, register by register.
+#include <gtest/gtest.h>
+
+#include "NesTestSupport.h"
+#include "app/Settings.h"
+#include "card/Registers.h"
+#include "nes/NesBus.h"
+
+namespace ostrel {
+namespace {
+
+using sim::R;
+using sim::W;
+using testing::FakeHost;
+using testing::NesBench;
+
+// Answers every data read with the next value of a counter: two reads of the
+// same address never agree.
+class Unsteady final : public sim::Extension {
+ public:
+  std::string Describe() const override { return "unsteady"; }
+  sim::Drive DriveLines(int reg, const sim::CardLines&) override {
+    if (reg != PPI_A_PORT_C && reg != PPI_B_PORT_B) return {};
+    return {next_++, 0xFF};
+  }
+
+ private:
+  uint8_t next_ = 0x10;
+};
+
+TEST(NesBus, SetupConfiguresBothChipsAndReleasesTheLines) {
+  NesBench bench;
+  NesSetupPorts();
+  EXPECT_EQ(bench.Trace().Accesses(),
+            (std::vector<sim::BusAccess>{W(0x307, 0x92), W(0x303, 0x89), W(0x306, 0xFF)}));
+}
+
+TEST(NesBus, ByteReadPutsHighThenLowAddressThenReadsTheMemorysDataPort) {
+  sim::NesImage image = sim::MakeNesDemo(0, 32, 8);
+  NesBench bench(image);
+  FakeHost host;
+  NesReader reader{host, kVerifyOnce, 2};
+  NesSetupPorts();
+  NesSelectRead(NesMemory::Program);
+  bench.Trace().Clear();
+  int p = NesReadByte(reader, 0x1234, NesMemory::Program);
+  EXPECT_EQ(p, image.prg[0x1234]);
+  EXPECT_EQ(bench.Trace().Accesses(),
+            (std::vector<sim::BusAccess>{W(0x301, 0x12), W(0x300, 0x34), R(0x302, image.prg[0x1234])}));
+
+  NesSelectRead(NesMemory::Character);
+  bench.Trace().Clear();
+  int c = NesReadByte(reader, 0x1234, NesMemory::Character);
+  EXPECT_EQ(c, image.chr[0x1234]);
+  EXPECT_EQ(bench.Trace().Accesses(),
+            (std::vector<sim::BusAccess>{W(0x301, 0x12), W(0x300, 0x34), R(0x305, image.chr[0x1234])}));
+  EXPECT_TRUE(host.Events().empty());
+}
+
+TEST(NesBus, VerifyTwiceReadsAgainAndReportsADifferenceKeepingTheFirstValue) {
+  NesBench bench(std::make_shared<Unsteady>());
+  FakeHost host;
+  NesReader reader{host, kVerifyTwice, 1};
+  int value = NesReadByte(reader, 0x0123, NesMemory::Program);
+  EXPECT_EQ(value, 0x10);
+  EXPECT_EQ(bench.Trace().Accesses(), (std::vector<sim::BusAccess>{W(0x301, 0x01), W(0x300, 0x23),
+                                                                   R(0x302, 0x10), R(0x302, 0x11)}));
+  EXPECT_EQ(host.Pane(IDC_NES_STATUS), "\r\n\r\nError reading address 0x000123\r\n");
+  EXPECT_EQ(host.Events(), (std::vector<std::string>{"finished 1 1"}));
+}
+
+TEST(NesBus, OnlyVerifyTwiceDoublesTheRead) {
+  for (int level : {kVerifyNone, kVerifyOnce}) {
+    NesBench bench(std::make_shared<Unsteady>());
+    FakeHost host;
+    NesReader reader{host, level, 2};
+    NesReadByte(reader, 0x0123, NesMemory::Character);
+    EXPECT_EQ(bench.Trace().Size(), 3u) << level;
+    EXPECT_TRUE(host.Events().empty());
+  }
+}
+
+TEST(NesBus, ChecksumOfNothingOnlySelects) {
+  NesBench bench;
+  FakeHost host;
+  NesReader reader{host, kVerifyTwice, 2};
+  EXPECT_EQ(NesChecksum(reader, 0x100, 0, NesMemory::Character), 0u);
+  EXPECT_EQ(bench.Trace().Accesses(), (std::vector<sim::BusAccess>{W(0x306, 0xFE)}));
+}
+
+TEST(NesBus, ChecksumSumsOncePerPassAndReportsPassesThatDiffer) {
+  NesBench bench(std::make_shared<Unsteady>());
+  FakeHost host;
+  NesReader reader{host, kVerifyOnce, 2};
+  // First pass reads 0x10 + 0x11, the second 0x12 + 0x13.
+  EXPECT_EQ(NesChecksum(reader, 0x7FFE, 2, NesMemory::Program), 0x21u);
+  EXPECT_EQ(host.Pane(IDC_NES_STATUS),
+            "\r\n\r\nError while verifying checksum:\r\n1st checksum = 0x000021 - 2nd checksum = "
+            "0x000025\r\n");
+  EXPECT_EQ(host.Events(), (std::vector<std::string>{"finished 1 2"}));
+  auto t = bench.Trace().Accesses();
+  ASSERT_EQ(t.size(), 1u + 4 * 3);
+  EXPECT_EQ(t[0], W(0x306, 0xFB));
+  EXPECT_EQ(t[1], W(0x301, 0x7F));
+  EXPECT_EQ(t[2], W(0x300, 0xFE));
+  EXPECT_EQ(t[5], W(0x300, 0xFF));
+  EXPECT_EQ(t[8], W(0x300, 0xFE));  // second pass, same order
+}
+
+TEST(NesBus, ChecksumWithoutVerificationReadsEachByteOnce) {
+  sim::NesImage image = sim::MakeNesDemo(0, 32, 8);
+  NesBench bench(image);
+  FakeHost host;
+  NesReader reader{host, kVerifyNone, 2};
+  uint32_t expect = 0;
+  for (uint32_t a = 0x100; a < 0x300; ++a) expect += image.chr[a];
+  NesSetupPorts();
+  bench.Trace().Clear();
+  EXPECT_EQ(NesChecksum(reader, 0x100, 0x200, NesMemory::Character), expect);
+  EXPECT_EQ(bench.Trace().Size(), 1u + 0x200 * 3);
+}
+
+TEST(NesBus, SelectReadOfAnotherMemoryWritesNothing) {
+  NesBench bench;
+  NesSelectRead(static_cast<NesMemory>(2));
+  NesSelectRead(static_cast<NesMemory>(-1));
+  EXPECT_EQ(bench.Trace().Size(), 0u);
+  NesSelectRead(NesMemory::Program);
+  EXPECT_EQ(bench.Trace().Accesses(), (std::vector<sim::BusAccess>{W(0x306, 0xFB)}));
+}
+
+TEST(NesBus, ProgramWriteCycle) {
+  NesBench bench;
+  NesWritePrg(0xFFFF, 0x5A);
+  EXPECT_EQ(bench.Trace().Accesses(),
+            (std::vector<sim::BusAccess>{W(0x306, 0xEF), W(0x303, 0x80), W(0x301, 0xFF), W(0x300, 0xFF),
+                                         W(0x302, 0x5A), W(0x307, 0x06), W(0x307, 0x09), W(0x307, 0x04),
+                                         W(0x307, 0x08), W(0x307, 0x05), W(0x307, 0x07), W(0x303, 0x89),
+                                         W(0x307, 0x09)}));
+  // The control port runs through 0xE7 F7 F3 E3 E7 EF and ends released.
+  EXPECT_EQ(bench.Fixture().Card().Lines().level[PPI_B_PORT_C], 0xFF);
+}
+
+TEST(NesBus, CharacterWriteCycle) {
+  NesBench bench;
+  NesWriteChr(0x0123, 0xA5);
+  EXPECT_EQ(bench.Trace().Accesses(),
+            (std::vector<sim::BusAccess>{W(0x306, 0xFF), W(0x307, 0x90), W(0x306, 0xFF), W(0x301, 0x01),
+                                         W(0x300, 0x23), W(0x305, 0xA5), W(0x307, 0x02), W(0x307, 0x03),
+                                         W(0x307, 0x92), W(0x306, 0xFF)}));
+}
+
+TEST(NesBus, CharacterWriteReachesCharacterRamAndNotRom) {
+  NesBench ram(sim::MakeNesDemo(0, 16, 0));
+  NesSetupPorts();
+  NesWriteChr(0x0123, 0xA5);
+  NesWriteChr(0x1FFF, 0x3C);
+  EXPECT_EQ(ram.Extension().Chr()[0x0123], 0xA5);
+  EXPECT_EQ(ram.Extension().Chr()[0x1FFF], 0x3C);
+  // Only the two addressed bytes changed: the mode-word swings wrote nothing.
+  int changed = 0;
+  for (uint8_t b : ram.Extension().Chr()) changed += b != 0;
+  EXPECT_EQ(changed, 2);
+
+  sim::NesImage image = sim::MakeNesDemo(0, 16, 8);
+  NesBench rom(image);
+  NesSetupPorts();
+  NesWriteChr(0x0123, static_cast<uint8_t>(~image.chr[0x0123]));
+  EXPECT_EQ(rom.Extension().Chr(), image.chr);
+}
+
+TEST(NesBus, WritesAtTheMappersEdgeSwitchBanks) {
+  // MMC1 samples on the falling clock; UxROM's latch loads when the select rises.
+  sim::NesImage image = sim::MakeNesDemo(2, 64, 0);
+  NesBench bench(image);
+  FakeHost host;
+  NesReader reader{host, kVerifyNone, 2};
+  NesSetupPorts();
+  // The bank table at 0xC000 holds 2 at 0xC002: no conflict.
+  NesWritePrg(0xC002, 2);
+  NesSelectRead(NesMemory::Program);
+  EXPECT_EQ(NesReadByte(reader, 0x0000, NesMemory::Program), image.prg[2 * 0x4000]);
+  // A conflicting write latches the AND of both drivers.
+  uint8_t rom = image.prg[3 * 0x4000 + 0x10];  // fixed bank at 0xC000: offset 0x10 holds 0x10
+  ASSERT_EQ(rom, 0x10);
+  NesWritePrg(0xC010, 0x13);  // 0x13 & 0x10 = 0x10 -> bank 0 of 4
+  NesSelectRead(NesMemory::Program);
+  EXPECT_EQ(NesReadByte(reader, 0x0005, NesMemory::Program), image.prg[0x0005]);
+}
+
+}  // namespace
+}  // namespace ostrel
