@@ -1,0 +1,374 @@
+// The Game Boy battery RAM operations against the bench's cartridges: every bank
+// really reached, files equal to the RAM, the test and clear results, and the
+// failure paths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "FakeHost.h"
+#include "gameboy/GbAnalysis.h"
+#include "gameboy/GbControls.h"
+#include "gameboy/GbOperations.h"
+#include "gameboy/GbSram.h"
+#include "sim/GbDemo.h"
+#include "sim/GbExtension.h"
+#include "sim/GbMbc1.h"
+
+namespace ostrel {
+namespace {
+
+using testing::BenchFixture;
+using testing::FakeHost;
+using testing::OperationHarness;
+
+// A cartridge with one worn RAM cell: the bits of `stuckLow` read as 0 there.
+class WornCell final : public sim::GbCartridge {
+ public:
+  WornCell(std::unique_ptr<sim::GbCartridge> inner, uint16_t address, uint8_t stuckLow)
+      : GbCartridge({}, 0, false), inner_(std::move(inner)), address_(address), stuckLow_(stuckLow) {}
+  std::string ChipName() const override { return inner_->ChipName(); }
+  uint8_t Read(uint16_t address) const override {
+    const uint8_t v = inner_->Read(address);
+    return address == address_ ? static_cast<uint8_t>(v & ~stuckLow_) : v;
+  }
+  void Write(uint16_t address, uint8_t value) override { inner_->Write(address, value); }
+  std::vector<uint8_t> RamImage() const override { return inner_->RamImage(); }
+
+ private:
+  std::unique_ptr<sim::GbCartridge> inner_;
+  uint16_t address_;
+  uint8_t stuckLow_;
+};
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  uint32_t x = 0x9E3779B9u * (seed + 1);
+  for (uint8_t& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x);
+  }
+  return bytes;
+}
+
+class GbSramTest : public ::testing::Test {
+ protected:
+  // The file-name rule lower-cases the whole path: the files go by relative names
+  // into the scratch directory.
+  GbSramTest() : previous_(std::filesystem::current_path()) {
+    GbHeader.fill(0);
+    testing::PinTime();
+    std::filesystem::current_path(dir.Dir());
+  }
+  ~GbSramTest() override { std::filesystem::current_path(previous_); }
+
+  sim::GbCartridge* Plug(uint8_t type, uint8_t ramCode, const std::vector<uint8_t>& ram = {}) {
+    std::string error;
+    auto cart = sim::MakeGbCartridge(sim::GbDemoRom({type, 0x01, ramCode}), error);
+    EXPECT_TRUE(cart) << error;
+    if (!cart) return nullptr;
+    if (!ram.empty()) cart->LoadRamImage(ram);
+    sim::GbCartridge* raw = cart.get();
+    bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::move(cart)));
+    bench.trace.Clear();
+    return raw;
+  }
+  bool Run(int code, const std::string& file = "") {
+    host.SetText(IDC_GB_SRAM_FILE, file);
+    OperationHarness run(host, GbOperationFamily());
+    return run.Run(code, GbOperationJob(code));
+  }
+  std::string Status() const { return host.Pane(IDC_GB_STATUS); }
+  // Values written to `address` by write cycles, in order.
+  std::vector<int> WritesTo(uint16_t address) const {
+    std::vector<int> values;
+    const auto a = bench.trace.Writes();
+    for (size_t i = 0; i + 4 < a.size(); ++i) {
+      if (a[i].port == 0x303 && a[i].value == 0x80 && a[i + 1].port == 0x302 &&
+          a[i + 2] == sim::W(0x301, address >> 8) && a[i + 3] == sim::W(0x300, address & 0xFF) &&
+          a[i + 4] == sim::W(0x307, 0x00)) {
+        values.push_back(a[i + 1].value);
+      }
+    }
+    return values;
+  }
+
+  testing::TempDir dir;
+  BenchFixture bench{"gb:empty"};
+  FakeHost host;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+struct RamCase {
+  const char* what;
+  uint8_t type;
+  uint8_t ramCode;
+  size_t size;
+  int banks;
+};
+const RamCase kRams[] = {
+    {"MBC1 2 kB", 0x03, 1, 2048, 1},
+    {"MBC1 8 kB", 0x03, 2, 8192, 1},
+    {"MBC1 32 kB", 0x03, 3, 32768, 4},
+    {"MBC2 512 cells", 0x06, 0, 512, 1},
+};
+
+TEST_F(GbSramTest, ASavedFileEqualsTheRamBankByBank) {
+  for (const RamCase& c : kRams) {
+    GbHeader.fill(0);
+    sim::GbCartridge* cart = Plug(c.type, c.ramCode, Pattern(c.size, c.ramCode));
+    const std::string name = std::string("save") + std::to_string(c.ramCode) + std::to_string(c.type);
+    ASSERT_TRUE(Run(kGbSaveSram, name)) << c.what << Status();
+    EXPECT_TRUE(testing::ReadFileBytes(name + ".grm") == cart->RamImage()) << c.what;
+    EXPECT_EQ(testing::ReadFileBytes(name + ".grm").size(), c.size) << c.what;
+    for (int b = 0; b < c.banks; ++b) {
+      EXPECT_NE(Status().find("Reading bank " + std::to_string(b) + "\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(WritesTo(0x0000), std::vector<int>{0x0A}) << c.what;  // RAM enabled once
+  }
+}
+
+TEST_F(GbSramTest, FourBanksNeedTheRamBankingModeBeforeTheFirstBank) {
+  Plug(0x03, 3, Pattern(32768, 9));
+  ASSERT_TRUE(Run(kGbSaveSram, "four"));
+  EXPECT_EQ(WritesTo(0x6000), std::vector<int>{0x01});
+  EXPECT_EQ(WritesTo(0x4000), (std::vector<int>{0, 1, 2, 3}));
+  // The mode goes in after the RAM enable and before bank 0's register.
+  const std::string text = bench.trace.Text();
+  const size_t mode = text.find("W 0x301 0x60");
+  const size_t bank0 = text.find("W 0x301 0x40");
+  ASSERT_NE(mode, std::string::npos);
+  EXPECT_LT(mode, bank0);
+  EXPECT_EQ(Status().find("-------- Saving Static RAM started"), 0u);
+  EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') + "\r\n\r\n-------- Saving Static "
+                                                                        "RAM finished at 12:00:00"),
+            std::string::npos);
+}
+
+TEST_F(GbSramTest, SmallRamsAndMbc2WriteNoBankingMode) {
+  Plug(0x03, 1);
+  ASSERT_TRUE(Run(kGbSaveSram, "small"));
+  EXPECT_TRUE(WritesTo(0x6000).empty());
+  EXPECT_EQ(WritesTo(0x4000), std::vector<int>{0});
+  EXPECT_NE(Status().find("Reading bank 0\r\n........\r\n"), std::string::npos);
+  Plug(0x06, 0);
+  ASSERT_TRUE(Run(kGbSaveSram, "mbc2"));
+  EXPECT_TRUE(WritesTo(0x6000).empty());
+  EXPECT_TRUE(WritesTo(0x4000).empty());  // an MBC2 has no RAM bank register
+}
+
+TEST_F(GbSramTest, RestoreThenSaveInALaterRunGivesTheSameBytes) {
+  for (const RamCase& c : kRams) {
+    const std::vector<uint8_t> image =
+        c.type == 0x06 ? std::vector<uint8_t>(Pattern(c.size, 3)) : Pattern(c.size, 4);
+    std::vector<uint8_t> file = image;
+    if (c.type == 0x06) {
+      for (uint8_t& b : file) b |= 0xF0;  // as the cells read
+    }
+    ASSERT_TRUE(testing::WriteFileBytes("in.grm", file));
+    const std::string cartFile = std::string("cart") + std::to_string(c.ramCode) + ".gb";
+    ASSERT_TRUE(testing::WriteFileBytes(cartFile, sim::GbDemoRom({c.type, 0x01, c.ramCode})));
+    const std::string preset = "gb:" + cartFile + ",save=battery.sav";
+    std::filesystem::remove("battery.sav");
+    {
+      BenchFixture first(preset);
+      GbHeader[0] = 0;
+      ASSERT_TRUE(Run(kGbRestoreSram, "in")) << c.what << Status();
+    }  // power off: the battery keeps the RAM
+    {
+      BenchFixture later(preset);
+      GbHeader[0] = 0;
+      ASSERT_TRUE(Run(kGbSaveSram, "out")) << c.what;
+    }
+    EXPECT_TRUE(testing::ReadFileBytes("out.grm") == file) << c.what;
+  }
+}
+
+TEST_F(GbSramTest, RestoreStatusLines) {
+  sim::GbCartridge* cart = Plug(0x06, 0);
+  std::vector<uint8_t> file(512, 0xF5);
+  file.push_back(0x11);  // a longer file is fine; the surplus is ignored
+  ASSERT_TRUE(testing::WriteFileBytes("long.grm", file));
+  ASSERT_TRUE(Run(kGbRestoreSram, "LONG"));
+  EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(512, 0xF5));
+  EXPECT_TRUE(host.Pane(IDC_GB_STATISTICS).ends_with("RAM size: 256 B\r\n"));
+  EXPECT_EQ(Status(), "-------- Restoring Static RAM started at 12:00:00 --------\r\n\r\n"
+                      "Restoring bank 0\r\n..\r\n"
+                      "\r\n-------- Restoring Static RAM finished at 12:00:00 --------\r\n");
+}
+
+TEST_F(GbSramTest, AShortFileLeavesTheRamUntouched) {
+  const std::vector<uint8_t> before = Pattern(8192, 7);
+  for (size_t length : {size_t{0}, size_t{100}, size_t{8191}}) {
+    GbHeader.fill(0);
+    host = FakeHost();
+    sim::GbCartridge* cart = Plug(0x03, 2, before);
+    ASSERT_TRUE(testing::WriteFileBytes("short.grm", std::vector<uint8_t>(length, 0x33)));
+    EXPECT_FALSE(Run(kGbRestoreSram, "short"));
+    EXPECT_EQ(cart->RamImage(), before) << length;
+    EXPECT_TRUE(WritesTo(0xA000).empty());
+    EXPECT_NE(Status().find("Unexpected End Of File!\r\n"), std::string::npos);
+    EXPECT_TRUE(Status().ends_with("\r\n\r\n-------- Restoring Static RAM terminated at 12:00:00 --------\r\n\r\n"));
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    EXPECT_EQ(host.Boxes()[0].text,
+              "An error occurred while reading \"short.grm\"!\n\nPlease correct the problem and try again.");
+    EXPECT_EQ(host.Boxes()[0].caption, "Ostrel Gameboy Static RAM File Error!");
+  }
+}
+
+TEST_F(GbSramTest, AMissingFileIsAReadFailureBeforeAnyCartridgeAccess) {
+  Plug(0x03, 2);
+  EXPECT_FALSE(Run(kGbRestoreSram, "nothing"));
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].text,
+            "An error occurred while reading \"nothing.grm\"!\n\nPlease correct the problem and try again.");
+  EXPECT_EQ(host.Boxes()[0].caption, "Ostrel Gameboy File Error!");
+  EXPECT_EQ(bench.trace.Size(), 0u);
+}
+
+TEST_F(GbSramTest, TheTestLeavesZerosAndSaysOk) {
+  for (const RamCase& c : kRams) {
+    GbHeader.fill(0);
+    sim::GbCartridge* cart = Plug(c.type, c.ramCode, Pattern(c.size, 1));
+    ASSERT_TRUE(Run(kGbTestSram)) << c.what;
+    const uint8_t zero = c.type == 0x06 ? 0xF0 : 0x00;
+    EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(c.size, zero)) << c.what;
+    EXPECT_NE(Status().find("OK!\r\n\r\n-------- Testing finished at 12:00:00"), std::string::npos);
+  }
+}
+
+TEST_F(GbSramTest, Mbc2TestLinesUseFourBitPatterns) {
+  Plug(0x06, 0);
+  ASSERT_TRUE(Run(kGbTestSram));
+  EXPECT_EQ(Status(), "-------- Testing started at 12:00:00 --------\r\n\r\n"
+                      "Testing bank 0\r\n"
+                      "Writing 0x0F's\r\n..\r\nVerifying 0x0F's\r\n..\r\n"
+                      "Writing 0x00's\r\n..\r\nVerifying 0x00's\r\n..\r\n"
+                      "OK!\r\n"
+                      "\r\n-------- Testing finished at 12:00:00 --------\r\n");
+}
+
+TEST_F(GbSramTest, TheTestStopsAtTheFirstBadCell) {
+  std::string error;
+  auto inner = sim::MakeGbCartridge(sim::GbDemoRom({0x03, 0x01, 0x03}), error);
+  bench.Bench().Plug(std::make_shared<sim::GbExtension>(
+      std::make_unique<WornCell>(std::move(inner), 0xA123, 0x01)));
+  // Bank 0 is fine until 0xA123 in the 0xFF pass: bit 0 reads 0 there.
+  bench.trace.Clear();
+  EXPECT_FALSE(Run(kGbTestSram));
+  EXPECT_TRUE(Status().ends_with("Verifying 0xFF's\r\n..\r\nError at address 0xA123\r\n"
+                                 "\r\n\r\n-------- Testing terminated at 12:00:00 --------\r\n\r\n"))
+      << Status();
+  EXPECT_EQ(Status().find("OK!"), std::string::npos);
+  // No address after the bad one was read.
+  const auto a = bench.trace.Accesses();
+  ASSERT_GE(a.size(), 3u);
+  EXPECT_EQ(a[a.size() - 3], sim::W(0x301, 0xA1));
+  EXPECT_EQ(a[a.size() - 2], sim::W(0x300, 0x23));
+  EXPECT_EQ(a[a.size() - 1], sim::R(0x302, 0xFE));
+}
+
+TEST_F(GbSramTest, ClearWritesZerosIntoEveryBank) {
+  for (const RamCase& c : kRams) {
+    GbHeader.fill(0);
+    sim::GbCartridge* cart = Plug(c.type, c.ramCode, Pattern(c.size, 2));
+    ASSERT_TRUE(Run(kGbClearSram)) << c.what;
+    const uint8_t zero = c.type == 0x06 ? 0xF0 : 0x00;
+    EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(c.size, zero)) << c.what;
+    EXPECT_NE(Status().find("Clearing bank " + std::to_string(c.banks - 1) + "\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(GbSramTest, ZeroKilobytesOfRamTransfersNothing) {
+  Plug(0x03, 0);
+  ASSERT_TRUE(Run(kGbSaveSram, "none"));
+  EXPECT_TRUE(testing::ReadFileBytes("none.grm").empty());
+  EXPECT_NE(Status().find("Reading bank 0\r\n\r\n\r\n--------"), std::string::npos);
+  ASSERT_TRUE(Run(kGbTestSram));
+  EXPECT_NE(Status().find("Testing bank 0\r\nWriting 0xFF's\r\n\r\nVerifying 0xFF's\r\n\r\n"
+                          "Writing 0x00's\r\n\r\nVerifying 0x00's\r\n\r\nOK!\r\n"),
+            std::string::npos);
+}
+
+TEST_F(GbSramTest, BoardsWithoutBatteryRamOnlySaySo) {
+  struct Case {
+    int code;
+    const char* line;
+  };
+  const Case ops[] = {{kGbSaveSram, "No save-RAM!\r\n"},
+                      {kGbRestoreSram, "No save-RAM!\r\n"},
+                      {kGbTestSram, "No save-RAM\r\n"},
+                      {kGbClearSram, "No save-RAM\r\n"}};
+  ASSERT_TRUE(testing::WriteFileBytes("old.grm", std::vector<uint8_t>(100, 1)));
+  for (uint8_t type : {0x00, 0x01, 0x02, 0x05}) {
+    for (const Case& op : ops) {
+      GbHeader.fill(0);
+      if (op.code == kGbSaveSram) {
+        ASSERT_TRUE(testing::WriteFileBytes("old.grm", std::vector<uint8_t>(100, 1)));
+      }
+      sim::GbCartridge* cart = Plug(type, 2, std::vector<uint8_t>(8192, 0x44));
+      ASSERT_TRUE(Run(op.code, "old")) << int(type) << " " << op.code;
+      EXPECT_EQ(Status(), std::string("-------- ") + GbOperationFamily().Name(op.code) +
+                              " started at 12:00:00 --------\r\n\r\n" + op.line + "\r\n-------- " +
+                              GbOperationFamily().Name(op.code) + " finished at 12:00:00 --------\r\n");
+      // Nothing but the analysis touched the cartridge: no write strobe at all.
+      for (const auto& a : bench.trace.Writes()) EXPECT_FALSE(a == sim::W(0x307, 0x00));
+      if (type == 0x02) {
+        EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(8192, 0x44));
+      }
+      if (op.code == kGbSaveSram) {
+        EXPECT_TRUE(testing::ReadFileBytes("old.grm").empty());
+      }
+    }
+  }
+}
+
+TEST_F(GbSramTest, AnUnknownRamSizeStopsWithALine) {
+  std::vector<uint8_t> rom = sim::GbDemoRom({0x03, 0x01, 0x02});
+  rom[0x149] = 0x05;
+  auto cart = std::make_unique<sim::GbMbc1>(rom, 0x8000, true);
+  cart->LoadRamImage(Pattern(0x8000, 5));
+  sim::GbMbc1* raw = cart.get();
+  bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::move(cart)));
+  EXPECT_FALSE(Run(kGbClearSram));
+  EXPECT_NE(Status().find("RAM size code 5 is unknown"), std::string::npos);
+  EXPECT_EQ(raw->RamImage(), Pattern(0x8000, 5));
+  EXPECT_NE(host.Pane(IDC_GB_STATISTICS).find("RAM size: 5 (unknown)"), std::string::npos);
+}
+
+TEST(GbSramLayoutTest, LayoutsByKindAndSize) {
+  struct Case {
+    GbSaveRamKind kind;
+    int code;
+    int banks, window;
+    uint8_t mask;
+    bool select, mode;
+  };
+  const Case cases[] = {
+      {GbSaveRamKind::Mbc1Ram, 0, 1, 0, 0xFF, true, false},
+      {GbSaveRamKind::Mbc1Ram, 1, 1, 2048, 0xFF, true, false},
+      {GbSaveRamKind::Mbc1Ram, 2, 1, 8192, 0xFF, true, false},
+      {GbSaveRamKind::Mbc1Ram, 3, 4, 8192, 0xFF, true, true},
+      {GbSaveRamKind::Mbc2Ram, 3, 1, 512, 0x0F, false, false},
+      {GbSaveRamKind::NoSaveRam, 3, 0, 0, 0xFF, false, false},
+  };
+  for (const Case& c : cases) {
+    const auto layout = GbSramLayoutFor(c.kind, c.code);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->banks, c.banks);
+    EXPECT_EQ(layout->windowSize, c.window);
+    EXPECT_EQ(layout->start, 0xA000);
+    EXPECT_EQ(layout->dataMask, c.mask);
+    EXPECT_EQ(layout->selectBanks, c.select);
+    EXPECT_EQ(layout->ramBankingMode, c.mode);
+  }
+  EXPECT_FALSE(GbSramLayoutFor(GbSaveRamKind::Mbc1Ram, 4));
+  EXPECT_TRUE(GbSramLayoutFor(GbSaveRamKind::Mbc2Ram, 4));
+}
+
+}  // namespace
+}  // namespace ostrel
