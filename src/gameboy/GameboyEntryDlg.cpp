@@ -1,8 +1,12 @@
 #include "gameboy/GameboyEntry.h"
 
+#include "gameboy/CGameboyDlg.h"
+
 namespace ostrel {
 
-// Replaced by the real dialog.
-void RunGameboyDialog(QWidget* owner) { (void)owner; }
+void RunGameboyDialog(QWidget* owner) {
+  CGameboyDlg dialog(owner);
+  dialog.DoModal();
+}
 
 }  // namespace ostrel
