@@ -1,0 +1,251 @@
+// The Game Boy dialog driven by control number, offscreen, on the bench: opening,
+// the control update rules, the operations with their warnings and Stop.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <filesystem>
+#include <memory>
+
+#include "DialogDriver.h"
+#include "FakeHost.h"
+#include "app/Settings.h"
+#include "gameboy/CGameboyDlg.h"
+#include "gameboy/GbAnalysis.h"
+#include "gameboy/GbControls.h"
+#include "gameboy/GbOperations.h"
+#include "sim/GbDemo.h"
+#include "sim/GbExtension.h"
+
+namespace ostrel {
+namespace {
+
+using namespace ostrel::testing;
+
+constexpr int kOperationButtons[] = {IDC_GB_ANALYZE,   IDC_GB_SAVE,      IDC_GB_SRAM_TEST,
+                                     IDC_GB_SRAM_CLEAR, IDC_GB_SRAM_SAVE, IDC_GB_SRAM_RESTORE};
+constexpr int kNeverEnabled[] = {IDC_GB_ADVANCED, IDC_GB_VERIFY_GROUP, IDC_GB_VERIFY_NONE,
+                                 IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE};
+
+class GameboyDlgTest : public ::testing::Test {
+ protected:
+  // The file-name rule lower-cases whole paths: files go by relative names into a
+  // scratch directory.
+  GameboyDlgTest() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir.Dir());
+    PinTime();
+    GbHeader.fill(0);
+    GbHeader[0] = 0x5A;  // a copy held from an earlier opening
+  }
+  ~GameboyDlgTest() override { std::filesystem::current_path(previous_); }
+
+  // Warnings off unless a test wants the boxes.
+  void QuietWarnings() { TheSettings().Warnings = 0; }
+  std::string Status(CDialog& d) { return d.Text(IDC_GB_STATUS); }
+  bool Idle(CDialog& d) { return d.IsEnabled(IDC_GB_MAIN_MENU); }
+  bool Finished(CDialog& d, const char* name) {
+    return PumpUntil([&] {
+      return Idle(d) && Status(d).find(std::string("-------- ") + name) != std::string::npos &&
+             (Status(d).find(" finished at ") != std::string::npos ||
+              Status(d).find(" terminated at ") != std::string::npos);
+    });
+  }
+
+  TempDir dir;
+  BenchFixture bench{"gb:demo:mbc1,rom=64,ram=8"};
+  ScriptedServices services;
+  std::filesystem::path previous_;
+};
+
+TEST_F(GameboyDlgTest, AnsweringNoToTheOpeningWarningClosesWithOk) {
+  services.boxAnswers = {BoxAnswer::No};
+  CGameboyDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes[0].text,
+            "Before dumping a Gameboy cartridge,\nplease attach the Gameboy extension!\n\nDo you "
+            "wish to continue?");
+  EXPECT_EQ(services.boxes[0].caption, "Ostrel Gameboy Warning!");
+  EXPECT_EQ(services.boxes[0].kind, BoxKind::Warning);
+  EXPECT_EQ(bench.trace.Size(), 0u);
+  EXPECT_EQ(GbHeader[0], 0x5A);  // nothing was initialised
+}
+
+TEST_F(GameboyDlgTest, OpeningResetsTheHeldHeaderAndShowsTheIdleState) {
+  QuietWarnings();
+  CGameboyDlg dlg(nullptr);
+  const int result = RunModal(dlg, [&](CDialog& d) {
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_EQ(GbHeader[0], 0);
+    EXPECT_EQ(d.Template().caption, "Ostrel Gameboy");
+    for (const GbOperationInfo& op : kGbOperations) EXPECT_EQ(d.Text(op.button), op.idleText);
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_ANALYZE));
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_SRAM_TEST));
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_SRAM_CLEAR));
+    // The file buttons follow their fields.
+    EXPECT_FALSE(d.IsEnabled(IDC_GB_SAVE));
+    Type(d, IDC_GB_IMAGE_FILE, "g");
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));
+    Type(d, IDC_GB_IMAGE_FILE, "");
+    EXPECT_FALSE(d.IsEnabled(IDC_GB_SAVE));
+    EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));
+    EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_RESTORE));
+    Type(d, IDC_GB_SRAM_FILE, "s");
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_SRAM_SAVE));
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_SRAM_RESTORE));
+    Type(d, IDC_GB_SRAM_FILE, "");
+    EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));
+    EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_RESTORE));
+    for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
+    Click(d, IDC_GB_HELP);
+    EXPECT_EQ(services.helpTopics, std::vector<int>{47});
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+  EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(GameboyDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
+  QuietWarnings();
+  auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
+  const std::vector<uint8_t> rom = ext->Cartridge()->Rom();
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_GB_IMAGE_FILE, "Tetris");
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "tetris.gb");
+    EXPECT_TRUE(Status(d).ends_with("Checksum OK!\r\n\r\n-------- Saving finished at 12:00:00 --------\r\n"))
+        << Status(d);
+    EXPECT_NE(d.Text(IDC_GB_STATISTICS).find("OSTREL DEMO"), std::string::npos);
+    for (const GbOperationInfo& op : kGbOperations) EXPECT_EQ(d.Text(op.button), op.idleText);
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));
+    for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+  EXPECT_TRUE(ReadFileBytes("tetris.gb") == rom);
+}
+
+TEST_F(GameboyDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
+  QuietWarnings();
+  std::string error;
+  ASSERT_TRUE(bench.Bench().Apply("gb:demo:mbc1,rom=512,ram=8", error)) << error;
+  bench.Card().SetTrace(nullptr);
+  CGameboyDlg dlg(nullptr);
+  const int result = RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_GB_IMAGE_FILE, "big");
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Reading bank 1\r\n") != std::string::npos; }));
+    EXPECT_EQ(d.Text(IDC_GB_SAVE), "Stop");
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));
+    for (int id : kOperationButtons) {
+      if (id != IDC_GB_SAVE) {
+        EXPECT_FALSE(d.IsEnabled(id)) << id;
+      }
+    }
+    for (int id : {IDC_GB_PREFERENCES, IDC_GB_HELP, IDC_GB_MAIN_MENU, IDC_GB_IMAGE_BROWSE,
+                   IDC_GB_IMAGE_FILE, IDC_GB_SRAM_BROWSE, IDC_GB_SRAM_FILE}) {
+      EXPECT_FALSE(d.IsEnabled(id)) << id;
+    }
+    for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
+    PressKey(d, Qt::Key_Escape);
+    EXPECT_EQ(services.beeps, 1);
+    EXPECT_TRUE(d.isVisible());
+    Click(d, IDC_GB_SAVE);  // Stop
+    ASSERT_TRUE(Finished(d, "Saving"));
+    EXPECT_TRUE(Status(d).ends_with("\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+    EXPECT_EQ(d.Text(IDC_GB_SAVE), "Save");
+    PressKey(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  const auto part = ReadFileBytes("big.gb");
+  EXPECT_GE(part.size(), 0x4000u);
+  EXPECT_LT(part.size(), 512u * 1024);
+}
+
+TEST_F(GameboyDlgTest, StaticRamWarningsAndTheirAnswers) {
+  auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
+  services.boxAnswers = {BoxAnswer::Yes};  // the opening warning
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    services.boxAnswers = {BoxAnswer::No};
+    Click(d, IDC_GB_SRAM_CLEAR);
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(services.boxes[1].text,
+              "Clearing a Gameboy cartridge's\nStatic RAM cannot be undone.\n\nDo you wish to continue?");
+    EXPECT_TRUE(Idle(d));
+    EXPECT_EQ(Status(d), "");
+
+    services.boxAnswers = {BoxAnswer::Yes};
+    Click(d, IDC_GB_SRAM_TEST);
+    ASSERT_TRUE(Finished(d, "Testing"));
+    EXPECT_EQ(services.boxes[2].text,
+              "Testing a Gameboy cartridge's Static\nRAM, will also erase the Static RAM!\n\nDo you "
+              "wish to continue?");
+    EXPECT_TRUE(Status(d).ends_with("OK!\r\n\r\n-------- Testing finished at 12:00:00 --------\r\n"));
+    EXPECT_EQ(ext->Cartridge()->RamImage(), std::vector<uint8_t>(8192, 0));
+
+    // Restoring from a file that is too short: the warning, then the read failure.
+    ASSERT_TRUE(WriteFileBytes("short.grm", std::vector<uint8_t>(10, 0x77)));
+    Type(d, IDC_GB_SRAM_FILE, "short");
+    services.boxAnswers = {BoxAnswer::Yes, BoxAnswer::Ok};
+    Click(d, IDC_GB_SRAM_RESTORE);
+    ASSERT_TRUE(Finished(d, "Restoring Static RAM"));
+    ASSERT_EQ(services.boxes.size(), 5u);
+    EXPECT_EQ(services.boxes[3].text,
+              "Restoring a Gameboy cartridge's Static\nRAM will overwrite its current Static "
+              "RAM!\n\nDo you wish to continue?");
+    EXPECT_EQ(services.boxes[4].caption, "Ostrel Gameboy Static RAM File Error!");
+    EXPECT_EQ(services.boxes[4].kind, BoxKind::Error);
+    EXPECT_NE(Status(d).find("Unexpected End Of File!\r\n"), std::string::npos);
+    EXPECT_TRUE(Status(d).ends_with("-------- Restoring Static RAM terminated at 12:00:00 --------\r\n\r\n"));
+    EXPECT_EQ(ext->Cartridge()->RamImage(), std::vector<uint8_t>(8192, 0));
+
+    // Save Static RAM asks nothing.
+    Click(d, IDC_GB_SRAM_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving Static RAM"));
+    EXPECT_EQ(services.boxes.size(), 5u);
+    EXPECT_EQ(d.Text(IDC_GB_SRAM_FILE), "short.grm");
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+  EXPECT_EQ(ReadFileBytes("short.grm"), std::vector<uint8_t>(8192, 0));
+}
+
+TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
+  QuietWarnings();
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    services.fileAnswers = {std::string("Dumps/Mario"), std::nullopt};
+    Click(d, IDC_GB_IMAGE_BROWSE);
+    Click(d, IDC_GB_SRAM_BROWSE);
+    ASSERT_EQ(services.fileRequests.size(), 2u);
+    EXPECT_EQ(services.fileRequests[0].title, "Ostrel: Enter Gameboy Cartridge Image Filename");
+    EXPECT_EQ(services.fileRequests[0].initialName, "gbcart.gb");
+    EXPECT_EQ(services.fileRequests[0].filterText, "Gameboy Cartridge (*.gb) ");
+    EXPECT_EQ(services.fileRequests[1].title, "Ostrel: Enter Gameboy Static RAM Image Filename");
+    EXPECT_EQ(services.fileRequests[1].initialName, "gbsram.grm");
+    EXPECT_EQ(services.fileRequests[1].filterPattern, "*.grm");
+    EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "dumps/mario.gb");
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));          // updated after the prompt
+    EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));    // cancelled: still empty
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+}
+
+TEST_F(GameboyDlgTest, Screenshot) {
+  QuietWarnings();
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_GB_IMAGE_FILE, "tetris.gb");
+    Type(d, IDC_GB_SRAM_FILE, "tetris.grm");
+    Click(d, IDC_GB_SRAM_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving Static RAM"));
+    Pump(50);
+    const char* out = std::getenv("OSTREL_SCREENSHOT_DIR");
+    const std::string path =
+        (out ? std::string(out) : previous_.string()) + "/GameboyDlg.png";
+    EXPECT_TRUE(d.grab().save(QString::fromStdString(path)));
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+}
+
+}  // namespace
+}  // namespace ostrel
