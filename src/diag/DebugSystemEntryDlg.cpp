@@ -1,8 +1,13 @@
 #include "diag/DebugSystemEntry.h"
 
+#include "diag/CQuickTestDlg.h"
+
 namespace ostrel {
 
-// Replaced by the real dialog.
-void RunDebugSystemDialog(QWidget* owner) { (void)owner; }
+// Until the Debug System panel exists, its button runs the Quick Test directly.
+void RunDebugSystemDialog(QWidget* owner) {
+  CQuickTestDlg dlg(owner);
+  dlg.DoModal();
+}
 
 }  // namespace ostrel

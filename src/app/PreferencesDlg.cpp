@@ -1,0 +1,96 @@
+#include "app/PreferencesDlg.h"
+
+#include <QCheckBox>
+#include <cctype>
+#include <climits>
+
+#include "app/Settings.h"
+#include "ui/Controls.h"
+#include "ui/Services.h"
+#include "res/PreferencesTemplate.h"
+
+namespace ostrel {
+
+namespace {
+constexpr int kHelpTopic = 20;
+constexpr int kAnimation = 173;
+}  // namespace
+
+bool ParseInteger(const std::string& text, int32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long n = 0;
+  size_t digits = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+    n = n * 10 + (text[i] - '0');
+    if (n > static_cast<long long>(INT32_MAX) + 1) return false;
+  }
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (digits == 0 || i != text.size()) return false;
+  if (negative) n = -n;
+  if (n < INT32_MIN || n > INT32_MAX) return false;
+  value = static_cast<int32_t>(n);
+  return true;
+}
+
+CPreferencesDlg::CPreferencesDlg(QWidget* owner) : CDialog(PreferencesTemplate(), owner) {
+  SetHelpTopic(kHelpTopic);
+  SetHandlers<CPreferencesDlg>({
+      {IDC_PREFERENCES_HELP, Notify::Clicked, &CPreferencesDlg::OnHelp},
+  });
+}
+
+bool CPreferencesDlg::OnInitDialog() {
+  const Settings& s = TheSettings();
+  addressIndex = s.CardAddress.load();
+  delay = s.PulsateDelay.load();
+  warnings = s.Warnings.load();
+  if (AnimationControl* a = Animation(IDC_ANIMATE_PREFERENCES)) a->Open(kAnimation);
+  ShowFields();
+  return true;
+}
+
+void CPreferencesDlg::ShowFields() {
+  SetRadioIndex(IDC_ADDRESS_300, addressIndex == 0 || addressIndex == 1 ? addressIndex : -1);
+  SetText(IDC_PULSATE_DELAY, std::to_string(delay));
+  // A stored 2 is the third state of the box; anything outside 0..2 shows it cleared.
+  if (auto* box = ControlAs<QCheckBox>(IDC_ENABLE_WARNINGS)) {
+    box->setTristate(warnings == 2);
+    box->setCheckState(warnings == 1 ? Qt::Checked : warnings == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+  }
+}
+
+void CPreferencesDlg::OnOK() {
+  if (Text(IDC_PULSATE_DELAY).empty()) SetText(IDC_PULSATE_DELAY, "0");
+  int32_t newDelay = 0;
+  if (!ParseInteger(Text(IDC_PULSATE_DELAY), newDelay)) {
+    MessageBox(kNotAnIntegerText, kProgramCaption, BoxKind::Error);
+    SetFocus(IDC_PULSATE_DELAY);
+    Select(IDC_PULSATE_DELAY);
+    return;
+  }
+  delay = newDelay;
+  const int index = RadioIndex(IDC_ADDRESS_300);
+  // With no address chosen the card keeps its address: -1 would put it below 0x300.
+  if (index >= 0) addressIndex = index;
+  if (auto* box = ControlAs<QCheckBox>(IDC_ENABLE_WARNINGS)) {
+    warnings = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
+  }
+  Settings& s = TheSettings();
+  if (addressIndex == 0 || addressIndex == 1) s.CardAddress = addressIndex;
+  s.PulsateDelay = delay;
+  s.Warnings = warnings;
+  SaveSettings();
+  EndDialog(IDOK);
+}
+
+void CPreferencesDlg::OnHelp() { ShowHelp(this, kHelpTopic); }
+
+int RunPreferences(QWidget* owner) {
+  CPreferencesDlg dlg(owner);
+  return dlg.DoModal();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+#include "ui/Dialog.h"
+
+namespace ostrel {
+
+inline constexpr const char* kNotAnIntegerText = "Please enter an integer.";
+
+// Preferences (159): edits the three settings; Accept applies and stores them at once.
+class CPreferencesDlg : public CDialog {
+ public:
+  explicit CPreferencesDlg(QWidget* owner);
+
+  // The dialog's fields (what Accept applies).
+  int32_t delay = 0;
+  int32_t addressIndex = -1;
+  int32_t warnings = 0;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  void OnHelp();
+  void ShowFields();
+};
+
+// Opens Preferences modally over `owner`; every caller ignores the result.
+int RunPreferences(QWidget* owner);
+
+// The decimal integer exchange of an edit field: optional blanks and sign, digits, nothing else,
+// within 32 bits.
+bool ParseInteger(const std::string& text, int32_t& value);
+
+}  // namespace ostrel

@@ -1,0 +1,11 @@
+#include "app/SplashDlg.h"
+
+#include "res/MainMenuTemplate.h"
+
+namespace ostrel {
+
+CSplashDlg::CSplashDlg(QWidget* owner) : CDialog(SplashTemplate(), owner) {
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+}  // namespace ostrel
