@@ -84,7 +84,9 @@ void Report(NesReader& reader, const std::string& text) {
 
 }  // namespace
 
-void NesSetupPorts() { Run(kSetup); }
+void NesSetupPorts() {
+  Run(kSetup);
+}
 
 void NesSelectRead(NesMemory memory) {
   switch (memory) {

@@ -3,6 +3,8 @@
 namespace ostrel {
 
 // Replaced by the real dialog.
-void RunNesDialog(QWidget* owner) { (void)owner; }
+void RunNesDialog(QWidget* owner) {
+  (void)owner;
+}
 
 }  // namespace ostrel

@@ -67,9 +67,7 @@ struct BankPlan {
 const std::vector<BankPlan>& Plans() {
   static const std::vector<BankPlan> plans = {
       {1, NesMemory::Program, {{StepKind::Serial, 0xFFFF, 0, 1, 0}}},
-      {1,
-       NesMemory::Character,
-       {{StepKind::Serial, 0xBFFF, 0, 1, 0}, {StepKind::Serial, 0xDFFF, 0, 1, 0}}},
+      {1, NesMemory::Character, {{StepKind::Serial, 0xBFFF, 0, 1, 0}, {StepKind::Serial, 0xDFFF, 0, 1, 0}}},
       {2, NesMemory::Program, {{StepKind::ConflictSearch, 0, 0, 1, 0}}},
       // CNROM boards always have bus conflicts: a bare write of the bank number
       // would latch it ANDed with whatever the ROM holds at 0x8000.
@@ -138,7 +136,9 @@ void ConflictSearchWrite(NesReader& reader, int bank, uint32_t fallback) {
 
 }  // namespace
 
-std::span<const NesMapperItem> NesMapperCatalogue() { return kCatalogue; }
+std::span<const NesMapperItem> NesMapperCatalogue() {
+  return kCatalogue;
+}
 
 std::string NesMapperDescription(int mapper) {
   for (const NesMapperItem& item : kCatalogue)
@@ -215,8 +215,7 @@ int NesCountBanks(NesReader& reader, const NesCartridgeInfo& info, NesMemory mem
 int NesDetectPrgBankSize(NesReader& reader, const NesCartridgeInfo& info) {
   // Mapper 3 boards hold 16 or 32 kB unbanked, so its halves are compared as for
   // mapper 0.
-  bool compareHalves =
-      info.mapper == 0 || info.mapper == 3 || (info.mapper == 1 && info.prgBanks == 1);
+  bool compareHalves = info.mapper == 0 || info.mapper == 3 || (info.mapper == 1 && info.prgBanks == 1);
   if (compareHalves) {
     uint32_t c1 = NesChecksum(reader, 0x0000, 0x4000, NesMemory::Program);
     uint32_t c2 = NesChecksum(reader, 0x4000, 0x4000, NesMemory::Program);

@@ -90,8 +90,7 @@ namespace {
 bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvancedRequest& r) {
   std::string completed = EnsureExtension(ctx.host, IDC_ADV_FILENAME, "bnk");
   if (!ctx.file.Open(completed, "wb")) {
-    ctx.host.MessageBox(Format(kNesFileErrorText, completed.c_str()), kNesFileErrorCaption,
-                        BoxKind::Error);
+    ctx.host.MessageBox(Format(kNesFileErrorText, completed.c_str()), kNesFileErrorCaption, BoxKind::Error);
     return false;
   }
   std::string name = ctx.host.ControlText(IDC_ADV_FILENAME);

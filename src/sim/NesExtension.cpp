@@ -15,12 +15,16 @@ namespace {
 constexpr uint8_t kChrRd = 0x01, kChrWr = 0x02, kPrgSel = 0x04, kCpuRw = 0x08, kCpuClk = 0x10;
 constexpr uint8_t kControlLines = 0x1F;
 
-uint8_t Control(const CardLines& l) { return l.Byte(PPI_B_PORT_C) & kControlLines; }
+uint8_t Control(const CardLines& l) {
+  return l.Byte(PPI_B_PORT_C) & kControlLines;
+}
 uint16_t Address(const CardLines& l) {
   return static_cast<uint16_t>(l.Byte(PPI_A_PORT_A) | (l.Byte(PPI_A_PORT_B) << 8));
 }
 // The cartridge edge has no A15: the select line stands for it.
-uint16_t CpuAddress(const CardLines& l) { return static_cast<uint16_t>(0x8000 | (Address(l) & 0x7FFF)); }
+uint16_t CpuAddress(const CardLines& l) {
+  return static_cast<uint16_t>(0x8000 | (Address(l) & 0x7FFF));
+}
 
 // A board sees a cycle only when its strobe moves while its other control inputs
 // hold still. An 8255 mode word drops every control line at once and the next
@@ -40,10 +44,9 @@ NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
 
 std::string NesExtension::Describe() const {
   if (!mapper_) return "NES extension, no cartridge";
-  return "NES extension, mapper " + std::to_string(image_.mapper) + " (" +
-         NesMapperBoardName(image_.mapper) + "), " + std::to_string(image_.prg.size() / 1024) +
-         " kB PRG ROM, " + std::to_string(chr_.size() / 1024) + " kB CHR " +
-         (image_.ChrRam() ? "RAM" : "ROM");
+  return "NES extension, mapper " + std::to_string(image_.mapper) + " (" + NesMapperBoardName(image_.mapper) +
+         "), " + std::to_string(image_.prg.size() / 1024) + " kB PRG ROM, " +
+         std::to_string(chr_.size() / 1024) + " kB CHR " + (image_.ChrRam() ? "RAM" : "ROM");
 }
 
 void NesExtension::LinesChanged(const CardLines& before, const CardLines& after) {

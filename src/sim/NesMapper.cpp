@@ -35,7 +35,9 @@ std::unique_ptr<NesMapper> MakeNesMapper(int number, const NesBoardSize& size) {
   return e ? e->make(size) : nullptr;
 }
 
-bool NesMapperKnown(int number) { return Find(number) != nullptr; }
+bool NesMapperKnown(int number) {
+  return Find(number) != nullptr;
+}
 
 std::string NesMapperBoardName(int number) {
   const BoardEntry* e = Find(number);

@@ -25,6 +25,8 @@ class Nrom final : public NesMapper {
 
 }  // namespace
 
-std::unique_ptr<NesMapper> MakeNrom(const NesBoardSize& size) { return std::make_unique<Nrom>(size); }
+std::unique_ptr<NesMapper> MakeNrom(const NesBoardSize& size) {
+  return std::make_unique<Nrom>(size);
+}
 
 }  // namespace ostrel::sim

@@ -40,8 +40,8 @@ class Mmc1 final : public NesMapper {
     switch ((control_ >> 2) & 3) {
       case 0:
       case 1: bank = (prg_ & 0x0Eu) + (high ? 1 : 0); break;  // 32 kB at a time
-      case 2: bank = high ? prg_ : 0; break;                   // first bank fixed low
-      default: bank = high ? last : prg_; break;               // last bank fixed high
+      case 2: bank = high ? prg_ : 0; break;                  // first bank fixed low
+      default: bank = high ? last : prg_; break;              // last bank fixed high
     }
     return NesBankOffset(bank, 0x4000, within, size_.prgBytes);
   }
@@ -69,6 +69,8 @@ class Mmc1 final : public NesMapper {
 
 }  // namespace
 
-std::unique_ptr<NesMapper> MakeMmc1(const NesBoardSize& size) { return std::make_unique<Mmc1>(size); }
+std::unique_ptr<NesMapper> MakeMmc1(const NesBoardSize& size) {
+  return std::make_unique<Mmc1>(size);
+}
 
 }  // namespace ostrel::sim

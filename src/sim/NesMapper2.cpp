@@ -31,6 +31,8 @@ class Uxrom final : public NesMapper {
 
 }  // namespace
 
-std::unique_ptr<NesMapper> MakeUxrom(const NesBoardSize& size) { return std::make_unique<Uxrom>(size); }
+std::unique_ptr<NesMapper> MakeUxrom(const NesBoardSize& size) {
+  return std::make_unique<Uxrom>(size);
+}
 
 }  // namespace ostrel::sim

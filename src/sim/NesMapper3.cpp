@@ -28,6 +28,8 @@ class Cnrom final : public NesMapper {
 
 }  // namespace
 
-std::unique_ptr<NesMapper> MakeCnrom(const NesBoardSize& size) { return std::make_unique<Cnrom>(size); }
+std::unique_ptr<NesMapper> MakeCnrom(const NesBoardSize& size) {
+  return std::make_unique<Cnrom>(size);
+}
 
 }  // namespace ostrel::sim

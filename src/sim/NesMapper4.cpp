@@ -3,9 +3,9 @@
 // addresses write the selected register. R6/R7 are 8 kB program banks, the last
 // two program banks are fixed; R0/R1 are 2 kB and R2-R5 1 kB character banks.
 // The chip samples on the falling CPU clock of a write cycle.
-#include "sim/NesMapper.h"
-
 #include <array>
+
+#include "sim/NesMapper.h"
 
 namespace ostrel::sim {
 
@@ -60,6 +60,8 @@ class Mmc3 final : public NesMapper {
 
 }  // namespace
 
-std::unique_ptr<NesMapper> MakeMmc3(const NesBoardSize& size) { return std::make_unique<Mmc3>(size); }
+std::unique_ptr<NesMapper> MakeMmc3(const NesBoardSize& size) {
+  return std::make_unique<Mmc3>(size);
+}
 
 }  // namespace ostrel::sim

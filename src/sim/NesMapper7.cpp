@@ -31,6 +31,8 @@ class Axrom final : public NesMapper {
 
 }  // namespace
 
-std::unique_ptr<NesMapper> MakeAxrom(const NesBoardSize& size) { return std::make_unique<Axrom>(size); }
+std::unique_ptr<NesMapper> MakeAxrom(const NesBoardSize& size) {
+  return std::make_unique<Axrom>(size);
+}
 
 }  // namespace ostrel::sim

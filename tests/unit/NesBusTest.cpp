@@ -63,8 +63,8 @@ TEST(NesBus, VerifyTwiceReadsAgainAndReportsADifferenceKeepingTheFirstValue) {
   NesReader reader{host, kVerifyTwice, 1};
   int value = NesReadByte(reader, 0x0123, NesMemory::Program);
   EXPECT_EQ(value, 0x10);
-  EXPECT_EQ(bench.Trace().Accesses(), (std::vector<sim::BusAccess>{W(0x301, 0x01), W(0x300, 0x23),
-                                                                   R(0x302, 0x10), R(0x302, 0x11)}));
+  EXPECT_EQ(bench.Trace().Accesses(),
+            (std::vector<sim::BusAccess>{W(0x301, 0x01), W(0x300, 0x23), R(0x302, 0x10), R(0x302, 0x11)}));
   EXPECT_EQ(host.Pane(IDC_NES_STATUS), "\r\n\r\nError reading address 0x000123\r\n");
   EXPECT_EQ(host.Events(), (std::vector<std::string>{"finished 1 1"}));
 }

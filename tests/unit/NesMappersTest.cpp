@@ -33,15 +33,42 @@ struct SelectCase {
 
 TEST(NesMappers, BankSelectionWritesTheMappersRegistersThenSelectsTheMemory) {
   const std::vector<SelectCase> cases = {
-      {"mmc1 prg 5", 1, 5, NesMemory::Program,
+      {"mmc1 prg 5",
+       1,
+       5,
+       NesMemory::Program,
        {{0xFFFF, 0x05}, {0xFFFF, 0x02}, {0xFFFF, 0x01}, {0xFFFF, 0x00}, {0xFFFF, 0x00}}},
-      {"mmc1 chr 3", 1, 3, NesMemory::Character,
-       {{0xBFFF, 3}, {0xBFFF, 1}, {0xBFFF, 0}, {0xBFFF, 0}, {0xBFFF, 0},
-        {0xDFFF, 3}, {0xDFFF, 1}, {0xDFFF, 0}, {0xDFFF, 0}, {0xDFFF, 0}}},
+      {"mmc1 chr 3",
+       1,
+       3,
+       NesMemory::Character,
+       {{0xBFFF, 3},
+        {0xBFFF, 1},
+        {0xBFFF, 0},
+        {0xBFFF, 0},
+        {0xBFFF, 0},
+        {0xDFFF, 3},
+        {0xDFFF, 1},
+        {0xDFFF, 0},
+        {0xDFFF, 0},
+        {0xDFFF, 0}}},
       {"mmc3 prg 3", 4, 3, NesMemory::Program, {{0x8000, 6}, {0x8001, 6}, {0x8000, 7}, {0x8001, 7}}},
-      {"mmc3 chr 2", 4, 2, NesMemory::Character,
-       {{0x8000, 0}, {0x8001, 16}, {0x8000, 1}, {0x8001, 18}, {0x8000, 2}, {0x8001, 20},
-        {0x8000, 3}, {0x8001, 21}, {0x8000, 4}, {0x8001, 22}, {0x8000, 5}, {0x8001, 23}}},
+      {"mmc3 chr 2",
+       4,
+       2,
+       NesMemory::Character,
+       {{0x8000, 0},
+        {0x8001, 16},
+        {0x8000, 1},
+        {0x8001, 18},
+        {0x8000, 2},
+        {0x8001, 20},
+        {0x8000, 3},
+        {0x8001, 21},
+        {0x8000, 4},
+        {0x8001, 22},
+        {0x8000, 5},
+        {0x8001, 23}}},
       {"axrom prg 2", 7, 2, NesMemory::Program, {{0x8002, 2}}},
       {"cnrom prg", 3, 1, NesMemory::Program, {}},
       {"uxrom chr", 2, 1, NesMemory::Character, {}},
@@ -128,16 +155,15 @@ TEST(NesMappers, CnromCharacterBanksGoThroughTheBusConflictSearch) {
 TEST(NesMappers, Mmc1SetupOnlyForMapper1) {
   NesBench bench(sim::MakeNesDemo(1));
   NesInitMmc1(Mapper(1));
-  EXPECT_EQ(ProgramWrites(bench.Trace().Accesses()),
-            (std::vector<BusWrite>{{0x9FFF, 0x87},
-                                   {0xBFFF, 0x00},
-                                   {0xDFFF, 0x21},
-                                   {0xFFFF, 0xC8},
-                                   {0x9FFF, 0x1E},
-                                   {0x9FFF, 0x0F},
-                                   {0x9FFF, 0x07},
-                                   {0x9FFF, 0x03},
-                                   {0x9FFF, 0x01}}));
+  EXPECT_EQ(ProgramWrites(bench.Trace().Accesses()), (std::vector<BusWrite>{{0x9FFF, 0x87},
+                                                                            {0xBFFF, 0x00},
+                                                                            {0xDFFF, 0x21},
+                                                                            {0xFFFF, 0xC8},
+                                                                            {0x9FFF, 0x1E},
+                                                                            {0x9FFF, 0x0F},
+                                                                            {0x9FFF, 0x07},
+                                                                            {0x9FFF, 0x03},
+                                                                            {0x9FFF, 0x01}}));
   EXPECT_EQ(bench.Trace().Size(), 9 * 13u);
   bench.Trace().Clear();
   for (int m : {0, 2, 3, 4, 7}) NesInitMmc1(Mapper(m));
@@ -202,8 +228,8 @@ TEST(NesMappers, CountingLinesCarryTheSums) {
     for (uint32_t i = 0; i < 0x4000; ++i) s[b] += image.prg[(b % 2) * 0x8000 + i];
   EXPECT_EQ(host.Pane(IDC_NES_STATUS),
             Format("Testing program bank 000... (%06X)\r\nTesting program bank 001... (%06X)\r\n"
-                            "Testing program bank 002... (%06X)\r\n\r\n",
-                            s[0], s[1], s[2]));
+                   "Testing program bank 002... (%06X)\r\n\r\n",
+                   s[0], s[1], s[2]));
 }
 
 TEST(NesMappers, MapperZeroCountsOneBankWithoutTouchingTheCard) {
@@ -240,10 +266,10 @@ TEST(NesMappers, ProgramBankSizeByHalvesOrByMapper) {
     int mapper, prgBanks, size;
     bool reads;
   } cases[] = {
-      {"nrom 16", &same, 0, 1, 16, true},     {"nrom 32", &differ, 0, 1, 32, true},
-      {"cnrom 16", &same, 3, 1, 16, true},    {"cnrom 32", &differ, 3, 1, 32, true},
+      {"nrom 16", &same, 0, 1, 16, true},         {"nrom 32", &differ, 0, 1, 32, true},
+      {"cnrom 16", &same, 3, 1, 16, true},        {"cnrom 32", &differ, 3, 1, 32, true},
       {"mmc1 one bank", &differ, 1, 1, 32, true}, {"mmc1 banks", &differ, 1, 8, 16, false},
-      {"axrom", &differ, 7, 4, 32, false},    {"uxrom", &differ, 2, 4, 16, false},
+      {"axrom", &differ, 7, 4, 32, false},        {"uxrom", &differ, 2, 4, 16, false},
       {"mmc3", &differ, 4, 4, 16, false},
   };
   for (const Case& c : cases) {
@@ -271,13 +297,11 @@ TEST(NesMappers, VideoMemoryTestFindsRamAndPutsTheByteBack) {
   EXPECT_EQ(NesDetectVideoRam(reader, Mapper(0)), 1);
   EXPECT_EQ(bench.Extension().Chr()[0], 0x5C);
   auto trace = bench.Trace().Accesses();
-  EXPECT_EQ(testing::CharacterWrites(trace),
-            (std::vector<BusWrite>{{0, 0x00}, {0, 0xFF}, {0, 0x5C}}));
+  EXPECT_EQ(testing::CharacterWrites(trace), (std::vector<BusWrite>{{0, 0x00}, {0, 0xFF}, {0, 0x5C}}));
   // Select, address 0, one read of the saved byte: never doubled.
   EXPECT_EQ(std::vector<sim::BusAccess>(trace.begin(), trace.begin() + 4),
             (std::vector<sim::BusAccess>{W(0x306, 0xFE), W(0x301, 0), W(0x300, 0), sim::R(0x305, 0x5C)}));
-  EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const sim::BusAccess& a) { return !a.write; }),
-            3);
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const sim::BusAccess& a) { return !a.write; }), 3);
 }
 
 TEST(NesMappers, VideoMemoryTestFindsRom) {

@@ -1,0 +1,380 @@
+// Image saves on the bench: every board saved with every box at "??" must give
+// back its own iNES file, and every failure must end in the terminated line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "NesTestSupport.h"
+#include "nes/NesCartridge.h"
+#include "ops/Format.h"
+
+namespace ostrel {
+namespace {
+
+using testing::FakeHost;
+using testing::NesBench;
+using testing::OperationHarness;
+using testing::TempDir;
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The second sum of the verification error lines.
+unsigned SecondSum(const std::string& status) {
+  auto at = status.find("2nd checksum = 0x");
+  return at == std::string::npos ? 0u : unsigned(std::stoul(status.substr(at + 17, 6), nullptr, 16));
+}
+
+struct RoundTrip {
+  const char* name;
+  int mapper;
+  int prgKb, chrKb;  // chrKb 0: character RAM
+  bool vertical, battery, fourScreen, trainer;
+  bool raw;
+  int verify;
+};
+
+// The file-name rule lower-cases the whole name, so the files go by relative
+// names into the scratch directory.
+class NesSave : public ::testing::Test {
+ protected:
+  NesSave() : previous_(std::filesystem::current_path()) {
+    testing::PinTime();
+    std::filesystem::current_path(dir.Dir());
+  }
+  ~NesSave() override { std::filesystem::current_path(previous_); }
+  FakeHost host;
+  TempDir dir;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"nrom 32 rom", 0, 32, 8, true, false, false, false, false, kVerifyOnce},
+    {"nrom 16 rom raw", 0, 16, 8, false, false, false, false, true, kVerifyTwice},
+    {"nrom ram", 0, 16, 0, false, true, false, false, false, kVerifyTwice},
+    {"mmc1 rom", 1, 64, 16, true, true, false, false, false, kVerifyOnce},
+    {"mmc1 rom raw", 1, 64, 16, false, false, false, false, true, kVerifyTwice},
+    {"mmc1 ram", 1, 64, 0, false, true, false, true, false, kVerifyOnce},
+    {"mmc1 one bank", 1, 16, 8, false, false, false, false, false, kVerifyNone},
+    {"uxrom ram", 2, 64, 0, true, false, false, false, false, kVerifyTwice},
+    {"uxrom ram raw", 2, 64, 0, true, false, false, false, true, kVerifyOnce},
+    {"uxrom rom", 2, 32, 8, false, false, false, false, false, kVerifyOnce},
+    {"cnrom 32", 3, 32, 32, true, false, false, false, false, kVerifyOnce},
+    {"cnrom 16 raw", 3, 16, 16, false, false, false, false, true, kVerifyTwice},
+    {"mmc3 rom", 4, 64, 32, false, true, true, false, false, kVerifyTwice},
+    {"mmc3 rom raw", 4, 64, 32, false, false, false, false, true, kVerifyOnce},
+    {"mmc3 ram", 4, 64, 0, false, true, false, false, false, kVerifyOnce},
+    {"axrom ram", 7, 64, 0, false, false, false, false, false, kVerifyOnce},
+    {"axrom ram raw", 7, 64, 0, false, false, false, false, true, kVerifyTwice},
+    {"axrom rom", 7, 64, 8, false, false, true, false, false, kVerifyNone},
+};
+
+class NesRoundTrip : public NesSave, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NesRoundTrip, SavedWithUnknownBoxesTheFileEqualsTheImage) {
+  const RoundTrip& c = kRoundTrips[GetParam()];
+  SCOPED_TRACE(c.name);
+  sim::NesImage image = sim::MakeNesDemo(c.mapper, c.prgKb, c.chrKb);
+  image.vertical = c.vertical;
+  image.battery = c.battery;
+  image.fourScreen = c.fourScreen;
+  if (c.trainer) image.trainer.assign(512, 0);  // the save writes a zero trainer
+  NesBench bench(image);
+  bench.Untraced();
+  FakeHost h;
+  testing::SetNesBoxes(h, c.mapper);
+  h.SetText(IDC_NES_MIRRORING, c.vertical ? kNesVertical : kNesHorizontal);
+  h.SetChecked(IDC_NES_BATTERY, c.battery);
+  h.SetChecked(IDC_NES_FOUR_SCREEN, c.fourScreen);
+  h.SetChecked(IDC_NES_TRAINER, c.trainer);
+  h.SetChecked(IDC_NES_RAW, c.raw);
+  h.SetChecked(IDC_NES_INES, !c.raw);
+  std::string path = std::string("Cart") + std::to_string(GetParam());
+  h.SetText(IDC_NES_FILENAME, path);
+  OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
+
+  std::vector<uint8_t> expect = sim::INesBytes(image);
+  if (c.raw) expect.erase(expect.begin(), expect.begin() + 16);
+  std::string saved = "cart" + std::to_string(GetParam()) + ".nes";
+  EXPECT_EQ(h.Pane(IDC_NES_FILENAME), saved);
+  std::vector<uint8_t> got = testing::ReadFileBytes(saved);
+  EXPECT_EQ(got.size(), expect.size());
+  EXPECT_TRUE(got == expect);
+  // Mappers 0 and 3 compare the halves of their unbanked window; mapper 7 has 32 kB banks.
+  int prgBankKb = c.mapper == 7 || ((c.mapper == 0 || c.mapper == 3) && c.prgKb == 32) ? 32 : 16;
+  int chrBankKb = c.mapper == 1 ? 4 : 8;
+  int prgBanks = c.prgKb / prgBankKb;
+  std::string stats = h.Pane(IDC_NES_STATISTICS);
+  EXPECT_EQ(stats.substr(0, stats.find("Number Of Character")),
+            Format("iNES Memory Mapper: %d\r\nNumber Of Program Banks: %d\r\nSize Of Program Banks: "
+                   "%d\r\n",
+                   c.mapper, prgBanks, prgBankKb));
+  EXPECT_NE(stats.find(Format("Size Of Character Banks: %d\r\nType Of Character Banks: %s\r\n", chrBankKb,
+                              c.chrKb ? "VROM" : "VRAM")),
+            std::string::npos);
+  if (c.chrKb && c.mapper != 2 && c.mapper != 7) {
+    EXPECT_NE(stats.find(Format("Number Of Character Banks: %d\r\n", c.chrKb / chrBankKb)),
+              std::string::npos);
+  }
+  std::string status = h.Pane(IDC_NES_STATUS);
+  EXPECT_EQ(status.rfind("-------- Saving started at 12:00:00 --------\r\n\r\n", 0), 0u);
+  EXPECT_TRUE(EndsWith(status, "\r\n-------- Saving finished at 12:00:00 --------\r\n"));
+  EXPECT_EQ(status.find("Reading CHR bank") != std::string::npos, c.chrKb != 0);
+  EXPECT_EQ(status.find("Verifying bank") != std::string::npos, c.verify != kVerifyNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoard, NesRoundTrip,
+                         ::testing::Range(0, int(sizeof kRoundTrips / sizeof kRoundTrips[0])));
+
+TEST_F(NesSave, StatusPaneShowsBankLinesDotsAndSums) {
+  sim::NesImage image = sim::MakeNesDemo(0, 16, 8);
+  NesBench bench(image);
+  bench.Untraced();
+  testing::SetNesBoxes(host, 0, kNesVideoRom);
+  host.SetText(IDC_NES_PRG_BANKS, "1");
+  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+  host.SetText(IDC_NES_CHR_BANKS, "1");
+  host.SetText(IDC_NES_CHR_BANK_SIZE, " 8");
+  host.SetText(IDC_NES_FILENAME, "x.nes");
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce)));
+  uint32_t prg = 0, chr = 0;
+  for (uint8_t b : image.prg) prg += b;
+  for (uint8_t b : image.chr) chr += b;
+  std::string dots64(64, '.'), dots32(32, '.');
+  EXPECT_EQ(host.Pane(IDC_NES_STATUS),
+            Format("-------- Saving started at 12:00:00 --------\r\n\r\n"
+                   "Reading PRG bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n"
+                   "Reading CHR bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n"
+                   "\r\n-------- Saving finished at 12:00:00 --------\r\n",
+                   dots64.c_str(), prg, dots64.c_str(), prg, dots32.c_str(), chr, dots32.c_str(), chr));
+  std::vector<uint8_t> file = testing::ReadFileBytes("x.nes");
+  ASSERT_EQ(file.size(), 24592u);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 16),
+            (std::vector<uint8_t>{0x4E, 0x45, 0x53, 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(NesSave, HeaderFlags) {
+  struct Case {
+    int mapper;
+    const char* mirroring;
+    bool battery, fourScreen, trainer;
+    uint8_t flags;
+  } cases[] = {
+      {1, kNesVertical, true, false, false, 0x13},
+      {4, kNesHorizontal, false, true, false, 0x48},
+      {7, kNesHorizontal, false, false, false, 0x70},
+      {2, kNesHorizontal, false, false, true, 0x24},
+  };
+  for (const Case& c : cases) {
+    FakeHost h;
+    h.SetText(IDC_NES_MIRRORING, c.mirroring);
+    h.SetChecked(IDC_NES_BATTERY, c.battery);
+    h.SetChecked(IDC_NES_FOUR_SCREEN, c.fourScreen);
+    h.SetChecked(IDC_NES_TRAINER, c.trainer);
+    uint8_t header[16];
+    NesBuildHeader(h, NesCartridgeInfo{c.mapper, 8, 16, 16, 4, 0}, header);
+    EXPECT_EQ(header[6], c.flags) << c.mapper;
+    EXPECT_EQ(header[4], 8);
+    EXPECT_EQ(header[5], 8);
+  }
+  FakeHost h;
+  uint8_t header[16];
+  NesBuildHeader(h, NesCartridgeInfo{0, 2, 16, 4, 8, 1}, header);
+  EXPECT_EQ(header[5], 0);  // VRAM: no character ROM
+}
+
+TEST_F(NesSave, TrainerAndZeroProgramBanks) {
+  sim::NesImage image = sim::MakeNesDemo(0, 16, 8);
+  NesBench bench(image);
+  bench.Untraced();
+  testing::SetNesBoxes(host, 0, kNesVideoRom);
+  host.SetText(IDC_NES_PRG_BANKS, "0");
+  host.SetText(IDC_NES_CHR_BANKS, "1");
+  host.SetChecked(IDC_NES_TRAINER, true);
+  host.SetText(IDC_NES_FILENAME, "T");
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  std::vector<uint8_t> file = testing::ReadFileBytes("t.nes");
+  ASSERT_EQ(file.size(), 16u + 512 + 8192);
+  EXPECT_EQ(file[4], 0);
+  EXPECT_EQ(file[6], 0x04);
+  EXPECT_TRUE(std::all_of(file.begin() + 16, file.begin() + 528, [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::equal(image.chr.begin(), image.chr.end(), file.begin() + 528));
+  EXPECT_EQ(host.Pane(IDC_NES_STATUS).find("Reading PRG"), std::string::npos);
+}
+
+TEST_F(NesSave, FlakyBenchStopsVerifyWithTheSums) {
+  NesBench bench(sim::MakeNesDemo(0, 16, 8));
+  bench.Untraced();
+  bench.Fixture().Card().SetFlaky(0.002, 7);
+  testing::SetNesBoxes(host, 0, kNesVideoRom);
+  host.SetText(IDC_NES_PRG_BANKS, "1");
+  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+  host.SetText(IDC_NES_CHR_BANKS, "1");
+  host.SetText(IDC_NES_FILENAME, "f.nes");
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce)));
+  std::string status = host.Pane(IDC_NES_STATUS);
+  auto error = status.find("\r\n\r\nError while verifying:\r\n1st checksum = 0x");
+  ASSERT_NE(error, std::string::npos) << status;
+  EXPECT_TRUE(EndsWith(status, Format("2nd checksum = 0x%06X\r\n\r\n\r\n-------- Saving terminated at "
+                                      "12:00:00 --------\r\n\r\n",
+                                      SecondSum(status))));
+  EXPECT_EQ(status.find("Reading CHR"), std::string::npos);
+  EXPECT_FALSE(harness.File().IsOpen());
+  // Header and the whole first bank are in the file.
+  EXPECT_EQ(testing::ReadFileBytes("f.nes").size(), 16u + 16384);
+}
+
+TEST_F(NesSave, FlakyBenchStopsVerifyTwiceAtTheFirstDoubleReadThatDiffers) {
+  NesBench bench(sim::MakeNesDemo(0, 16, 8));
+  bench.Untraced();
+  bench.Fixture().Card().SetFlaky(0.002, 7);
+  testing::SetNesBoxes(host, 0, kNesVideoRom);
+  host.SetText(IDC_NES_PRG_BANKS, "1");
+  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+  host.SetText(IDC_NES_CHR_BANKS, "1");
+  host.SetText(IDC_NES_FILENAME, "f2.nes");
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyTwice)));
+  std::string status = host.Pane(IDC_NES_STATUS);
+  auto error = status.find("\r\n\r\nError reading address 0x00");
+  ASSERT_NE(error, std::string::npos) << status;
+  EXPECT_EQ(status.substr(error + 34), "\r\n\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+  EXPECT_EQ(host.Events().back(), "finished 1 2");
+}
+
+TEST_F(NesSave, FlakyProbingStopsTheAnalysis) {
+  NesBench bench(sim::MakeNesDemo(1, 64, 16));
+  bench.Untraced();
+  bench.Fixture().Card().SetFlaky(0.002, 3);
+  testing::SetNesBoxes(host, 1);
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  EXPECT_FALSE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyOnce)));
+  std::string status = host.Pane(IDC_NES_STATUS);
+  EXPECT_NE(status.find("Error while verifying checksum:\r\n1st checksum = 0x"), std::string::npos);
+  EXPECT_NE(status.find("-------- Analyzing terminated at 12:00:00 --------"), std::string::npos);
+  EXPECT_EQ(host.Pane(IDC_NES_STATISTICS), "");
+}
+
+TEST_F(NesSave, UnwritablePathShowsTheCompletedNameAndTouchesNothing) {
+  NesBench bench;
+  testing::SetNesBoxes(host, 0);
+  host.SetText(IDC_NES_FILENAME, "missing/Dir/CART");
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  std::string completed = "missing/dir/cart.nes";
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].text, "An error occurred while creating \"" + completed +
+                                      "\"!\n\nPlease correct the problem and try again.");
+  EXPECT_EQ(host.Boxes()[0].caption, "Ostrel NES File Error!");
+  EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Error);
+  EXPECT_EQ(bench.Trace().Size(), 0u);
+  EXPECT_EQ(host.Pane(IDC_NES_STATUS),
+            "-------- Saving started at 12:00:00 --------\r\n\r\n"
+            "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+}
+
+// A name in the scratch directory that leads to /dev/full: every write fails.
+std::string FullDisk(const std::string& name) {
+  std::filesystem::create_symlink("/dev/full", name);
+  return name;
+}
+
+TEST_F(NesSave, FullDiskStopsWithTheWriteFailureBox) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  NesBench bench(sim::MakeNesDemo(0, 32, 8));
+  bench.Untraced();
+  testing::SetNesBoxes(host, 0);
+  std::string link = FullDisk("full.nes");
+  host.SetText(IDC_NES_FILENAME, link);
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].text, "An error occurred while creating \"" + link +
+                                      "\"!\n\nPlease correct the problem and try again.");
+  std::string status = host.Pane(IDC_NES_STATUS);
+  EXPECT_TRUE(EndsWith(status, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+  EXPECT_EQ(status.find("finished"), std::string::npos);
+  EXPECT_FALSE(harness.File().IsOpen());
+}
+
+TEST_F(NesSave, FailingFinalFlushIsAWriteFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  NesBench bench;
+  testing::SetNesBoxes(host, 0, kNesVideoRam);
+  host.SetText(IDC_NES_PRG_BANKS, "0");  // only the 16 header bytes, all still in the buffer
+  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+  host.SetText(IDC_NES_CHR_BANKS, "0");
+  host.SetText(IDC_NES_CHR_BANK_SIZE, " 8");
+  host.SetText(IDC_NES_FILENAME, FullDisk("tiny.nes"));
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  EXPECT_EQ(host.Boxes().size(), 1u);
+  EXPECT_NE(host.Pane(IDC_NES_STATUS).find("Saving terminated"), std::string::npos);
+}
+
+TEST_F(NesSave, StopMidSaveLeavesAClosedPartialFile) {
+  NesBench bench(sim::MakeNesDemo(1, 64, 16));
+  bench.Untraced();
+  testing::SetNesBoxes(host, 1);
+  host.SetText(IDC_NES_FILENAME, "stop.nes");
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  bool pressed = false;
+  host.onAppend = [&](int pane, std::string_view text) {
+    if (!pressed && pane == IDC_NES_STATUS && text == "Reading PRG bank 002 ") {
+      pressed = true;
+      harness.PressStop(kNesSaving);
+    }
+  };
+  ASSERT_TRUE(harness.Press(kNesSaving, NesSaveJob(kVerifyNone)));
+  harness.WaitForEnd();
+  EXPECT_TRUE(pressed);
+  EXPECT_FALSE(harness.File().IsOpen());
+  EXPECT_EQ(testing::ReadFileBytes("stop.nes").size(), 16u + 2 * 16384);
+  std::string status = host.Pane(IDC_NES_STATUS);
+  EXPECT_TRUE(EndsWith(status, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+}
+
+TEST_F(NesSave, AnalysisWithEveryBoxKnownTestsNoBank) {
+  for (int mapper : {0, 1}) {
+    NesBench bench(sim::MakeNesDemo(mapper));
+    FakeHost h;
+    testing::SetNesBoxes(h, mapper, kNesVideoRom);
+    h.SetText(IDC_NES_PRG_BANKS, "8");
+    h.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+    h.SetText(IDC_NES_CHR_BANKS, "-5");  // negative: probed like "??"
+    h.SetText(IDC_NES_CHR_BANK_SIZE, " 4");
+    h.SetText(IDC_NES_VIDEO_MEMORY, kNesVideoRam);
+    h.SetText(IDC_NES_CHR_BANKS, "16");
+    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+    ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyTwice)));
+    EXPECT_EQ(bench.Trace().Size(), 3u + (mapper == 1 ? 9 * 13 : 0));
+    EXPECT_EQ(h.Pane(IDC_NES_STATISTICS),
+              Format("iNES Memory Mapper: %d\r\nNumber Of Program Banks: 8\r\nSize Of Program Banks: 16\r\n"
+                     "Number Of Character Banks: 16\r\nSize Of Character Banks: 4\r\n"
+                     "Type Of Character Banks: VRAM\r\n",
+                     mapper));
+  }
+}
+
+TEST_F(NesSave, NegativeBankCountIsProbed) {
+  NesBench bench(sim::MakeNesDemo(4, 64, 32));
+  bench.Untraced();
+  testing::SetNesBoxes(host, 4, kNesVideoRom);
+  host.SetText(IDC_NES_PRG_BANKS, "-5");
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyNone)));
+  EXPECT_NE(host.Pane(IDC_NES_STATISTICS).find("Number Of Program Banks: 4\r\n"), std::string::npos);
+  EXPECT_NE(host.Pane(IDC_NES_STATISTICS).find("Number Of Character Banks: 4\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrel
