@@ -26,16 +26,38 @@ constexpr int kDataBits[8] = {0, 2, 4, 6, 1, 3, 5, 7};
 // Control lines on the first 8255's port C.
 constexpr int kRdBit = 0, kWrBit = 1, kRameBit = 2, kPoeBit = 3;
 
+// The wiring as lookup tables: the byte on one card port -> the cartridge lines it
+// carries. Built once from the wire lists above.
+struct WiringTables {
+  uint32_t address[3][256];  // PPI_A_PORT_A, PPI_B_PORT_B, PPI_B_PORT_C
+  uint8_t data[256];
+};
+
+constexpr int kAddressRegs[3] = {PPI_A_PORT_A, PPI_B_PORT_B, PPI_B_PORT_C};
+
+const WiringTables& Tables() {
+  static const WiringTables tables = [] {
+    WiringTables t{};
+    for (int r = 0; r < 3; ++r)
+      for (int byte = 0; byte < 256; ++byte)
+        for (int n = 0; n < 24; ++n)
+          if (kAddressWires[n].reg == kAddressRegs[r] && ((byte >> kAddressWires[n].bit) & 1))
+            t.address[r][byte] |= 1u << n;
+    for (int byte = 0; byte < 256; ++byte)
+      for (int n = 0; n < 8; ++n)
+        if ((byte >> kDataBits[n]) & 1) t.data[byte] = static_cast<uint8_t>(t.data[byte] | (1u << n));
+    return t;
+  }();
+  return tables;
+}
+
 }  // namespace
 
 SnesExtension::SlotLines SnesExtension::Slot(const CardLines& lines) {
+  const WiringTables& t = Tables();
   SlotLines s;
-  for (int n = 0; n < 24; ++n) {
-    if (lines.High(kAddressWires[n].reg, kAddressWires[n].bit)) s.address |= 1u << n;
-  }
-  for (int n = 0; n < 8; ++n) {
-    if (lines.High(PPI_A_PORT_B, kDataBits[n])) s.data = static_cast<uint8_t>(s.data | (1u << n));
-  }
+  for (int r = 0; r < 3; ++r) s.address |= t.address[r][lines.Byte(kAddressRegs[r])];
+  s.data = t.data[lines.Byte(PPI_A_PORT_B)];
   s.rd = lines.High(PPI_A_PORT_C, kRdBit);
   s.wr = lines.High(PPI_A_PORT_C, kWrBit);
   s.rame = lines.High(PPI_A_PORT_C, kRameBit);
@@ -58,11 +80,11 @@ std::string SnesExtension::Describe() const {
 
 void SnesExtension::LinesChanged(const CardLines& before, const CardLines& after) {
   if (!cartridge_) return;
-  const SlotLines was = Slot(before);
-  const SlotLines now = Slot(after);
   // SRAM latches address and data as /WR goes high; what counts is the bus as it
   // stood while /WR was low, and the chip must have been selected then.
-  if (!was.wr && now.wr) cartridge_->Write(was.address, was.romsel, was.rame, was.data);
+  if (before.High(PPI_A_PORT_C, kWrBit) || !after.High(PPI_A_PORT_C, kWrBit)) return;
+  const SlotLines was = Slot(before);
+  cartridge_->Write(was.address, was.romsel, was.rame, was.data);
 }
 
 Drive SnesExtension::DriveLines(int reg, const CardLines& lines) {

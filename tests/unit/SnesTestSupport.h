@@ -43,3 +43,50 @@ inline std::unique_ptr<sim::SnesCartridge> SnesCartridgeWithHeader(bool hiRom, s
 }
 
 }  // namespace ostrel::testing
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+
+namespace ostrel::testing {
+
+// The file-name rule lower-cases the whole path, so the tests' files live in a
+// directory whose name has no capitals.
+class LowerTempDir {
+ public:
+  LowerTempDir() {
+    static std::atomic<int> counter{0};
+    dir_ = "/tmp/ostrel-snes-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::filesystem::create_directories(dir_);
+  }
+  ~LowerTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+};
+
+inline size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+inline size_t ReadsIn(const sim::BusTrace& trace) {
+  size_t n = 0;
+  for (const auto& a : trace.Accesses()) n += a.write ? 0 : 1;
+  return n;
+}
+
+// Write cycles leave a mode word 0x88 on PPI_A_CONTROL.
+inline size_t WriteCyclesIn(const sim::BusTrace& trace) {
+  size_t n = 0;
+  for (const auto& a : trace.Accesses()) n += (a.write && a.port == 0x303 && a.value == 0x88) ? 1 : 0;
+  return n;
+}
+
+}  // namespace ostrel::testing

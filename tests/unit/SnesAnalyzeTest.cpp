@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "FakeHost.h"
+#include "SnesTestSupport.h"
+#include "ops/TimeText.h"
+#include "snes/SnesAnalyze.h"
+#include "snes/SnesControls.h"
+#include "snes/SnesOperations.h"
+
+namespace ostrel {
+namespace {
+
+using testing::BenchFixture;
+using testing::FakeHost;
+using testing::SnesBench;
+
+constexpr int kStats = IDC_SNES_STATISTICS;
+
+TEST(SnesAnalyzeTest, AllZeroHeaderIsReadAgainNextTime) {
+  SnesBench bench(sim::MakeSnesCartridge(false, std::vector<uint8_t>(0x10000, 0), 0));
+  FakeHost host;
+  SnesAnalyze(host);
+  EXPECT_EQ(host.Pane(kStats),
+            "Cartridge name:\r\n\r\n\r\n"
+            "Bank size: LoROM (32 kB banks)\r\n"
+            "ROM speed: SlowROM\r\n"
+            "ROM type: 0 (ROM only)\r\n"
+            "ROM size: 0 (1 kB)\r\n"
+            "SRAM size: 0 (0 kB)\r\n"
+            "Checksum: 00\r\n");
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 64u);
+  bench.Trace().Clear();
+  SnesAnalyze(host);
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 64u);
+}
+
+TEST(SnesAnalyzeTest, DemoCartridgeAndTheHeldCopy) {
+  SnesBench bench(false, 512, 8);
+  const auto& rom = bench.Cartridge().Rom();
+  const unsigned checksum = rom[0x7FDE] | (rom[0x7FDF] << 8);
+  FakeHost host;
+  SnesAnalyze(host);
+  char sum[8];
+  std::snprintf(sum, sizeof sum, "%02X", checksum);
+  const std::string tail = std::string("Checksum: ") + sum + "\r\n";
+  EXPECT_EQ(host.Pane(kStats),
+            "Cartridge name:\r\nOSTREL DEMO LOROM    \r\n\r\n"
+            "Bank size: LoROM (32 kB banks)\r\n"
+            "ROM speed: SlowROM\r\n"
+            "ROM type: 2 (ROM and Save RAM)\r\n"
+            "ROM size: 9 (512 kB)\r\n"
+            "SRAM size: 3 (8 kB)\r\n"
+            "SRAM addr: 700000\r\n" + tail);
+  // Port set-up, read command, then the 64 header bytes in order.
+  const auto trace = bench.Trace().Accesses();
+  ASSERT_GE(trace.size(), 4u + 64 * 4);
+  EXPECT_EQ(trace[0], sim::W(0x307, 0x90));
+  EXPECT_EQ(trace[1], sim::W(0x303, 0x8A));
+  EXPECT_EQ(trace[2], sim::W(0x302, 0xFF));
+  EXPECT_EQ(trace[3], sim::W(0x302, 0xF6));
+  EXPECT_EQ(SramBase, 0x700000u);
+
+  // A second operation uses the held copy and writes no address line.
+  bench.Trace().Clear();
+  FakeHost second;
+  SnesAnalyze(second);
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 0u);
+  EXPECT_EQ(bench.Trace().Accesses(),
+            (std::vector<sim::BusAccess>{sim::W(0x307, 0x90), sim::W(0x303, 0x8A), sim::W(0x302, 0xFF),
+                                         sim::W(0x302, 0xF6)}));
+  EXPECT_EQ(second.Pane(kStats).find("SRAM addr"), std::string::npos);
+  EXPECT_NE(second.Pane(kStats).find(tail), std::string::npos);
+}
+
+TEST(SnesAnalyzeTest, OpeningTheDialogForgetsBaseAndHeader) {
+  {
+    SnesBench hi(true, 64, 8);
+    FakeHost host;
+    SnesAnalyze(host);
+    EXPECT_NE(host.Pane(kStats).find("SRAM addr: 206000\r\n"), std::string::npos);
+    EXPECT_EQ(SramBase, 0x206000u);
+  }
+  SnesBench lo(false, 64, 8);  // forgets, as the dialog does when it opens
+  FakeHost host;
+  SnesAnalyze(host);
+  EXPECT_NE(host.Pane(kStats).find("SRAM addr: 700000\r\n"), std::string::npos);
+  EXPECT_NE(host.Pane(kStats).find("Bank size: LoROM"), std::string::npos);
+}
+
+struct LineCase {
+  int offset;
+  std::vector<uint8_t> bytes;
+  std::string line;
+};
+
+class SnesStatisticsLineTest : public ::testing::TestWithParam<LineCase> {};
+
+// Held headers set by hand: the analysis then describes them without a read.
+TEST_P(SnesStatisticsLineTest, DescribesTheField) {
+  BenchFixture bench("none");
+  SnesForgetCartridge();
+  SnesHeader.fill(0);
+  SnesHeader[0] = 'A';
+  for (size_t i = 0; i < GetParam().bytes.size(); ++i) SnesHeader[GetParam().offset + i] = GetParam().bytes[i];
+  FakeHost host;
+  SnesAnalyze(host);
+  EXPECT_NE(host.Pane(kStats).find(GetParam().line), std::string::npos) << host.Pane(kStats);
+  SnesForgetCartridge();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SnesStatisticsLineTest,
+    ::testing::Values(LineCase{21, {0x31}, "Bank size: HiROM (64 kB banks)\r\nROM speed: FastROM\r\n"},
+                      LineCase{21, {0x20}, "Bank size: LoROM (32 kB banks)\r\nROM speed: SlowROM\r\n"},
+                      LineCase{21, {0x30}, "Bank size: LoROM (32 kB banks)\r\nROM speed: FastROM\r\n"},
+                      LineCase{21, {0x23}, "Bank size: Unknown\r\n"},
+                      LineCase{21, {0x23, 0, 0, 3}, "SRAM addr: 700000\r\n"},  // handled as LoROM
+                      LineCase{21, {0x31, 0, 0, 3}, "SRAM size: 3 (8 kB)\r\nSRAM addr: 206000\r\n"},
+                      LineCase{23, {10}, "ROM size: 10 (1024 kB)\r\n"},
+                      LineCase{23, {12}, "ROM size: 12 (4096 kB)\r\n"},
+                      LineCase{24, {3}, "SRAM size: 3 (8 kB)\r\n"},
+                      LineCase{30, {0x34, 0x12}, "Checksum: 1234\r\n"},
+                      LineCase{30, {0x05, 0x00}, "Checksum: 05\r\n"},
+                      LineCase{30, {0xCD, 0x0A}, "Checksum: ACD\r\n"},
+                      LineCase{22, {0x13}, "ROM type: 19 (ROM and Super FX chip)\r\n"},
+                      LineCase{22, {0xE3}, "ROM type: 227 (ROM, RAM and GameBoy data)\r\n"},
+                      LineCase{22, {0xF6}, "ROM type: 246 (ROM and DSP2 chip)\r\n"},
+                      LineCase{22, {5}, "ROM type: 5 (ROM, Save RAM and DSP1 chip)\r\n"},
+                      LineCase{22, {6}, "ROM type: 6 (Unknown)\r\n"},
+                      LineCase{0, {'S', 'U', 'P', 'E', 'R', ' ', 'M', 'E', 'T', 'R', 'O', 'I', 'D', ' ',
+                                   'D', 'E', 'M', 'O', ' ', 'X', 'Y', 0x20},
+                               "Cartridge name:\r\nSUPER METROID DEMO XY\r\n\r\n"},
+                      LineCase{0, {'Z', 'E', 0, 'L'}, "Cartridge name:\r\nZE\r\n\r\n"},
+                      // half-width katakana of a Japanese title
+                      LineCase{0, {0xB6, 0xB0, 0, 0}, "Cartridge name:\r\n\xEF\xBD\xB6\xEF\xBD\xB0\r\n\r\n"}));
+
+TEST(SnesAnalyzeTest, AnalyzeRunsAsOperationOne) {
+  testing::PinTime();
+  SnesBench bench(true, 64, 0);
+  FakeHost host;
+  testing::OperationHarness run(host, SnesFamily());
+  EXPECT_TRUE(run.Run(kSnesAnalyze, SnesAnalyzeJob));
+  EXPECT_EQ(host.Pane(IDC_SNES_STATUS),
+            "-------- Analyzing started at 12:00:00 --------\r\n\r\n"
+            "\r\n-------- Analyzing finished at 12:00:00 --------\r\n");
+  EXPECT_NE(host.Pane(kStats).find("OSTREL DEMO HIROM"), std::string::npos);
+  SetTimeTextSourceForTesting({});
+}
+
+}  // namespace
+}  // namespace ostrel

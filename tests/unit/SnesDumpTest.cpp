@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "FakeHost.h"
+#include "SnesTestSupport.h"
+#include "ops/TimeText.h"
+#include "sim/SnesRomImage.h"
+#include "snes/SnesControls.h"
+#include "snes/SnesDump.h"
+#include "snes/SnesOperations.h"
+
+namespace ostrel {
+namespace {
+
+using testing::FakeHost;
+using testing::LowerTempDir;
+using testing::OperationHarness;
+using testing::SnesBench;
+
+constexpr int kStatus = IDC_SNES_STATUS;
+const std::string kStarted = "-------- Saving started at 12:00:00 --------\r\n\r\n";
+const std::string kFinished = "\r\n-------- Saving finished at 12:00:00 --------\r\n";
+const std::string kTerminated = "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n";
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class SnesDumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::PinTime(); }
+  void TearDown() override { SetTimeTextSourceForTesting({}); }
+  FakeHost host;
+  LowerTempDir dir;
+};
+
+TEST(SnesRomAddressTest, ChunkWalks) {
+  // LoROM chunk 0: 0x000000-0x007FFF, 0x010000-0x017FFF, ... 0x0F0000-0x0F7FFF.
+  EXPECT_EQ(SnesRomAddress(0x7FFF, false), 0x007FFFu);
+  EXPECT_EQ(SnesRomAddress(0x8000, false), 0x010000u);
+  EXPECT_EQ(SnesRomAddress(0x7FFFF, false), 0x0F7FFFu);
+  EXPECT_EQ(SnesRomAddress(0x80000, false), 0x100000u);
+  // HiROM chunk 1: 0x080000-0x0FFFFF.
+  EXPECT_EQ(SnesRomAddress(0x80000, true), 0x080000u);
+  EXPECT_EQ(SnesRomAddress(0xFFFFF, true), 0x0FFFFFu);
+}
+
+struct DumpCase {
+  bool hiRom;
+  size_t romKb;
+};
+
+class SnesDumpSizeTest : public SnesDumpTest, public ::testing::WithParamInterface<DumpCase> {};
+
+TEST_P(SnesDumpSizeTest, FileEqualsTheRomAndTheChecksumMatches) {
+  const DumpCase c = GetParam();
+  SnesBench bench(c.hiRom, c.romKb, c.romKb >= 4096 ? 0 : 8);
+  bench.Fixture().Card().SetTrace(nullptr);  // millions of accesses: not kept
+  host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("cart"));
+  OperationHarness run(host, SnesFamily());
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  EXPECT_EQ(host.ControlText(IDC_SNES_IMAGE_FILE), dir.Path("cart.smc"));
+  EXPECT_TRUE(testing::ReadFileBytes(dir.Path("cart.smc")) == bench.Cartridge().Rom());
+  const std::string status = host.Pane(kStatus);
+  const size_t chunks = std::max<size_t>(1, c.romKb / 512);
+  EXPECT_EQ(testing::Count(status, "Reading chunk "), chunks);
+  EXPECT_NE(status.find("Reading chunk " + std::to_string(chunks - 1) + "\r\n"), std::string::npos);
+  EXPECT_EQ(testing::Count(status, "."), c.romKb / 4);
+  EXPECT_TRUE(EndsWith(status, "\r\nChecksum OK!\r\n" + kFinished)) << status.substr(status.size() - 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cartridges, SnesDumpSizeTest,
+                         ::testing::Values(DumpCase{false, 256}, DumpCase{true, 256}, DumpCase{false, 1024},
+                                           DumpCase{true, 2048}, DumpCase{false, 4096}));
+
+TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
+  SnesBench bench(false, 256, 0);
+  host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("small.smc"));
+  OperationHarness run(host, SnesFamily());
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  EXPECT_EQ(host.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + std::string(64, '.') + "\r\nChecksum OK!\r\n" + kFinished);
+}
+
+TEST_F(SnesDumpTest, CopierHeaderImageDumpsWithoutTheHeader) {
+  const auto rom = sim::MakeSnesDemoRom({true, 512, 2});
+  std::vector<uint8_t> file(512, 0x00);
+  file.insert(file.end(), rom.begin(), rom.end());
+  ASSERT_TRUE(testing::WriteFileBytes(dir.Path("game.smc"), file));
+  testing::BenchFixture bench("snes:" + dir.Path("game.smc"));
+  SnesForgetCartridge();
+  host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("dump.smc"));
+  OperationHarness run(host, SnesFamily());
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  EXPECT_TRUE(testing::ReadFileBytes(dir.Path("dump.smc")) == rom);
+  EXPECT_NE(host.Pane(kStatus).find("Checksum OK!"), std::string::npos);
+}
+
+TEST_F(SnesDumpTest, CorruptedByteGivesTheWarningWithBothSums) {
+  std::vector<uint8_t> rom = sim::MakeSnesDemoRom({false, 256, 0});
+  const unsigned header = rom[0x7FDE] | (rom[0x7FDF] << 8);
+  rom[0x12345] = static_cast<uint8_t>(rom[0x12345] + 1);
+  const unsigned got = (header + 1) & 0xFFFF;
+  SnesBench bench(sim::MakeSnesCartridge(false, rom, 0));
+  host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("bad.smc"));
+  OperationHarness run(host, SnesFamily());
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  char line[96];
+  std::snprintf(line, sizeof line, "Warning: checksum is wrong (waiting for %X, got %X)\r\n", header, got);
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), line + kFinished)) << host.Pane(kStatus);
+  EXPECT_TRUE(testing::ReadFileBytes(dir.Path("bad.smc")) == rom);
+}
+
+TEST_F(SnesDumpTest, RomSizeCodeBeyondAnyCartridgeStops) {
+  SnesBench bench(testing::SnesCartridgeWithHeader(false, 64, 0, 23, 14));
+  host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("huge.smc"));
+  OperationHarness run(host, SnesFamily());
+  EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
+  EXPECT_EQ(host.Pane(kStatus), kStarted +
+                                    "ROM size code 14 is beyond any SNES cartridge (over 8 MB): the header was "
+                                    "misread, nothing is dumped.\r\n" +
+                                    kTerminated);
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 64u);  // the header only
+  EXPECT_TRUE(host.Boxes().empty());
+  EXPECT_TRUE(testing::ReadFileBytes(dir.Path("huge.smc")).empty());
+}
+
+TEST_F(SnesDumpTest, FileThatCannotBeCreated) {
+  SnesBench bench(false, 64, 0);
+  host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("no/such/dir/Cart"));
+  OperationHarness run(host, SnesFamily());
+  EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].text, "An error occurred while creating \"" + dir.Path("no/such/dir/cart.smc") +
+                                      "\"!\n\nPlease correct the problem and try again.");
+  EXPECT_EQ(host.Boxes()[0].caption, "Ostrel SNES File Error!");
+  EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Error);
+  EXPECT_EQ(host.Pane(kStatus), kStarted + kTerminated);
+  EXPECT_EQ(bench.Trace().Size(), 0u);
+}
+
+// /dev/full takes buffered bytes and fails when they are flushed: a large dump
+// fails on a byte write, a small one only when the file is closed.
+TEST_F(SnesDumpTest, WriteAndFinalFlushFailuresAreWriteFailures) {
+  for (int code : {8, 1}) {
+    SCOPED_TRACE(code);
+    FakeHost h;
+    SnesBench bench(testing::SnesCartridgeWithHeader(false, 256, 0, 23, static_cast<uint8_t>(code)));
+    h.SetText(IDC_SNES_IMAGE_FILE, "/dev/full");
+    OperationHarness run(h, SnesFamily());
+    EXPECT_FALSE(run.Run(kSnesSave, [](JobContext& ctx) {
+      if (!ctx.file.Open("/dev/full", "wb")) return false;
+      return SnesDumpRom(ctx.host, ctx.file);
+    }));
+    ASSERT_EQ(h.Boxes().size(), 1u);
+    EXPECT_EQ(h.Boxes()[0].text,
+              "An error occurred while creating \"/dev/full\"!\n\nPlease correct the problem and try again.");
+    EXPECT_EQ(h.Boxes()[0].caption, "Ostrel SNES File Error!");
+    const std::string status = h.Pane(kStatus);
+    EXPECT_TRUE(EndsWith(status, kTerminated));
+    EXPECT_EQ(status.find("Checksum"), std::string::npos);
+    EXPECT_EQ(status.find("finished"), std::string::npos);
+  }
+}
+
+TEST_F(SnesDumpTest, StopLeavesAPartialClosedFile) {
+  SnesBench bench(false, 1024, 0);
+  host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("part.smc"));
+  OperationHarness run(host, SnesFamily());
+  host.onAppend = [&](int, std::string_view text) {
+    if (text == "Reading chunk 1\r\n") run.PressStop(kSnesSave);
+  };
+  EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
+  host.onAppend = nullptr;
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "Reading chunk 1\r\n" + kTerminated));
+  const auto part = testing::ReadFileBytes(dir.Path("part.smc"));
+  ASSERT_EQ(part.size(), 512u * 1024);
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), bench.Cartridge().Rom().begin()));
+  EXPECT_FALSE(run.File().IsOpen());
+}
+
+TEST_F(SnesDumpTest, SecondSaveInTheSameOpeningUsesTheHeldHeader) {
+  SnesBench bench(true, 256, 0);
+  host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("a.smc"));
+  OperationHarness run(host, SnesFamily());
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  bench.Trace().Clear();
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 256u * 1024);
+  EXPECT_TRUE(testing::ReadFileBytes(dir.Path("a.smc")) == bench.Cartridge().Rom());
+}
+
+}  // namespace
+}  // namespace ostrel
