@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# ostrel-cli gb: the six operations, their warnings, exit statuses and files.
+set -u
+cli="$1"
+fail() { echo "FAIL: $*"; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME="$tmp/config"
+cd "$tmp" || exit 1
+
+out=$("$cli" --simulate gb:demo:mbc2 gb analyze) || fail "analyze exits 0"
+grep -qx 'OSTREL DEMO' <<<"$out" || fail "the game name"
+grep -qx '(ROM+MBC2+BATTERY)' <<<"$out" || fail "the cartridge type name"
+grep -qx 'RAM size: 256 B' <<<"$out" || fail "the MBC2 RAM line"
+
+# A saved image plugged back in as a cartridge file saves the same bytes again.
+out=$("$cli" --simulate gb:demo:mbc1,rom=256 gb save First) || fail "save exits 0"
+[ "$(stat -c %s first.gb)" -eq 262144 ] || fail "256 kB image, name completed in lower case"
+grep -qx 'Checksum OK!' <<<"$out" || fail "checksum verdict"
+[ "$(grep -c '^Reading bank' <<<"$out")" -eq 16 ] || fail "sixteen banks"
+"$cli" --simulate gb:first.gb gb save second.gb >/dev/null || fail "saving the file cartridge"
+cmp -s first.gb second.gb || fail "the image of the image is the image"
+
+# Battery RAM survives between runs in the save file.
+head -c 32768 /dev/urandom >mine.grm
+"$cli" --simulate gb:demo:mbc1,ram=32,save=battery.sav gb sram-restore mine </dev/null >out 2>&1
+[ $? -eq 1 ] || fail "a restore without --yes is not confirmed"
+[ -e battery.sav ] && cmp -s battery.sav mine.grm && fail "nothing restored without confirmation"
+"$cli" --simulate gb:demo:mbc1,ram=32,save=battery.sav --yes gb sram-restore mine >out 2>/dev/null || fail "restore"
+[ "$(grep -c '^Restoring bank' out)" -eq 4 ] || fail "four banks restored"
+"$cli" --simulate gb:demo:mbc1,ram=32,save=battery.sav gb sram-save back >/dev/null || fail "sram-save"
+cmp -s back.grm mine.grm || fail "the saved RAM equals the restored file"
+
+out=$("$cli" --simulate gb:demo:mbc1,ram=8 --yes gb sram-test 2>/dev/null) || fail "sram-test exits 0"
+grep -qx 'OK!' <<<"$out" || fail "test passes"
+out=$("$cli" --simulate gb:demo:mbc1,ram=8 --yes gb sram-clear 2>/dev/null) || fail "sram-clear exits 0"
+grep -qx 'Clearing bank 0' <<<"$out" || fail "clear bank line"
+
+head -c 100 /dev/urandom >short.grm
+out=$("$cli" --simulate gb:demo:mbc1,ram=8 --yes gb sram-restore short.grm 2>"$tmp/err")
+[ $? -eq 1 ] || fail "a short file terminates the restore"
+grep -qx 'Unexpected End Of File!' <<<"$out" || fail "end-of-file line"
+grep -q 'Ostrel Gameboy Static RAM File Error!' "$tmp/err" || fail "the read failure box"
+
+echo stale >none.grm
+out=$("$cli" --simulate gb:demo:rom gb sram-save none.grm) || fail "no save RAM still finishes"
+grep -qx 'No save-RAM!' <<<"$out" || fail "no-save-RAM line"
+[ -s none.grm ] && fail "the file is emptied"
+
+"$cli" --simulate gb:empty gb 2>/dev/null; [ $? -eq 2 ] || fail "gb alone is bad usage"
+"$cli" --simulate gb:empty gb save 2>/dev/null; [ $? -eq 2 ] || fail "save needs a file"
+"$cli" --simulate gb:empty gb sram-test extra 2>/dev/null; [ $? -eq 2 ] || fail "sram-test takes nothing"
+"$cli" --simulate gb:empty gb dump x 2>/dev/null; [ $? -eq 2 ] || fail "unknown operation"
+"$cli" --simulate gb:demo:mbc4 gb analyze 2>/dev/null; [ $? -eq 2 ] || fail "unknown demo board"
+echo "1 passed, 0 failed"
