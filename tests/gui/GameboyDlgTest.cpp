@@ -230,6 +230,20 @@ TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
   });
 }
 
+TEST_F(GameboyDlgTest, PreferencesOpensModallyAndChangesNothingElse) {
+  QuietWarnings();
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    WhenDialogOpens preferences(159, [](CDialog& p) { p.EndDialog(IDCANCEL); });
+    Click(d, IDC_GB_PREFERENCES);
+    EXPECT_TRUE(preferences.Fired());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(Status(d), "");
+    EXPECT_EQ(bench.trace.Size(), 0u);
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+}
+
 TEST_F(GameboyDlgTest, Screenshot) {
   QuietWarnings();
   CGameboyDlg dlg(nullptr);
