@@ -1,12 +1,11 @@
 #include "diag/DebugSystemEntry.h"
 
-#include "diag/CQuickTestDlg.h"
+#include "diag/CDebugDlg.h"
 
 namespace ostrel {
 
-// Until the Debug System panel exists, its button runs the Quick Test directly.
 void RunDebugSystemDialog(QWidget* owner) {
-  CQuickTestDlg dlg(owner);
+  CDebugDlg dlg(owner);
   dlg.DoModal();
 }
 
