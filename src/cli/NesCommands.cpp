@@ -1,0 +1,240 @@
+// ostrel-cli nes: the NES dialog's two operations and its advanced tools in the
+// terminal. The options fill the controls the dialog would hold, so the same
+// analysis, save and tool code runs.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "nes/NesCartridge.h"
+#include "nes/NesControls.h"
+#include "nes/NesTools.h"
+#include "ops/FieldRules.h"
+#include "ops/Format.h"
+#include "ops/TimeText.h"
+
+namespace ostrel::cli {
+
+namespace {
+
+using Choices = std::map<std::string, std::string>;
+
+// Option value -> the box item the dialog would show.
+const Choices kPrgBankKb = {{"16", "16"}, {"32", "32"}, {"??", kNesUnknown}};
+const Choices kChrBankKb = {{"4", " 4"}, {"8", " 8"}, {"??", kNesUnknown}};
+const Choices kVideo = {{"vram", kNesVideoRam}, {"vrom", kNesVideoRom}, {"??", kNesVideoUnknown}};
+const Choices kMirroring = {{"vertical", kNesVertical}, {"horizontal", kNesHorizontal}};
+const Choices kLength = {{"4", " 4"}, {"8", " 8"}, {"16", "16"}, {"32", "32"}};
+const std::map<std::string, int> kVerify = {
+    {"none", kVerifyNone}, {"verify", kVerifyOnce}, {"x2", kVerifyTwice}};
+const std::map<std::string, int> kVerifyRadio = {
+    {"none", IDC_NES_VERIFY_NONE}, {"verify", IDC_NES_VERIFY}, {"x2", IDC_NES_VERIFY_X2}};
+
+// The NES dialog while it runs no operation, beside the advanced dialog's bank
+// save: its Status lines go out with the save's, and a stop request only writes
+// the NES dialog's own end line.
+class IdleNesDialog final : public OperationHost {
+ public:
+  explicit IdleNesDialog(OperationHost& through) : through_(through) {}
+  void AppendToPane(int pane, std::string_view text) override { through_.AppendToPane(pane, text); }
+  std::string ControlText(int) override { return {}; }
+  bool IsChecked(int) override { return false; }
+  void SetControlText(int, std::string_view) override {}
+  BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override {
+    return through_.MessageBox(text, caption, kind);
+  }
+  void SendStarted(int) override {}
+  void SendFinished(bool stopped, int code) override {
+    OperationFamily nes = CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true);
+    through_.AppendToPane(
+        IDC_NES_STATUS, stopped ? nes.TerminatedLine(code, TimeText()) : nes.FinishedLine(code, TimeText()));
+  }
+
+ private:
+  OperationHost& through_;
+};
+
+bool Choose(const CliArgs& a, const std::string& option, const Choices& choices, const std::string& fallback,
+            std::string& text, std::string& error) {
+  auto it = a.options.find(option);
+  std::string key = it == a.options.end() ? fallback : ToLower(it->second);
+  auto c = choices.find(key);
+  if (c == choices.end()) {
+    error = option + " takes ";
+    for (auto i = choices.begin(); i != choices.end(); ++i)
+      error += (i == choices.begin() ? "" : "|") + i->first;
+    return false;
+  }
+  text = c->second;
+  return true;
+}
+
+// A bank-count box as the dialog leaves it after its focus rule.
+std::string BankCountText(const CliArgs& a, const std::string& option) {
+  auto it = a.options.find(option);
+  std::string text = it == a.options.end() ? kNesUnknown : it->second;
+  if (text.empty() || text == "?") return kNesUnknown;
+  if (text == kNesUnknown) return text;
+  return Format("%d", NesTextNumber(text));
+}
+
+// The NES dialog's boxes and check marks from the options.
+bool FillNesDialog(CliHost& host, const CliArgs& a, int& verify, std::string& error) {
+  auto mapperOpt = a.options.find("--mapper");
+  int mapper = mapperOpt == a.options.end() ? 1 : NesTextNumber(mapperOpt->second);
+  std::string item;
+  for (const NesMapperItem& m : NesMapperCatalogue())
+    if (m.number == mapper) item = m.itemText;
+  if (item.empty()) {
+    error = Format("--mapper %d is not in the mapper list", mapper);
+    return false;
+  }
+  host.SetControl(IDC_NES_MAPPER, item);
+  host.SetControl(IDC_NES_PRG_BANKS, BankCountText(a, "--prg-banks"));
+  host.SetControl(IDC_NES_CHR_BANKS, BankCountText(a, "--chr-banks"));
+  std::string text;
+  if (!Choose(a, "--prg-bank-kb", kPrgBankKb, "??", text, error)) return false;
+  host.SetControl(IDC_NES_PRG_BANK_SIZE, text);
+  if (!Choose(a, "--chr-bank-kb", kChrBankKb, "??", text, error)) return false;
+  host.SetControl(IDC_NES_CHR_BANK_SIZE, text);
+  if (!Choose(a, "--video-memory", kVideo, "vrom", text, error)) return false;
+  host.SetControl(IDC_NES_VIDEO_MEMORY, text);
+  if (!Choose(a, "--mirroring", kMirroring, "horizontal", text, error)) return false;
+  host.SetControl(IDC_NES_MIRRORING, text);
+  if (!Choose(a, "--format", {{"ines", "ines"}, {"raw", "raw"}}, "ines", text, error)) return false;
+  host.SetChecked(IDC_NES_INES, text == "ines");
+  host.SetChecked(IDC_NES_RAW, text == "raw");
+  if (!Choose(a, "--verify", {{"none", "none"}, {"verify", "verify"}, {"x2", "x2"}}, "none", text, error))
+    return false;
+  verify = kVerify.at(text);
+  for (const auto& [name, radio] : kVerifyRadio) host.SetChecked(radio, name == text);
+  host.SetChecked(IDC_NES_TRAINER, a.flags.count("--trainer") > 0);
+  host.SetChecked(IDC_NES_BATTERY, a.flags.count("--battery") > 0);
+  host.SetChecked(IDC_NES_FOUR_SCREEN, a.flags.count("--four-screen") > 0);
+  return true;
+}
+
+bool MemoryChoice(const std::string& word, bool& program) {
+  if (word == "prg" || word == "chr") {
+    program = word == "prg";
+    return true;
+  }
+  return false;
+}
+
+int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
+  CliArgs a;
+  std::string error;
+  const std::set<std::string> valued = {"--mapper",      "--prg-banks",    "--prg-bank-kb", "--chr-banks",
+                                        "--chr-bank-kb", "--video-memory", "--mirroring",   "--format",
+                                        "--verify",      "--length"};
+  if (!ParseCliArgs(args, valued, {"--trainer", "--battery", "--four-screen"}, a, error))
+    return UsageError("nes: " + error);
+  if (a.positionals.empty()) return UsageError("nes: which operation?");
+  const std::string op = a.positionals[0];
+  const size_t count = a.positionals.size();
+  CliHost& host = ctx.Host();
+  int verify = kVerifyNone;
+  if (!FillNesDialog(host, a, verify, error)) return UsageError("nes: " + error);
+
+  bool program = true;
+  struct Shape {
+    const char* name;
+    size_t positionals;
+    bool memory;
+  };
+  const Shape shapes[] = {{"analyze", 1, false}, {"save", 2, false}, {"checksum", 2, true},
+                          {"read", 3, true},     {"write", 4, true}, {"save-bank", 3, true}};
+  const Shape* shape = nullptr;
+  for (const Shape& s : shapes)
+    if (op == s.name) shape = &s;
+  if (!shape) return UsageError("nes: unknown operation '" + op + "'");
+  if (count != shape->positionals) return UsageError("nes " + op + ": wrong number of arguments");
+  if (shape->memory && !MemoryChoice(a.positionals[1], program))
+    return UsageError("nes " + op + ": prg or chr?");
+  if (a.options.count("--length") && op != "save-bank")
+    return UsageError("nes " + op + ": --length is for save-bank");
+
+  // The NES dialog's opening question.
+  if (!ConfirmWarning(host, kNesWarningText, kNesWarningCaption)) {
+    std::fprintf(stderr, "ostrel-cli: nes %s: not confirmed, nothing done\n", op.c_str());
+    return kExitTerminated;
+  }
+
+  const OperationFamily nesFamily = CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true);
+  if (op == "analyze" || op == "save") {
+    int mapper = NesTextNumber(host.ControlText(IDC_NES_MAPPER));
+    if (!NesMapperSupported(mapper)) {
+      host.AppendToPane(IDC_NES_STATUS, Format("\r\n\r\niNES Memory Mapper #%d Not Supported Yet!", mapper));
+      std::fputc('\n', stdout);
+      return kExitTerminated;
+    }
+    if (op == "analyze") return ctx.RunOperation(nesFamily, kNesAnalyzing, NesAnalyzeJob(verify));
+    host.SetControl(IDC_NES_FILENAME, a.positionals[1]);
+    return ctx.RunOperation(nesFamily, kNesSaving, NesSaveJob(verify));
+  }
+
+  // The advanced dialog's controls.
+  host.SetChecked(IDC_ADV_PROGRAM, program);
+  host.SetChecked(IDC_ADV_CHARACTER, !program);
+  host.SetControl(IDC_ADV_ADDRESS, count > 2 && op != "save-bank" ? a.positionals[2] : "0000");
+  host.SetControl(IDC_ADV_VALUE, op == "write" ? a.positionals[3] : "00");
+  NormalizeHexField(host, IDC_ADV_ADDRESS, 4, 0xFFFF, 0, true);
+  NormalizeHexField(host, IDC_ADV_VALUE, 2, 0xFFFF, 0, true);
+  std::string length;
+  if (!Choose(a, "--length", kLength, "4", length, error)) return UsageError("nes: " + error);
+  host.SetControl(IDC_ADV_LENGTH, length);
+
+  if (op == "checksum") {
+    // A terminal command starts from whatever state the card is in; release the
+    // lines first, then sum what the mapper presents, once each, as the dialog does.
+    return ctx.RunOnUiThread([program](OperationHost& h) {
+      NesSetupPorts();
+      NesReader reader{h, kVerifyNone, kNesSaving};
+      if (program)
+        NesProgramChecksums(reader);
+      else
+        NesCharacterChecksums(reader);
+      std::fputc('\n', stdout);
+    });
+  }
+  if (op == "read" || op == "write") {
+    bool write = op == "write";
+    return ctx.RunOnUiThread([write](OperationHost& h) {
+      NesAdvancedRequest r = NesAdvancedBegin(h);
+      if (write)
+        NesAdvancedWrite(h, r);
+      else
+        NesAdvancedRead(h, r);
+      std::fputc('\n', stdout);
+    });
+  }
+  // save-bank
+  host.SetControl(IDC_ADV_FILENAME, a.positionals[2]);
+  NesAdvancedRequest request = NesAdvancedBegin(host);
+  return ctx.RunOperation(BankSaveFamily(IDC_NES_STATUS), kNesBankSaving, [request, verify](JobContext& job) {
+    IdleNesDialog nes(job.host);
+    NesReader reader{nes, verify, kNesSaving};
+    return NesBankSaveOperation(job, reader, request);
+  });
+}
+
+const CliCommandRegistration kNesCommand({
+    "nes",
+    "  nes analyze               describe the NES cartridge; \"??\" values are probed\n"
+    "  nes save FILE             the cartridge to FILE (.nes), iNES or raw\n"
+    "  nes checksum prg|chr      window sums as the mapper presents them now\n"
+    "  nes read prg|chr ADDR     one byte (hex address)\n"
+    "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
+    "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
+    "      cartridge options: --mapper N (1) --prg-banks N|?? --prg-bank-kb 16|32|??\n"
+    "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
+    "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"
+    "      --trainer --battery --four-screen --verify none|verify|x2 (none)",
+    RunNes,
+});
+
+}  // namespace
+
+}  // namespace ostrel::cli
