@@ -14,9 +14,8 @@ namespace ostrel {
 namespace {
 
 // Controls usable only while no operation runs.
-constexpr int kIdleOnly[] = {IDC_GB_PREFERENCES, IDC_GB_HELP,       IDC_GB_MAIN_MENU,
-                             IDC_GB_IMAGE_BROWSE, IDC_GB_IMAGE_FILE, IDC_GB_SRAM_BROWSE,
-                             IDC_GB_SRAM_FILE};
+constexpr int kIdleOnly[] = {IDC_GB_PREFERENCES, IDC_GB_HELP,        IDC_GB_MAIN_MENU, IDC_GB_IMAGE_BROWSE,
+                             IDC_GB_IMAGE_FILE,  IDC_GB_SRAM_BROWSE, IDC_GB_SRAM_FILE};
 
 // The file field an operation's button needs filled in (0: none).
 struct ButtonNeed {
@@ -89,12 +88,24 @@ void CGameboyDlg::StartOrStop(int code) {
   });
 }
 
-void CGameboyDlg::OnAnalyze() { StartOrStop(kGbAnalyze); }
-void CGameboyDlg::OnSave() { StartOrStop(kGbSave); }
-void CGameboyDlg::OnTestSram() { StartOrStop(kGbTestSram); }
-void CGameboyDlg::OnClearSram() { StartOrStop(kGbClearSram); }
-void CGameboyDlg::OnSaveSram() { StartOrStop(kGbSaveSram); }
-void CGameboyDlg::OnRestoreSram() { StartOrStop(kGbRestoreSram); }
+void CGameboyDlg::OnAnalyze() {
+  StartOrStop(kGbAnalyze);
+}
+void CGameboyDlg::OnSave() {
+  StartOrStop(kGbSave);
+}
+void CGameboyDlg::OnTestSram() {
+  StartOrStop(kGbTestSram);
+}
+void CGameboyDlg::OnClearSram() {
+  StartOrStop(kGbClearSram);
+}
+void CGameboyDlg::OnSaveSram() {
+  StartOrStop(kGbSaveSram);
+}
+void CGameboyDlg::OnRestoreSram() {
+  StartOrStop(kGbRestoreSram);
+}
 
 void CGameboyDlg::OnBrowseImage() {
   PromptFileName(*this, IDC_GB_IMAGE_FILE, "GBCart", "gb", "Gameboy Cartridge",
@@ -108,13 +119,21 @@ void CGameboyDlg::OnBrowseSram() {
   UpdateControls();
 }
 
-void CGameboyDlg::OnFieldChange() { UpdateControls(); }
+void CGameboyDlg::OnFieldChange() {
+  UpdateControls();
+}
 
-void CGameboyDlg::OnPreferences() { RunPreferences(this); }
+void CGameboyDlg::OnPreferences() {
+  RunPreferences(this);
+}
 
-void CGameboyDlg::OnHelp() { ShowHelp(this, kGbHelpTopic); }
+void CGameboyDlg::OnHelp() {
+  ShowHelp(this, kGbHelpTopic);
+}
 
-void CGameboyDlg::OnMainMenu() { EndDialog(IDOK); }
+void CGameboyDlg::OnMainMenu() {
+  EndDialog(IDOK);
+}
 
 void CGameboyDlg::OnOperationStarted(int wParam, int lParam) {
   (void)wParam;

@@ -1,6 +1,5 @@
-#include "gameboy/GameboyEntry.h"
-
 #include "gameboy/CGameboyDlg.h"
+#include "gameboy/GameboyEntry.h"
 
 namespace ostrel {
 

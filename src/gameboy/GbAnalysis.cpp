@@ -19,12 +19,9 @@ struct CartridgeType {
 
 // Only the battery boards keep a save; type 2 has RAM that is lost at power-off.
 constexpr CartridgeType kCartridgeTypes[] = {
-    {"ROM ONLY", GbSaveRamKind::NoSaveRam},
-    {"ROM+MBC1", GbSaveRamKind::NoSaveRam},
-    {"ROM+MBC1+RAM", GbSaveRamKind::NoSaveRam},
-    {"ROM+MBC1+RAM+BATTERY", GbSaveRamKind::Mbc1Ram},
-    {"UNKNOWN", GbSaveRamKind::NoSaveRam},
-    {"ROM+MBC2", GbSaveRamKind::NoSaveRam},
+    {"ROM ONLY", GbSaveRamKind::NoSaveRam},       {"ROM+MBC1", GbSaveRamKind::NoSaveRam},
+    {"ROM+MBC1+RAM", GbSaveRamKind::NoSaveRam},   {"ROM+MBC1+RAM+BATTERY", GbSaveRamKind::Mbc1Ram},
+    {"UNKNOWN", GbSaveRamKind::NoSaveRam},        {"ROM+MBC2", GbSaveRamKind::NoSaveRam},
     {"ROM+MBC2+BATTERY", GbSaveRamKind::Mbc2Ram},
 };
 constexpr CartridgeType kUnknownType = {"UNKNOWN", GbSaveRamKind::NoSaveRam};
@@ -50,10 +47,18 @@ std::optional<int> SizeOf(std::span<const int> table, int code) {
 
 }  // namespace
 
-const char* GbCartridgeTypeName(int code) { return TypeOf(code).name; }
-GbSaveRamKind GbSaveRamKindOf(int code) { return TypeOf(code).kind; }
-std::optional<int> GbRomSizeKb(int code) { return SizeOf(kRomSizesKb, code); }
-std::optional<int> GbRamSizeKb(int code) { return SizeOf(kRamSizesKb, code); }
+const char* GbCartridgeTypeName(int code) {
+  return TypeOf(code).name;
+}
+GbSaveRamKind GbSaveRamKindOf(int code) {
+  return TypeOf(code).kind;
+}
+std::optional<int> GbRomSizeKb(int code) {
+  return SizeOf(kRomSizesKb, code);
+}
+std::optional<int> GbRamSizeKb(int code) {
+  return SizeOf(kRamSizesKb, code);
+}
 
 std::string GbGameName() {
   std::string name;
@@ -63,10 +68,18 @@ std::string GbGameName() {
   return name;
 }
 
-int GbCartridgeTypeCode() { return GbHeader[kGbTypeOffset]; }
-int GbRomSizeCode() { return GbHeader[kGbRomSizeOffset]; }
-int GbRamSizeCode() { return GbHeader[kGbRamSizeOffset]; }
-GbSaveRamKind GbHeaderSaveRamKind() { return GbSaveRamKindOf(GbCartridgeTypeCode()); }
+int GbCartridgeTypeCode() {
+  return GbHeader[kGbTypeOffset];
+}
+int GbRomSizeCode() {
+  return GbHeader[kGbRomSizeOffset];
+}
+int GbRamSizeCode() {
+  return GbHeader[kGbRamSizeOffset];
+}
+GbSaveRamKind GbHeaderSaveRamKind() {
+  return GbSaveRamKindOf(GbCartridgeTypeCode());
+}
 
 void GbAnalyze(OperationHost& dialog) {
   GbSetupPorts();
@@ -82,9 +95,8 @@ void GbAnalyze(OperationHost& dialog) {
   const int romCode = GbRomSizeCode();
   const int ramCode = GbRamSizeCode();
   dialog.AppendToPane(IDC_GB_STATISTICS, Format("Game name:\r\n%s\r\n\r\n", GbGameName().c_str()));
-  dialog.AppendToPane(IDC_GB_STATISTICS,
-                      Format("Cartridge type: %u\r\n(%s)\r\n\r\n", static_cast<unsigned>(type),
-                             GbCartridgeTypeName(type)));
+  dialog.AppendToPane(IDC_GB_STATISTICS, Format("Cartridge type: %u\r\n(%s)\r\n\r\n",
+                                                static_cast<unsigned>(type), GbCartridgeTypeName(type)));
   if (const std::optional<int> romKb = GbRomSizeKb(romCode)) {
     dialog.AppendToPane(IDC_GB_STATISTICS, Format("ROM size: %d (%d kB)\r\n", romCode, *romKb));
   } else {
@@ -107,9 +119,8 @@ void GbVerifyChecksum(uint32_t sum, OperationHost& dialog) {
   if (expected == computed) {
     dialog.AppendToPane(IDC_GB_STATUS, "Checksum OK!\r\n");
   } else {
-    dialog.AppendToPane(IDC_GB_STATUS,
-                        Format("\r\nWarning: checksum is wrong (waiting for %X, got %X)\r\n",
-                               expected, computed));
+    dialog.AppendToPane(IDC_GB_STATUS, Format("\r\nWarning: checksum is wrong (waiting for %X, got %X)\r\n",
+                                              expected, computed));
   }
 }
 

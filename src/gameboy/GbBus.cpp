@@ -71,17 +71,10 @@ void Run(std::span<const Step> steps, int value = 0, int address = 0) {
   for (const Step& step : steps) {
     uint8_t byte = step.fixed;
     switch (step.source) {
-      case Source::Fixed:
-        break;
-      case Source::Value:
-        byte = static_cast<uint8_t>(value);
-        break;
-      case Source::AddressHigh:
-        byte = static_cast<uint8_t>(address >> 8);
-        break;
-      case Source::AddressLow:
-        byte = static_cast<uint8_t>(address);
-        break;
+      case Source::Fixed: break;
+      case Source::Value: byte = static_cast<uint8_t>(value); break;
+      case Source::AddressHigh: byte = static_cast<uint8_t>(address >> 8); break;
+      case Source::AddressLow: byte = static_cast<uint8_t>(address); break;
     }
     CardWrite(step.reg, byte);
   }
@@ -98,9 +91,13 @@ constexpr BankRegister kBankRegisters[] = {
 
 }  // namespace
 
-void GbSetupPorts() { Run(kSetupPorts); }
+void GbSetupPorts() {
+  Run(kSetupPorts);
+}
 
-void GbBeginReading() { Run(kBeginReading); }
+void GbBeginReading() {
+  Run(kBeginReading);
+}
 
 int GbReadByte(int address) {
   CardWrite(PPI_A_PORT_B, static_cast<uint8_t>(address >> 8));
@@ -108,9 +105,13 @@ int GbReadByte(int address) {
   return CardRead(PPI_A_PORT_C);
 }
 
-void GbWriteByte(int value, int address) { Run(kWriteCycle, value, address); }
+void GbWriteByte(int value, int address) {
+  Run(kWriteCycle, value, address);
+}
 
-void GbWriteRamByte(int value, int address) { Run(kRamWriteCycle, value, address); }
+void GbWriteRamByte(int value, int address) {
+  Run(kRamWriteCycle, value, address);
+}
 
 void GbSelectBank(int bank, GbBankKind kind) {
   CardWrite(PPI_B_PORT_C, kLinesReleased);
@@ -119,8 +120,12 @@ void GbSelectBank(int bank, GbBankKind kind) {
   }
 }
 
-void GbEnableRam() { GbWriteByte(kGbRamEnableValue, kGbRamEnableAddress); }
+void GbEnableRam() {
+  GbWriteByte(kGbRamEnableValue, kGbRamEnableAddress);
+}
 
-void GbSelectRamBankingMode() { GbWriteByte(kGbRamBankingMode, kGbBankingModeAddress); }
+void GbSelectRamBankingMode() {
+  GbWriteByte(kGbRamBankingMode, kGbBankingModeAddress);
+}
 
 }  // namespace ostrel

@@ -13,8 +13,7 @@ namespace ostrel {
 namespace {
 
 bool ReportWriteFailure(OperationHost& dialog) {
-  GbFileErrorBox(dialog, kGbCreateFailure, dialog.ControlText(IDC_GB_IMAGE_FILE),
-                 kGbFileErrorCaption);
+  GbFileErrorBox(dialog, kGbCreateFailure, dialog.ControlText(IDC_GB_IMAGE_FILE), kGbFileErrorCaption);
   return false;
 }
 

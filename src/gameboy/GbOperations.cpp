@@ -29,8 +29,7 @@ OperationFamily GbOperationFamily() {
   return CartridgeFamily(IDC_GB_STATISTICS, IDC_GB_STATUS, false);
 }
 
-void GbFileErrorBox(OperationHost& dialog, const char* text, const std::string& name,
-                    const char* caption) {
+void GbFileErrorBox(OperationHost& dialog, const char* text, const std::string& name, const char* caption) {
   dialog.MessageBox(Format(text, name.c_str()), caption, BoxKind::Error);
 }
 
@@ -67,23 +66,17 @@ Job GbOperationJob(int code) {
         return true;
       };
     case kGbSave:
-      return [](JobContext& ctx) {
-        return OpenJobFile(ctx, kImageFile) && GbDumpRom(ctx.host, ctx.file);
-      };
-    case kGbTestSram:
-      return [](JobContext& ctx) { return GbTestSram(ctx.host); };
-    case kGbClearSram:
-      return [](JobContext& ctx) { return GbClearSram(ctx.host); };
+      return [](JobContext& ctx) { return OpenJobFile(ctx, kImageFile) && GbDumpRom(ctx.host, ctx.file); };
+    case kGbTestSram: return [](JobContext& ctx) { return GbTestSram(ctx.host); };
+    case kGbClearSram: return [](JobContext& ctx) { return GbClearSram(ctx.host); };
     case kGbSaveSram:
-      return [](JobContext& ctx) {
-        return OpenJobFile(ctx, kSramSaveFile) && GbSaveSram(ctx.host, ctx.file);
-      };
+      return
+          [](JobContext& ctx) { return OpenJobFile(ctx, kSramSaveFile) && GbSaveSram(ctx.host, ctx.file); };
     case kGbRestoreSram:
       return [](JobContext& ctx) {
         return OpenJobFile(ctx, kSramRestoreFile) && GbRestoreSram(ctx.host, ctx.file);
       };
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -53,7 +53,6 @@ OperationFamily GbOperationFamily();
 Job GbOperationJob(int code);
 
 // The failure boxes (create/read failure, with a file name).
-void GbFileErrorBox(OperationHost& dialog, const char* text, const std::string& name,
-                    const char* caption);
+void GbFileErrorBox(OperationHost& dialog, const char* text, const std::string& name, const char* caption);
 
 }  // namespace ostrel

@@ -44,8 +44,7 @@ void DotIfDue(OperationHost& dialog, int address) {
 // failure (RAM size not known).
 std::optional<GbSramLayout> Begin(OperationHost& dialog, const SramOperation& op, bool& finished) {
   GbAnalyze(dialog);
-  const std::optional<GbSramLayout> layout =
-      GbSramLayoutFor(GbHeaderSaveRamKind(), GbRamSizeCode());
+  const std::optional<GbSramLayout> layout = GbSramLayoutFor(GbHeaderSaveRamKind(), GbRamSizeCode());
   if (!layout) {
     Status(dialog, Format("RAM size code %d is unknown: the size of the static RAM is not "
                           "known, so nothing was done!\r\n",
@@ -67,15 +66,13 @@ void EnableRam(const GbSramLayout& layout) {
 }
 
 // Bank line and bank register for bank `bank`.
-void OpenBank(OperationHost& dialog, const SramOperation& op, const GbSramLayout& layout,
-              int bank) {
+void OpenBank(OperationHost& dialog, const SramOperation& op, const GbSramLayout& layout, int bank) {
   Status(dialog, Format(op.bankLine, bank));
   if (layout.selectBanks) GbSelectBank(bank, GbBankKind::RamBank);
 }
 
 bool SramWriteFailure(OperationHost& dialog) {
-  GbFileErrorBox(dialog, kGbCreateFailure, dialog.ControlText(IDC_GB_SRAM_FILE),
-                 kGbSramFileErrorCaption);
+  GbFileErrorBox(dialog, kGbCreateFailure, dialog.ControlText(IDC_GB_SRAM_FILE), kGbSramFileErrorCaption);
   return false;
 }
 
@@ -85,8 +82,7 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
   GbSramLayout layout;
   layout.kind = kind;
   switch (kind) {
-    case GbSaveRamKind::NoSaveRam:
-      return layout;
+    case GbSaveRamKind::NoSaveRam: return layout;
     case GbSaveRamKind::Mbc2Ram:
       layout.banks = 1;
       layout.windowSize = kMbc2Cells;
@@ -140,10 +136,9 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
   // The whole image is read before the first write: a short file leaves the
   // cartridge's save untouched instead of half overwritten.
   std::vector<uint8_t> image(static_cast<size_t>(layout->TotalSize()));
-  if (file.Read(image.data(), image.size()) != image.size()) {
+  if (!image.empty() && file.Read(image.data(), image.size()) != image.size()) {
     Status(dialog, "Unexpected End Of File!\r\n");
-    GbFileErrorBox(dialog, kGbReadFailure, dialog.ControlText(IDC_GB_SRAM_FILE),
-                   kGbSramFileErrorCaption);
+    GbFileErrorBox(dialog, kGbReadFailure, dialog.ControlText(IDC_GB_SRAM_FILE), kGbSramFileErrorCaption);
     return false;
   }
   EnableRam(*layout);

@@ -24,8 +24,7 @@ uint8_t GbCartridge::RomByte(size_t bank, uint16_t offset) const {
 }
 
 long GbRamBytesForCode(uint8_t code) {
-  static constexpr std::array<long, 6> kBytes = {0, 2 * 1024, 8 * 1024, 32 * 1024, 128 * 1024,
-                                                 64 * 1024};
+  static constexpr std::array<long, 6> kBytes = {0, 2 * 1024, 8 * 1024, 32 * 1024, 128 * 1024, 64 * 1024};
   return code < kBytes.size() ? kBytes[code] : -1;
 }
 
@@ -42,12 +41,8 @@ struct BoardEntry {
 
 // The boards the bench can build, by header cartridge type.
 constexpr BoardEntry kBoards[] = {
-    {0x00, Chip::RomOnly, false, false},
-    {0x01, Chip::Mbc1, false, false},
-    {0x02, Chip::Mbc1, true, false},
-    {0x03, Chip::Mbc1, true, true},
-    {0x05, Chip::Mbc2, true, false},
-    {0x06, Chip::Mbc2, true, true},
+    {0x00, Chip::RomOnly, false, false}, {0x01, Chip::Mbc1, false, false}, {0x02, Chip::Mbc1, true, false},
+    {0x03, Chip::Mbc1, true, true},      {0x05, Chip::Mbc2, true, false},  {0x06, Chip::Mbc2, true, true},
 };
 
 constexpr size_t kTypeOffset = 0x147;
@@ -65,14 +60,13 @@ std::unique_ptr<GbCartridge> MakeGbCartridge(std::vector<uint8_t> rom, std::stri
                                   [type](const BoardEntry& b) { return b.type == type; });
   if (board == std::end(kBoards)) {
     char text[96];
-    std::snprintf(text, sizeof text,
-                  "cartridge type 0x%02X has no chip on the bench (ROM only, MBC1, MBC2)", type);
+    std::snprintf(text, sizeof text, "cartridge type 0x%02X has no chip on the bench (ROM only, MBC1, MBC2)",
+                  type);
     error = text;
     return nullptr;
   }
   switch (board->chip) {
-    case Chip::RomOnly:
-      return std::make_unique<GbRomOnly>(std::move(rom));
+    case Chip::RomOnly: return std::make_unique<GbRomOnly>(std::move(rom));
     case Chip::Mbc1: {
       long ram = 0;
       if (board->hasRam) {
@@ -84,8 +78,7 @@ std::unique_ptr<GbCartridge> MakeGbCartridge(std::vector<uint8_t> rom, std::stri
       }
       return std::make_unique<GbMbc1>(std::move(rom), static_cast<size_t>(ram), board->battery);
     }
-    case Chip::Mbc2:
-      return std::make_unique<GbMbc2>(std::move(rom), board->battery);
+    case Chip::Mbc2: return std::make_unique<GbMbc2>(std::move(rom), board->battery);
   }
   return nullptr;
 }

@@ -7,9 +7,9 @@
 namespace ostrel::sim {
 
 struct GbDemoSpec {
-  uint8_t type = 0x03;    // header cartridge type
-  uint8_t romCode = 0x02; // header ROM size code: 32 kB << code
-  uint8_t ramCode = 0x02; // header RAM size code
+  uint8_t type = 0x03;     // header cartridge type
+  uint8_t romCode = 0x02;  // header ROM size code: 32 kB << code
+  uint8_t ramCode = 0x02;  // header RAM size code
 };
 
 // An image of 32 kB << romCode bytes (romCode up to 6).

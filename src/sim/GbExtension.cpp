@@ -23,7 +23,9 @@ uint16_t AddressOn(const CardLines& lines) {
   return static_cast<uint16_t>(lines.Byte(PPI_A_PORT_B) << 8 | lines.Byte(PPI_A_PORT_A));
 }
 
-bool IsRamWindow(uint16_t address) { return address >= 0xA000 && address < 0xC000; }
+bool IsRamWindow(uint16_t address) {
+  return address >= 0xA000 && address < 0xC000;
+}
 
 }  // namespace
 
@@ -36,9 +38,9 @@ std::string GbExtension::Describe() const {
   std::string text = "Game Boy extension, " + cartridge_->ChipName() + " cartridge, " +
                      std::to_string(cartridge_->Rom().size() / 1024) + " kB ROM";
   if (cartridge_->RamSize() > 0) {
-    text += cartridge_->ChipName() == "MBC2" ? ", 512 x 4 bit RAM"
-                                             : ", " + std::to_string(cartridge_->RamSize() / 1024) +
-                                                   " kB RAM";
+    text += cartridge_->ChipName() == "MBC2"
+                ? ", 512 x 4 bit RAM"
+                : ", " + std::to_string(cartridge_->RamSize() / 1024) + " kB RAM";
     if (cartridge_->HasBattery()) text += " with battery";
   }
   if (!savePath_.empty()) text += " (" + savePath_ + ")";
@@ -46,8 +48,7 @@ std::string GbExtension::Describe() const {
 }
 
 void GbExtension::LinesChanged(const CardLines& before, const CardLines& after) {
-  const bool rose = !before.High(kControlPort, kWriteStrobeBit) &&
-                    after.High(kControlPort, kWriteStrobeBit);
+  const bool rose = !before.High(kControlPort, kWriteStrobeBit) && after.High(kControlPort, kWriteStrobeBit);
   if (!rose) return;
   std::lock_guard lock(mutex_);
   if (!cartridge_) return;

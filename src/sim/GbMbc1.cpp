@@ -40,8 +40,7 @@ void GbMbc1::Write(uint16_t address, uint8_t value) {
       if (index >= 0) ram_[index] = value;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -21,10 +21,10 @@ namespace {
 
 using namespace ostrel::testing;
 
-constexpr int kOperationButtons[] = {IDC_GB_ANALYZE,   IDC_GB_SAVE,      IDC_GB_SRAM_TEST,
+constexpr int kOperationButtons[] = {IDC_GB_ANALYZE,    IDC_GB_SAVE,      IDC_GB_SRAM_TEST,
                                      IDC_GB_SRAM_CLEAR, IDC_GB_SRAM_SAVE, IDC_GB_SRAM_RESTORE};
-constexpr int kNeverEnabled[] = {IDC_GB_ADVANCED, IDC_GB_VERIFY_GROUP, IDC_GB_VERIFY_NONE,
-                                 IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE};
+constexpr int kNeverEnabled[] = {IDC_GB_ADVANCED, IDC_GB_VERIFY_GROUP, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE,
+                                 IDC_GB_VERIFY_TWICE};
 
 class GameboyDlgTest : public ::testing::Test {
  protected:
@@ -141,8 +141,8 @@ TEST_F(GameboyDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
         EXPECT_FALSE(d.IsEnabled(id)) << id;
       }
     }
-    for (int id : {IDC_GB_PREFERENCES, IDC_GB_HELP, IDC_GB_MAIN_MENU, IDC_GB_IMAGE_BROWSE,
-                   IDC_GB_IMAGE_FILE, IDC_GB_SRAM_BROWSE, IDC_GB_SRAM_FILE}) {
+    for (int id : {IDC_GB_PREFERENCES, IDC_GB_HELP, IDC_GB_MAIN_MENU, IDC_GB_IMAGE_BROWSE, IDC_GB_IMAGE_FILE,
+                   IDC_GB_SRAM_BROWSE, IDC_GB_SRAM_FILE}) {
       EXPECT_FALSE(d.IsEnabled(id)) << id;
     }
     for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
@@ -224,8 +224,8 @@ TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
     EXPECT_EQ(services.fileRequests[1].initialName, "gbsram.grm");
     EXPECT_EQ(services.fileRequests[1].filterPattern, "*.grm");
     EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "dumps/mario.gb");
-    EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));          // updated after the prompt
-    EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));    // cancelled: still empty
+    EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));        // updated after the prompt
+    EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));  // cancelled: still empty
     Click(d, IDC_GB_MAIN_MENU);
   });
 }
@@ -254,8 +254,7 @@ TEST_F(GameboyDlgTest, Screenshot) {
     ASSERT_TRUE(Finished(d, "Saving Static RAM"));
     Pump(50);
     const char* out = std::getenv("OSTREL_SCREENSHOT_DIR");
-    const std::string path =
-        (out ? std::string(out) : previous_.string()) + "/GameboyDlg.png";
+    const std::string path = (out ? std::string(out) : previous_.string()) + "/GameboyDlg.png";
     EXPECT_TRUE(d.grab().save(QString::fromStdString(path)));
     Click(d, IDC_GB_MAIN_MENU);
   });

@@ -20,13 +20,11 @@ using sim::W;
 using testing::BenchFixture;
 
 // Ports at base 0x300.
-constexpr uint16_t kA = 0x300, kB = 0x301, kC = 0x302, kCtlA = 0x303, kPortCB = 0x306,
-                   kCtlB = 0x307;
+constexpr uint16_t kA = 0x300, kB = 0x301, kC = 0x302, kCtlA = 0x303, kPortCB = 0x306, kCtlB = 0x307;
 
 std::vector<BusAccess> WriteCycle(uint8_t value, uint16_t address) {
-  return {W(kPortCB, 0xFF),          W(kCtlA, 0x80), W(kC, value),   W(kB, address >> 8),
-          W(kA, address & 0xFF),     W(kCtlB, 0x00), W(kCtlB, 0x01), W(kCtlA, 0x89),
-          W(kCtlB, 0x02)};
+  return {W(kPortCB, 0xFF), W(kCtlA, 0x80), W(kC, value),   W(kB, address >> 8), W(kA, address & 0xFF),
+          W(kCtlB, 0x00),   W(kCtlB, 0x01), W(kCtlA, 0x89), W(kCtlB, 0x02)};
 }
 
 class GbBusTest : public ::testing::Test {
@@ -41,8 +39,7 @@ TEST_F(GbBusTest, ReadByteWritesTheAddressHighByteFirstAndReadsTheDataPort) {
   bench.trace.Clear();
   const int value = GbReadByte(0x0147);
   EXPECT_EQ(value, 0x03);  // the demo board's cartridge type
-  EXPECT_EQ(bench.trace.Accesses(),
-            (std::vector<BusAccess>{W(kB, 0x01), W(kA, 0x47), R(kC, 0x03)}));
+  EXPECT_EQ(bench.trace.Accesses(), (std::vector<BusAccess>{W(kB, 0x01), W(kA, 0x47), R(kC, 0x03)}));
 }
 
 TEST_F(GbBusTest, SetupPortsConfiguresBothChipsAndReleasesTheLines) {
@@ -85,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Banks, GbSelectBankTest,
 
 TEST_F(GbBusTest, SelectBankFiveWritesExactlyTheseRegisters) {
   GbSelectBank(5, GbBankKind::RomBank);
-  EXPECT_EQ(bench.trace.Accesses(),
-            (std::vector<BusAccess>{W(kPortCB, 0xFF), W(kPortCB, 0xFF), W(kCtlA, 0x80), W(kC, 0x05),
-                                    W(kB, 0x21), W(kA, 0x00), W(kCtlB, 0x00), W(kCtlB, 0x01),
-                                    W(kCtlA, 0x89), W(kCtlB, 0x02)}));
+  EXPECT_EQ(
+      bench.trace.Accesses(),
+      (std::vector<BusAccess>{W(kPortCB, 0xFF), W(kPortCB, 0xFF), W(kCtlA, 0x80), W(kC, 0x05), W(kB, 0x21),
+                              W(kA, 0x00), W(kCtlB, 0x00), W(kCtlB, 0x01), W(kCtlA, 0x89), W(kCtlB, 0x02)}));
 }
 
 TEST_F(GbBusTest, EnableRamWritesTenToAddressZero) {
@@ -104,9 +101,9 @@ TEST_F(GbBusTest, RamBankingModeWritesOneTo0x6000) {
 TEST_F(GbBusTest, WriteRamBytePulsesTheRamSelectAroundTheStrobe) {
   GbWriteRamByte(0x5A, 0xA123);
   EXPECT_EQ(bench.trace.Accesses(),
-            (std::vector<BusAccess>{W(kPortCB, 0xFF), W(kCtlA, 0x80), W(kC, 0x5A), W(kB, 0xA1),
-                                    W(kA, 0x23), W(kCtlB, 0x04), W(kCtlB, 0x00), W(kCtlB, 0x01),
-                                    W(kCtlB, 0x05), W(kCtlA, 0x89), W(kCtlB, 0x02)}));
+            (std::vector<BusAccess>{W(kPortCB, 0xFF), W(kCtlA, 0x80), W(kC, 0x5A), W(kB, 0xA1), W(kA, 0x23),
+                                    W(kCtlB, 0x04), W(kCtlB, 0x00), W(kCtlB, 0x01), W(kCtlB, 0x05),
+                                    W(kCtlA, 0x89), W(kCtlB, 0x02)}));
 }
 
 TEST_F(GbBusTest, OnlyTheLowBitsReachTheLines) {
@@ -132,8 +129,7 @@ TEST_F(GbBusTest, AtTheOtherJumperTheSameCyclesUseTheOtherPorts) {
   GbBeginReading();
   bench.trace.Clear();
   EXPECT_EQ(GbReadByte(0x0147), 0x03);
-  EXPECT_EQ(bench.trace.Accesses(),
-            (std::vector<BusAccess>{W(0x311, 0x01), W(0x310, 0x47), R(0x312, 0x03)}));
+  EXPECT_EQ(bench.trace.Accesses(), (std::vector<BusAccess>{W(0x311, 0x01), W(0x310, 0x47), R(0x312, 0x03)}));
   TheSettings().CardAddress = 0;
 }
 

@@ -139,7 +139,7 @@ TEST(GbCartridgeKindTest, TheHeaderTypeChoosesTheBoard) {
     size_t ram;
     bool battery;
   };
-  const Case cases[] = {{0x00, "ROM only", 0, false}, {0x01, "MBC1", 0, false},
+  const Case cases[] = {{0x00, "ROM only", 0, false},  {0x01, "MBC1", 0, false},
                         {0x02, "MBC1", 0x2000, false}, {0x03, "MBC1", 0x2000, true},
                         {0x05, "MBC2", 512, false},    {0x06, "MBC2", 512, true}};
   for (const Case& c : cases) {
@@ -167,8 +167,7 @@ TEST(GbPresetTest, FileDemoAndSaveFile) {
   std::string error;
   {
     Bench bench;
-    ASSERT_TRUE(bench.Apply("gb:" + dir.Path("cart.gb") + ",save=" + dir.Path("cart.sav"), error))
-        << error;
+    ASSERT_TRUE(bench.Apply("gb:" + dir.Path("cart.gb") + ",save=" + dir.Path("cart.sav"), error)) << error;
     auto ext = std::dynamic_pointer_cast<GbExtension>(bench.Plugged());
     ASSERT_TRUE(ext && ext->Cartridge());
     EXPECT_EQ(ext->Cartridge()->ChipName(), "MBC2");

@@ -59,8 +59,9 @@ struct Board {
 
 // Every board the bench has, from 32 kB up to the largest each controller reaches.
 const Board kBoards[] = {
-    {"ROM only", 0x00, 0}, {"MBC1", 0x01, 0},          {"MBC1 RAM", 0x02, 1},
-    {"MBC1 battery 512 kB", 0x03, 4}, {"MBC2", 0x05, 0}, {"MBC2 battery 256 kB", 0x06, 3},
+    {"ROM only", 0x00, 0}, {"MBC1", 0x01, 0},
+    {"MBC1 RAM", 0x02, 1}, {"MBC1 battery 512 kB", 0x03, 4},
+    {"MBC2", 0x05, 0},     {"MBC2 battery 256 kB", 0x06, 3},
 };
 
 TEST_F(GbDumpTest, TheImageIsTheRomByteForByteAndTheChecksumHolds) {
@@ -82,11 +83,16 @@ TEST_F(GbDumpTest, StatusLinesOfATwoBankDump) {
   Plug(sim::GbDemoRom({0x00, 0x00, 0x00}));
   ASSERT_TRUE(Save("Small"));
   const std::string dots(64, '.');
-  EXPECT_EQ(Status(), "-------- Saving started at 12:00:00 --------\r\n\r\n"
-                      "Reading bank 0\r\n" + dots + "\r\n"
-                      "Reading bank 1\r\n" + dots + "\r\n"
-                      "Checksum OK!\r\n"
-                      "\r\n-------- Saving finished at 12:00:00 --------\r\n");
+  EXPECT_EQ(Status(),
+            "-------- Saving started at 12:00:00 --------\r\n\r\n"
+            "Reading bank 0\r\n" +
+                dots +
+                "\r\n"
+                "Reading bank 1\r\n" +
+                dots +
+                "\r\n"
+                "Checksum OK!\r\n"
+                "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   // The file-name rule completed the name in the field.
   EXPECT_EQ(host.ControlText(IDC_GB_IMAGE_FILE), "small.gb");
   EXPECT_EQ(testing::ReadFileBytes("small.gb").size(), 32768u);
@@ -122,8 +128,8 @@ TEST_F(GbDumpTest, ACorruptedByteGivesTheWarningLine) {
   ASSERT_TRUE(Save("bad.gb"));
   EXPECT_TRUE(testing::ReadFileBytes("bad.gb") == rom);
   char line[96];
-  std::snprintf(line, sizeof line, "\r\nWarning: checksum is wrong (waiting for %X, got %X)\r\n",
-                expected, (expected + 3) & 0xFFFF);
+  std::snprintf(line, sizeof line, "\r\nWarning: checksum is wrong (waiting for %X, got %X)\r\n", expected,
+                (expected + 3) & 0xFFFF);
   EXPECT_NE(Status().find(line), std::string::npos) << Status();
   EXPECT_EQ(Status().find("Checksum OK!"), std::string::npos);
 }
@@ -138,8 +144,7 @@ TEST_F(GbDumpTest, NothingAttachedAndAZeroDataPortDumpZerosWithARightChecksum) {
 TEST_F(GbDumpTest, AnUnknownRomSizeStopsBeforeGuessing) {
   std::vector<uint8_t> rom = sim::GbDemoRom({0x01, 0x00, 0x00});
   rom[0x148] = 0x52;
-  bench.Bench().Plug(
-      std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
+  bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
   EXPECT_FALSE(Save("odd.gb"));
   EXPECT_NE(Status().find("ROM size code 82 is unknown"), std::string::npos);
   EXPECT_EQ(Status().find("Reading bank"), std::string::npos);
@@ -190,7 +195,8 @@ TEST_F(GbDumpTest, StopDuringADumpLeavesTheBytesReadSoFar) {
   const std::vector<uint8_t> part = testing::ReadFileBytes("part.gb");
   ASSERT_EQ(part.size(), 3u * 0x4000);
   EXPECT_TRUE(std::equal(part.begin(), part.end(), rom.begin()));
-  EXPECT_TRUE(Status().ends_with("Reading bank 3\r\n\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+  EXPECT_TRUE(Status().ends_with(
+      "Reading bank 3\r\n\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
 }
 
 }  // namespace

@@ -144,8 +144,9 @@ TEST_F(GbSramTest, FourBanksNeedTheRamBankingModeBeforeTheFirstBank) {
   ASSERT_NE(mode, std::string::npos);
   EXPECT_LT(mode, bank0);
   EXPECT_EQ(Status().find("-------- Saving Static RAM started"), 0u);
-  EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') + "\r\n\r\n-------- Saving Static "
-                                                                        "RAM finished at 12:00:00"),
+  EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') +
+                          "\r\n\r\n-------- Saving Static "
+                          "RAM finished at 12:00:00"),
             std::string::npos);
 }
 
@@ -196,9 +197,10 @@ TEST_F(GbSramTest, RestoreStatusLines) {
   ASSERT_TRUE(Run(kGbRestoreSram, "LONG"));
   EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(512, 0xF5));
   EXPECT_TRUE(host.Pane(IDC_GB_STATISTICS).ends_with("RAM size: 256 B\r\n"));
-  EXPECT_EQ(Status(), "-------- Restoring Static RAM started at 12:00:00 --------\r\n\r\n"
-                      "Restoring bank 0\r\n..\r\n"
-                      "\r\n-------- Restoring Static RAM finished at 12:00:00 --------\r\n");
+  EXPECT_EQ(Status(),
+            "-------- Restoring Static RAM started at 12:00:00 --------\r\n\r\n"
+            "Restoring bank 0\r\n..\r\n"
+            "\r\n-------- Restoring Static RAM finished at 12:00:00 --------\r\n");
 }
 
 TEST_F(GbSramTest, AShortFileLeavesTheRamUntouched) {
@@ -212,7 +214,8 @@ TEST_F(GbSramTest, AShortFileLeavesTheRamUntouched) {
     EXPECT_EQ(cart->RamImage(), before) << length;
     EXPECT_TRUE(WritesTo(0xA000).empty());
     EXPECT_NE(Status().find("Unexpected End Of File!\r\n"), std::string::npos);
-    EXPECT_TRUE(Status().ends_with("\r\n\r\n-------- Restoring Static RAM terminated at 12:00:00 --------\r\n\r\n"));
+    EXPECT_TRUE(
+        Status().ends_with("\r\n\r\n-------- Restoring Static RAM terminated at 12:00:00 --------\r\n\r\n"));
     ASSERT_EQ(host.Boxes().size(), 1u);
     EXPECT_EQ(host.Boxes()[0].text,
               "An error occurred while reading \"short.grm\"!\n\nPlease correct the problem and try again.");
@@ -244,24 +247,26 @@ TEST_F(GbSramTest, TheTestLeavesZerosAndSaysOk) {
 TEST_F(GbSramTest, Mbc2TestLinesUseFourBitPatterns) {
   Plug(0x06, 0);
   ASSERT_TRUE(Run(kGbTestSram));
-  EXPECT_EQ(Status(), "-------- Testing started at 12:00:00 --------\r\n\r\n"
-                      "Testing bank 0\r\n"
-                      "Writing 0x0F's\r\n..\r\nVerifying 0x0F's\r\n..\r\n"
-                      "Writing 0x00's\r\n..\r\nVerifying 0x00's\r\n..\r\n"
-                      "OK!\r\n"
-                      "\r\n-------- Testing finished at 12:00:00 --------\r\n");
+  EXPECT_EQ(Status(),
+            "-------- Testing started at 12:00:00 --------\r\n\r\n"
+            "Testing bank 0\r\n"
+            "Writing 0x0F's\r\n..\r\nVerifying 0x0F's\r\n..\r\n"
+            "Writing 0x00's\r\n..\r\nVerifying 0x00's\r\n..\r\n"
+            "OK!\r\n"
+            "\r\n-------- Testing finished at 12:00:00 --------\r\n");
 }
 
 TEST_F(GbSramTest, TheTestStopsAtTheFirstBadCell) {
   std::string error;
   auto inner = sim::MakeGbCartridge(sim::GbDemoRom({0x03, 0x01, 0x03}), error);
-  bench.Bench().Plug(std::make_shared<sim::GbExtension>(
-      std::make_unique<WornCell>(std::move(inner), 0xA123, 0x01)));
+  bench.Bench().Plug(
+      std::make_shared<sim::GbExtension>(std::make_unique<WornCell>(std::move(inner), 0xA123, 0x01)));
   // Bank 0 is fine until 0xA123 in the 0xFF pass: bit 0 reads 0 there.
   bench.trace.Clear();
   EXPECT_FALSE(Run(kGbTestSram));
-  EXPECT_TRUE(Status().ends_with("Verifying 0xFF's\r\n..\r\nError at address 0xA123\r\n"
-                                 "\r\n\r\n-------- Testing terminated at 12:00:00 --------\r\n\r\n"))
+  EXPECT_TRUE(
+      Status().ends_with("Verifying 0xFF's\r\n..\r\nError at address 0xA123\r\n"
+                         "\r\n\r\n-------- Testing terminated at 12:00:00 --------\r\n\r\n"))
       << Status();
   EXPECT_EQ(Status().find("OK!"), std::string::npos);
   // No address after the bad one was read.
