@@ -54,11 +54,11 @@ QFont DialogQFont(const DialogFont& font, bool monospace) {
     f.setStyleHint(QFont::Monospace);
   } else {
     // The layouts were made for an 8-point sans serif whose base units are 6 x 13 pixels;
-    // a Helvetica-metric face at 11 px fits them.
+    // a Helvetica-metric face at 10 px has the same ascent and fits them.
     f.setFamilies({"Nimbus Sans", "Liberation Sans", "Arial", "Helvetica", "DejaVu Sans"});
     f.setStyleHint(QFont::SansSerif);
   }
-  f.setPixelSize(std::max(8, (font.points * 96 + 36) / 72));
+  f.setPixelSize(std::max(8, font.points * 96 / 72));
   return f;
 }
 

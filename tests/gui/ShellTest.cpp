@@ -1,0 +1,397 @@
+// The desktop shell: start-up settings, the main menu and its splash, Preferences, About, help.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+
+#include "DialogDriver.h"
+#include "FakeHost.h"
+#include "app/AboutDlg.h"
+#include "app/MainMenuDlg.h"
+#include "app/PreferencesDlg.h"
+#include "app/Settings.h"
+#include "card/CardIo.h"
+#include "diag/CQuickTestDlg.h"
+#include "diag/QuickTest.h"
+#include "res/AboutTemplate.h"
+#include "res/MainMenuTemplate.h"
+#include "res/PreferencesTemplate.h"
+#include "ui/Controls.h"
+#include "ui/HelpWindow.h"
+
+namespace ostrel {
+namespace {
+
+using namespace ostrel::testing;
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings store("Tessaly Software", QCoreApplication::applicationName());
+    store.clear();
+    store.sync();
+    CMainMenuDlg::SetSplashTiming(2, 1);
+    CMainMenuDlg::SetSplashObserver({});
+    Settings& s = TheSettings();
+    s.CardAddress = 0;
+    s.PulsateDelay = 0;
+    s.Warnings = 1;
+  }
+  void TearDown() override { CMainMenuDlg::SetSplashTiming(29, 50); }
+
+  static void StoreValues(int address, int delay, int warnings) {
+    QSettings store("Tessaly Software", QCoreApplication::applicationName());
+    store.setValue("Preferences/CardAddress", address);
+    store.setValue("Preferences/PulsateDelay", delay);
+    store.setValue("Preferences/Warnings", warnings);
+    store.sync();
+  }
+  static QVariant Stored(const char* key) {
+    QSettings store("Tessaly Software", QCoreApplication::applicationName());
+    return store.value(QString("Preferences/") + key);
+  }
+};
+
+TEST_F(ShellTest, FirstRunWithNoStoredSettingsUsesTheDefaults) {
+  ScriptedServices services;
+  Settings& s = TheSettings();
+  s.CardAddress = 1;
+  s.PulsateDelay = 77;
+  s.Warnings = 0;
+  CMainMenuDlg menu;
+  RunModal(menu, [&](CDialog& d) {
+    EXPECT_EQ(s.CardAddress.load(), 0);
+    EXPECT_EQ(s.PulsateDelay.load(), 0);
+    EXPECT_EQ(s.Warnings.load(), 1);
+    EXPECT_EQ(CardBasePort(), 0x300);
+    PressKey(d, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(menu.Ended());
+}
+
+TEST_F(ShellTest, MainMenuLoadsTheStoredSettings) {
+  ScriptedServices services;
+  StoreValues(1, 40, 0);
+  CMainMenuDlg menu;
+  RunModal(menu, [&](CDialog& d) {
+    EXPECT_EQ(TheSettings().CardAddress.load(), 1);
+    EXPECT_EQ(TheSettings().PulsateDelay.load(), 40);
+    EXPECT_EQ(TheSettings().Warnings.load(), 0);
+    d.EndDialog(IDCANCEL);
+  });
+}
+
+TEST_F(ShellTest, SplashStandsTwentyNineStepsBeforeTheMenuShows) {
+  ScriptedServices services;
+  CMainMenuDlg::SetSplashTiming(29, 50);
+  int steps = 0;
+  bool menuVisibleDuringSplash = false;
+  std::string version;
+  CMainMenuDlg menu;
+  CMainMenuDlg::SetSplashObserver([&](CDialog& splash, int) {
+    ++steps;
+    EXPECT_EQ(splash.Number(), IDD_SPLASH);
+    EXPECT_TRUE(splash.isVisible());
+    menuVisibleDuringSplash = menuVisibleDuringSplash || menu.isVisible();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  RunModal(menu, [&](CDialog& d) { d.EndDialog(IDCANCEL); });
+  EXPECT_EQ(steps, 29);
+  EXPECT_GE(clock.elapsed(), 29 * 50);
+  EXPECT_FALSE(menuVisibleDuringSplash);
+  for (CDialog* d : CDialog::AliveDialogs()) EXPECT_NE(d->Number(), IDD_SPLASH) << "splash not destroyed";
+}
+
+TEST_F(ShellTest, MainMenuButtonsPicturesAndTheDisabledSegaButtons) {
+  ScriptedServices services;
+  CMainMenuDlg menu;
+  RunModal(menu, [&](CDialog& d) {
+    struct Expect {
+      int id, normal, pressed, disabled;
+      bool enabled;
+    };
+    const Expect expected[] = {
+        {IDC_NES, 139, 140, 0, true},           {IDC_SNES, 130, 131, 0, true},
+        {IDC_GAMEBOY, 134, 135, 0, true},       {IDC_GENESIS, 136, 137, 138, false},
+        {IDC_MASTER_SYSTEM, 144, 145, 146, false}, {IDC_GAME_GEAR, 141, 142, 143, false},
+        {IDC_DEBUG, 132, 133, 0, true},
+    };
+    for (const Expect& e : expected) {
+      CPictureButton* b = menu.PictureButton(e.id);
+      ASSERT_NE(b, nullptr) << e.id;
+      EXPECT_EQ(b->NormalPicture(), e.normal) << e.id;
+      EXPECT_EQ(b->PressedPicture(), e.pressed) << e.id;
+      EXPECT_EQ(b->DisabledPicture(), e.disabled) << e.id;
+      EXPECT_EQ(menu.IsEnabled(e.id), e.enabled) << e.id;
+      if (!e.enabled) {
+        EXPECT_EQ(b->CurrentPicture(), e.disabled) << e.id;
+      }
+    }
+    // A click on a disabled Sega button opens nothing.
+    Click(menu, IDC_GENESIS);
+    Click(menu, IDC_MASTER_SYSTEM);
+    Click(menu, IDC_GAME_GEAR);
+    Pump();
+    EXPECT_EQ(CDialog::AliveDialogs().size(), 1u);
+    EXPECT_EQ(menu.Animation(IDC_ANIMATE_MAIN)->Clip(), 170);
+    EXPECT_EQ(menu.windowTitle().toStdString(), "Ostrel");
+    EXPECT_FALSE(menu.windowIcon().isNull());
+    d.EndDialog(IDCANCEL);
+  });
+}
+
+TEST_F(ShellTest, AboutFromTheButtonAndFromTheWindowMenu) {
+  ScriptedServices services;
+  CMainMenuDlg menu;
+  RunModal(menu, [&](CDialog&) {
+    ASSERT_NE(menu.AboutAction(), nullptr);
+    EXPECT_EQ(menu.AboutAction()->text().toStdString(), "&About Ostrel...");
+    EXPECT_TRUE(menu.actions().contains(menu.AboutAction()));
+    int opened = 0;
+    auto check = [&](CDialog& about) {
+      ++opened;
+      EXPECT_EQ(about.windowTitle().toStdString(), "About Ostrel...");
+      EXPECT_EQ(about.Animation(IDC_ANIMATE_ABOUT)->Clip(), 170);
+      EXPECT_EQ(about.Owner(), &menu);
+      PressKey(about, Qt::Key_F1);
+      EXPECT_EQ(about.Text(1), "Main Menu");
+      Click(about, 1);
+    };
+    {
+      WhenDialogOpens about(IDD_ABOUT, check);
+      Click(menu, IDC_ABOUT);
+      EXPECT_TRUE(about.Fired());
+    }
+    {
+      WhenDialogOpens about(IDD_ABOUT, check);
+      menu.AboutAction()->trigger();
+      EXPECT_TRUE(about.Fired());
+    }
+    EXPECT_EQ(opened, 2);
+    menu.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(services.helpTopics, (std::vector<int>{21, 21}));
+}
+
+TEST_F(ShellTest, AboutBoxEscapeIsCancelAndItsTextsAreAsGiven) {
+  ScriptedServices services;
+  CAboutDlg about(nullptr);
+  int result = RunModal(about, [&](CDialog& d) {
+    std::vector<std::string> texts;
+    for (QLabel* l : d.findChildren<QLabel*>()) texts.push_back(l->text().toStdString());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Ostrel"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Version 1.5a2"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Compiled: 11.25.97 : 16:22:00 "), texts.end());
+    PressKey(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(ShellTest, HelpTopicsOfTheMainMenuAndPreferencesAndHelpClosesWithTheMenu) {
+  ScriptedServices services;
+  {
+    CMainMenuDlg menu;
+    RunModal(menu, [&](CDialog&) {
+      Click(menu, IDC_HELP);
+      PressKey(menu, Qt::Key_F1);
+      WhenDialogOpens prefs(IDD_PREFERENCES, [&](CDialog& p) {
+        Click(p, IDC_PREFERENCES_HELP);
+        PressKey(p, Qt::Key_F1);
+        Click(p, 2);
+      });
+      Click(menu, IDC_PREFERENCES);
+      menu.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(services.helpClosed, 0);
+  }
+  EXPECT_EQ(services.helpTopics, (std::vector<int>{19, 19, 20, 20}));
+  EXPECT_EQ(services.helpClosed, 1);
+}
+
+TEST_F(ShellTest, EveryHelpTopicHasItsPageInTheHelpWindow) {
+  for (int topic : {19, 20, 21, 23, 27, 28, 29, 30, 34, 47, 58, 59, 65}) {
+    EXPECT_TRUE(HelpWindow::HasTopic(topic)) << topic;
+  }
+  EXPECT_FALSE(HelpWindow::HasTopic(22));
+  ASSERT_TRUE(HelpWindow::ShowTopic(59));
+  ASSERT_NE(HelpWindow::Current(), nullptr);
+  EXPECT_EQ(HelpWindow::Current()->Topic(), 59);
+  HelpWindow::CloseAll();
+  EXPECT_EQ(HelpWindow::Current(), nullptr);
+  // With the real services, a topic without a page says so.
+  RestoreDefaultServices();
+  Services& s = TheServices();
+  std::vector<std::string> boxes;
+  s.messageBox = [&](QWidget*, const std::string& text, const std::string&, BoxKind) {
+    boxes.push_back(text);
+    return BoxAnswer::Ok;
+  };
+  ShowHelp(nullptr, 22);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Failed to launch help."});
+  RestoreDefaultServices();
+}
+
+// ---- Preferences ----------------------------------------------------------------------
+
+TEST_F(ShellTest, PreferencesShowTheSettings) {
+  ScriptedServices services;
+  TheSettings().CardAddress = 1;
+  TheSettings().PulsateDelay = 15;
+  TheSettings().Warnings = 0;
+  CPreferencesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Ostrel Preferences");
+    EXPECT_EQ(d.RadioIndex(IDC_ADDRESS_300), 1);
+    EXPECT_EQ(d.Text(IDC_PULSATE_DELAY), "15");
+    EXPECT_FALSE(d.Checked(IDC_ENABLE_WARNINGS));
+    EXPECT_EQ(d.Animation(IDC_ANIMATE_PREFERENCES)->Clip(), 173);
+    Click(d, 2);
+  });
+}
+
+TEST_F(ShellTest, PreferencesAcceptAppliesAndStoresAllThree) {
+  ScriptedServices services;
+  CPreferencesDlg dlg(nullptr);
+  int result = RunModal(dlg, [&](CDialog& d) {
+    EXPECT_EQ(d.RadioIndex(IDC_ADDRESS_300), 0);
+    EXPECT_TRUE(d.Checked(IDC_ENABLE_WARNINGS));
+    Click(d, IDC_ADDRESS_310);
+    Type(d, IDC_PULSATE_DELAY, "25");
+    Click(d, IDC_ENABLE_WARNINGS);
+    Click(d, 1);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(TheSettings().CardAddress.load(), 1);
+  EXPECT_EQ(TheSettings().PulsateDelay.load(), 25);
+  EXPECT_EQ(TheSettings().Warnings.load(), 0);
+  EXPECT_EQ(CardBasePort(), 0x310);
+  EXPECT_EQ(Stored("CardAddress").toInt(), 1);
+  EXPECT_EQ(Stored("PulsateDelay").toInt(), 25);
+  EXPECT_EQ(Stored("Warnings").toInt(), 0);
+}
+
+TEST_F(ShellTest, PreferencesCancelChangesNothing) {
+  ScriptedServices services;
+  StoreValues(0, 5, 1);
+  TheSettings().PulsateDelay = 5;
+  for (bool escape : {false, true}) {
+    CPreferencesDlg dlg(nullptr);
+    int result = RunModal(dlg, [&](CDialog& d) {
+      Click(d, IDC_ADDRESS_310);
+      Type(d, IDC_PULSATE_DELAY, "99");
+      Click(d, IDC_ENABLE_WARNINGS);
+      if (escape) {
+        PressKey(d, Qt::Key_Escape);
+      } else {
+        Click(d, 2);
+      }
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(TheSettings().CardAddress.load(), 0);
+    EXPECT_EQ(TheSettings().PulsateDelay.load(), 5);
+    EXPECT_EQ(TheSettings().Warnings.load(), 1);
+    EXPECT_EQ(Stored("CardAddress").toInt(), 0);
+    EXPECT_EQ(Stored("PulsateDelay").toInt(), 5);
+    EXPECT_EQ(Stored("Warnings").toInt(), 1);
+  }
+}
+
+TEST_F(ShellTest, PreferencesEmptyDelayIsZero) {
+  ScriptedServices services;
+  TheSettings().PulsateDelay = 30;
+  {
+    CPreferencesDlg dlg(nullptr);
+    RunModal(dlg, [&](CDialog& d) {
+      Type(d, IDC_PULSATE_DELAY, "");
+      EXPECT_EQ(d.Text(IDC_PULSATE_DELAY), "");
+      Click(d, 1);
+    });
+  }
+  EXPECT_EQ(TheSettings().PulsateDelay.load(), 0);
+  EXPECT_EQ(Stored("PulsateDelay").toInt(), 0);
+  CPreferencesDlg again(nullptr);
+  RunModal(again, [&](CDialog& d) {
+    EXPECT_EQ(d.Text(IDC_PULSATE_DELAY), "0");
+    Click(d, 2);
+  });
+}
+
+TEST_F(ShellTest, PreferencesRefuseADelayThatIsNotAnInteger) {
+  ScriptedServices services;
+  TheSettings().PulsateDelay = 7;
+  // The field takes digits only; a number beyond 32 bits is still not an integer, and a pasted
+  // text with letters neither.
+  for (const char* text : {"99999999999", "12x"}) {
+    services.boxAnswers = {BoxAnswer::Ok};
+    services.boxes.clear();
+    CPreferencesDlg dlg(nullptr);
+    int result = RunModal(dlg, [&](CDialog& d) {
+      if (std::string(text) == "12x") {
+        d.ControlAs<QLineEdit>(IDC_PULSATE_DELAY)->setText(text);
+      } else {
+        Type(d, IDC_PULSATE_DELAY, text);
+      }
+      Click(d, IDC_ADDRESS_310);
+      Click(d, 1);
+      EXPECT_TRUE(d.isVisible()) << text;
+      EXPECT_FALSE(d.Ended());
+      ASSERT_EQ(services.boxes.size(), 1u);
+      EXPECT_EQ(services.boxes[0].text, "Please enter an integer.");
+      EXPECT_EQ(QApplication::focusWidget(), d.Control(IDC_PULSATE_DELAY));
+      Click(d, 2);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(TheSettings().PulsateDelay.load(), 7);
+    EXPECT_EQ(TheSettings().CardAddress.load(), 0);
+    EXPECT_FALSE(Stored("PulsateDelay").isValid());
+  }
+  // Typed letters never reach the field.
+  CPreferencesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_PULSATE_DELAY, "4a2");
+    EXPECT_EQ(d.Text(IDC_PULSATE_DELAY), "42");
+    Click(d, 2);
+  });
+}
+
+TEST(ParseInteger, TakesWhatTheDecimalExchangeTakes) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t value;
+  };
+  const Case cases[] = {{"0", true, 0},          {"42", true, 42},       {" 7 ", true, 7},
+                        {"-3", true, -3},        {"2147483647", true, 2147483647},
+                        {"2147483648", false, 0}, {"", false, 0},       {"1 2", false, 0},
+                        {"12x", false, 0},       {"-", false, 0}};
+  for (const Case& c : cases) {
+    int32_t v = -99;
+    EXPECT_EQ(ParseInteger(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(ShellTest, MainMenuCloseSavesNothingItselfButTheProgramDoes) {
+  // Preferences Accept stores at once; the program stores again after the menu closes
+  // (OstrelApp), which LoadSettings then reads back.
+  ScriptedServices services;
+  TheSettings().CardAddress = 1;
+  TheSettings().PulsateDelay = 3;
+  TheSettings().Warnings = 0;
+  SaveSettings();
+  TheSettings().CardAddress = 0;
+  LoadSettings();
+  EXPECT_EQ(TheSettings().CardAddress.load(), 1);
+  EXPECT_EQ(TheSettings().PulsateDelay.load(), 3);
+  EXPECT_EQ(TheSettings().Warnings.load(), 0);
+}
+
+}  // namespace
+}  // namespace ostrel
