@@ -14,7 +14,22 @@ GbCartridge::GbCartridge(std::vector<uint8_t> rom, size_t ramSize, bool battery)
     : rom_(std::move(rom)), ram_(ramSize, 0x00), battery_(battery) {}
 
 void GbCartridge::LoadRamImage(const std::vector<uint8_t>& image) {
-  std::copy_n(image.begin(), std::min(image.size(), ram_.size()), ram_.begin());
+  for (size_t i = 0; i < image.size() && i < ram_.size(); ++i) StoreRam(i, image[i]);
+}
+
+void GbCartridge::StoreRam(size_t index, uint8_t value) {
+  for (const Wear& w : wear_) {
+    if (w.offset == index) value = static_cast<uint8_t>((value & ~w.mask) | w.level);
+  }
+  ram_[index] = value;
+}
+
+bool GbCartridge::WearRamBit(size_t offset, int bit, bool level) {
+  if (offset >= ram_.size() || bit < 0 || bit > 7) return false;
+  const uint8_t mask = static_cast<uint8_t>(1u << bit);
+  wear_.push_back({offset, mask, static_cast<uint8_t>(level ? mask : 0)});
+  StoreRam(offset, ram_[offset]);
+  return true;
 }
 
 uint8_t GbCartridge::RomByte(size_t bank, uint16_t offset) const {

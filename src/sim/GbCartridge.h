@@ -31,6 +31,10 @@ class GbCartridge {
   virtual std::vector<uint8_t> RamImage() const { return ram_; }
   virtual void LoadRamImage(const std::vector<uint8_t>& image);
 
+  // A worn RAM cell: bit `bit` of RAM byte `offset` (as the save file counts) holds
+  // `level` whatever is written. False when there is no such byte or bit.
+  bool WearRamBit(size_t offset, int bit, bool level);
+
   const std::vector<uint8_t>& Rom() const { return rom_; }
   size_t RomBanks() const { return rom_.size() / kRomBankSize; }
   bool HasBattery() const { return battery_; }
@@ -42,10 +46,20 @@ class GbCartridge {
   // Byte `offset` (0..0x3FFF) of ROM bank `bank`; bank numbers past the chip wrap,
   // as the unconnected upper address lines of a smaller ROM make them.
   uint8_t RomByte(size_t bank, uint16_t offset) const;
+  // Stores a RAM byte as the cell keeps it (worn bits included).
+  void StoreRam(size_t index, uint8_t value);
 
   std::vector<uint8_t> rom_;
   std::vector<uint8_t> ram_;
   bool battery_;
+
+ private:
+  struct Wear {
+    size_t offset;
+    uint8_t mask;
+    uint8_t level;
+  };
+  std::vector<Wear> wear_;
 };
 
 // The cartridge a ROM image describes: the bank controller, RAM size and battery

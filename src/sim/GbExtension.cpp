@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "card/Registers.h"
 #include "sim/Bench.h"
@@ -114,13 +116,14 @@ struct DemoBoard {
   uint8_t type;
   int romKb;
   int ramKb;
+  int maxRomKb;  // what the board's bank register reaches
 };
 
 // gb:demo[:rom|mbc1|mbc2]; rom=KB and ram=KB change the sizes.
 constexpr DemoBoard kDemoBoards[] = {
-    {"mbc1", 0x03, 128, 8},
-    {"rom", 0x00, 32, 0},
-    {"mbc2", 0x06, 128, 0},
+    {"mbc1", 0x03, 128, 8, 2048},
+    {"rom", 0x00, 32, 0, 32},
+    {"mbc2", 0x06, 128, 0, 256},
 };
 
 struct SizeCode {
@@ -145,8 +148,11 @@ bool CodeFor(const SizeCode* begin, const SizeCode* end, const std::string& text
 std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& error) {
   std::string savePath;
   std::string romKb, ramKb;
+  std::vector<std::pair<std::string, bool>> wear;  // "OFFSET.BIT", level
   for (const auto& [key, value] : preset.options) {
-    if (key == "save" || key == "sram") {
+    if (key == "stuck0" || key == "stuck1") {
+      wear.emplace_back(value, key == "stuck1");
+    } else if (key == "save" || key == "sram") {
       savePath = value;
     } else if (key == "rom") {
       romKb = value;
@@ -158,7 +164,7 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
     }
   }
   if (preset.arg.empty() || preset.arg == "empty") {
-    if (!savePath.empty() || !romKb.empty() || !ramKb.empty()) {
+    if (!savePath.empty() || !romKb.empty() || !ramKb.empty() || !wear.empty()) {
       error = "gb: an empty slot takes no options";
       return nullptr;
     }
@@ -183,6 +189,11 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
     CodeFor(std::begin(kRamCodes), std::end(kRamCodes), std::to_string(chosen->ramKb), spec.ramCode);
     if (!romKb.empty() && !CodeFor(std::begin(kRomCodes), std::end(kRomCodes), romKb, spec.romCode)) {
       error = "gb: rom=KB takes 32, 64, 128, 256, 512, 1024 or 2048";
+      return nullptr;
+    }
+    if ((32 << spec.romCode) > chosen->maxRomKb) {
+      error = "gb: the " + board + " demo board reaches at most " + std::to_string(chosen->maxRomKb) +
+              " kB of ROM";
       return nullptr;
     }
     if (!ramKb.empty()) {
@@ -233,14 +244,24 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
       return nullptr;
     }
   }
+  for (const auto& [where, level] : wear) {
+    const size_t dot = where.find('.');
+    unsigned long long offset = 0, bit = 0;
+    if (dot == std::string::npos || !ParseNumber(where.substr(0, dot), offset) ||
+        !ParseNumber(where.substr(dot + 1), bit) || bit > 7 ||
+        !cartridge->WearRamBit(static_cast<size_t>(offset), static_cast<int>(bit), level)) {
+      error = "gb: stuck0/stuck1 take OFFSET.BIT inside the cartridge RAM, not '" + where + "'";
+      return nullptr;
+    }
+  }
   return std::make_shared<GbExtension>(std::move(cartridge), savePath);
 }
 
 const ExtensionKindRegistration kGbKind({
     "gb",
     "Game Boy extension",
-    "gb:FILE.gb | gb:demo[:rom|mbc1|mbc2][,rom=KB][,ram=KB] | gb:empty, with ,save=FILE for "
-    "battery RAM",
+    "gb:FILE.gb | gb:demo[:rom|mbc1|mbc2][,rom=KB][,ram=KB] | gb:empty; [,save=FILE] keeps the "
+    "battery RAM, [,stuck0|stuck1=OFFSET.BIT] wears it",
     MakeGbExtension,
 });
 

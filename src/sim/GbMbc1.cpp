@@ -37,7 +37,7 @@ void GbMbc1::Write(uint16_t address, uint8_t value) {
       break;
     case 5: {  // 0xA000-0xBFFF
       const long index = RamIndex(address);
-      if (index >= 0) ram_[index] = value;
+      if (index >= 0) StoreRam(static_cast<size_t>(index), value);
       break;
     }
     default: break;

@@ -23,7 +23,7 @@ void GbMbc2::Write(uint16_t address, uint8_t value) {
     return;
   }
   if (address >= 0xA000 && address < 0xC000 && ramEnabled_) {
-    ram_[address & (kCells - 1)] = value & 0x0F;  // only four data lines reach a cell
+    StoreRam(address & (kCells - 1), value & 0x0F);  // only four data lines reach a cell
   }
 }
 
@@ -34,7 +34,7 @@ std::vector<uint8_t> GbMbc2::RamImage() const {
 }
 
 void GbMbc2::LoadRamImage(const std::vector<uint8_t>& image) {
-  for (size_t i = 0; i < image.size() && i < kCells; ++i) ram_[i] = image[i] & 0x0F;
+  for (size_t i = 0; i < image.size() && i < kCells; ++i) StoreRam(i, image[i] & 0x0F);
 }
 
 }  // namespace ostrel::sim

@@ -36,6 +36,12 @@ grep -qx 'OK!' <<<"$out" || fail "test passes"
 out=$("$cli" --simulate gb:demo:mbc1,ram=8 --yes gb sram-clear 2>/dev/null) || fail "sram-clear exits 0"
 grep -qx 'Clearing bank 0' <<<"$out" || fail "clear bank line"
 
+# A worn cell in the second bank: the test reaches it and stops there.
+out=$("$cli" --simulate gb:demo:mbc1,ram=32,stuck1=0x2005.7 --yes gb sram-test 2>/dev/null)
+[ $? -eq 1 ] || fail "a failing test terminates"
+grep -qx 'Error at address 0xA005' <<<"$out" || fail "the bad cell's address"
+[ "$(grep '^Testing bank' <<<"$out" | tail -n 1)" = "Testing bank 1" ] || fail "failed in bank 1"
+
 head -c 100 /dev/urandom >short.grm
 out=$("$cli" --simulate gb:demo:mbc1,ram=8 --yes gb sram-restore short.grm 2>"$tmp/err")
 [ $? -eq 1 ] || fail "a short file terminates the restore"

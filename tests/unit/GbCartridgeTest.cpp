@@ -186,7 +186,18 @@ TEST(GbPresetTest, FileDemoAndSaveFile) {
   auto ext = std::dynamic_pointer_cast<GbExtension>(bench.Plugged());
   EXPECT_EQ(ext->Cartridge()->Rom().size(), 512u * 1024);
   EXPECT_EQ(ext->Cartridge()->RamSize(), 32u * 1024);
+  ASSERT_TRUE(bench.Apply("gb:demo:mbc1,ram=8,stuck0=0x10.1,stuck1=0x11.7", error)) << error;
+  ext = std::dynamic_pointer_cast<GbExtension>(bench.Plugged());
+  ext->Cartridge()->Write(0x0000, 0x0A);
+  ext->Cartridge()->Write(0xA010, 0xFF);
+  ext->Cartridge()->Write(0xA011, 0x00);
+  EXPECT_EQ(ext->Cartridge()->Read(0xA010), 0xFD);
+  EXPECT_EQ(ext->Cartridge()->Read(0xA011), 0x80);
+  EXPECT_FALSE(bench.Apply("gb:demo:mbc1,ram=8,stuck0=0x2000.0", error));  // past the RAM
+  EXPECT_FALSE(bench.Apply("gb:demo:mbc1,stuck0=5", error));
   EXPECT_FALSE(bench.Apply("gb:demo:mbc3", error));
+  EXPECT_FALSE(bench.Apply("gb:demo:mbc2,rom=512", error));  // four bank bits: 256 kB
+  EXPECT_FALSE(bench.Apply("gb:demo:rom,rom=64", error));
   EXPECT_FALSE(bench.Apply("gb:demo:rom,save=" + dir.Path("x.sav"), error));  // no battery
   EXPECT_FALSE(bench.Apply("gb:demo,speed=2", error));
   EXPECT_FALSE(bench.Apply("gb:" + dir.Path("missing.gb"), error));

@@ -22,25 +22,6 @@ using testing::BenchFixture;
 using testing::FakeHost;
 using testing::OperationHarness;
 
-// A cartridge with one worn RAM cell: the bits of `stuckLow` read as 0 there.
-class WornCell final : public sim::GbCartridge {
- public:
-  WornCell(std::unique_ptr<sim::GbCartridge> inner, uint16_t address, uint8_t stuckLow)
-      : GbCartridge({}, 0, false), inner_(std::move(inner)), address_(address), stuckLow_(stuckLow) {}
-  std::string ChipName() const override { return inner_->ChipName(); }
-  uint8_t Read(uint16_t address) const override {
-    const uint8_t v = inner_->Read(address);
-    return address == address_ ? static_cast<uint8_t>(v & ~stuckLow_) : v;
-  }
-  void Write(uint16_t address, uint8_t value) override { inner_->Write(address, value); }
-  std::vector<uint8_t> RamImage() const override { return inner_->RamImage(); }
-
- private:
-  std::unique_ptr<sim::GbCartridge> inner_;
-  uint16_t address_;
-  uint8_t stuckLow_;
-};
-
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
   uint32_t x = 0x9E3779B9u * (seed + 1);
@@ -257,24 +238,38 @@ TEST_F(GbSramTest, Mbc2TestLinesUseFourBitPatterns) {
 }
 
 TEST_F(GbSramTest, TheTestStopsAtTheFirstBadCell) {
-  std::string error;
-  auto inner = sim::MakeGbCartridge(sim::GbDemoRom({0x03, 0x01, 0x03}), error);
-  bench.Bench().Plug(
-      std::make_shared<sim::GbExtension>(std::make_unique<WornCell>(std::move(inner), 0xA123, 0x01)));
-  // Bank 0 is fine until 0xA123 in the 0xFF pass: bit 0 reads 0 there.
-  bench.trace.Clear();
-  EXPECT_FALSE(Run(kGbTestSram));
-  EXPECT_TRUE(
-      Status().ends_with("Verifying 0xFF's\r\n..\r\nError at address 0xA123\r\n"
-                         "\r\n\r\n-------- Testing terminated at 12:00:00 --------\r\n\r\n"))
-      << Status();
-  EXPECT_EQ(Status().find("OK!"), std::string::npos);
-  // No address after the bad one was read.
-  const auto a = bench.trace.Accesses();
-  ASSERT_GE(a.size(), 3u);
-  EXPECT_EQ(a[a.size() - 3], sim::W(0x301, 0xA1));
-  EXPECT_EQ(a[a.size() - 2], sim::W(0x300, 0x23));
-  EXPECT_EQ(a[a.size() - 1], sim::R(0x302, 0xFE));
+  struct Case {
+    size_t offset;
+    int bit;
+    bool level;
+    const char* tail;
+  };
+  // A bit stuck at 0 fails the 0xFF pass; one stuck at 1 the 0x00 pass. Offset 0x2123
+  // is in bank 1, so the failing bank must really have been reached.
+  const Case cases[] = {
+      {0x0123, 0, false, "Testing bank 0\r\nWriting 0xFF's\r\n"},
+      {0x2123, 7, true, "Testing bank 1\r\nWriting 0xFF's\r\n"},
+  };
+  for (const Case& c : cases) {
+    GbHeader.fill(0);
+    host = FakeHost();
+    sim::GbCartridge* cart = Plug(0x03, 3);
+    ASSERT_TRUE(cart->WearRamBit(c.offset, c.bit, c.level));
+    EXPECT_FALSE(Run(kGbTestSram));
+    const std::string pass = c.level ? "0x00" : "0xFF";
+    const std::string lines = "Verifying " + pass +
+                              "'s\r\n..\r\nError at address 0xA123\r\n"
+                              "\r\n\r\n-------- Testing terminated at 12:00:00 --------\r\n\r\n";
+    EXPECT_TRUE(Status().ends_with(lines)) << Status();
+    EXPECT_NE(Status().find(c.tail), std::string::npos);
+    EXPECT_EQ(Status().find("OK!"), std::string::npos);
+    // No address after the bad one was read.
+    const auto a = bench.trace.Accesses();
+    ASSERT_GE(a.size(), 3u);
+    EXPECT_EQ(a[a.size() - 3], sim::W(0x301, 0xA1));
+    EXPECT_EQ(a[a.size() - 2], sim::W(0x300, 0x23));
+    EXPECT_EQ(a[a.size() - 1], sim::R(0x302, c.level ? 0x80 : 0xFE));
+  }
 }
 
 TEST_F(GbSramTest, ClearWritesZerosIntoEveryBank) {
