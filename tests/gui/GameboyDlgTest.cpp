@@ -250,8 +250,8 @@ TEST_F(GameboyDlgTest, Screenshot) {
   RunModal(dlg, [&](CDialog& d) {
     Type(d, IDC_GB_IMAGE_FILE, "tetris.gb");
     Type(d, IDC_GB_SRAM_FILE, "tetris.grm");
-    Click(d, IDC_GB_SRAM_SAVE);
-    ASSERT_TRUE(Finished(d, "Saving Static RAM"));
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
     Pump(50);
     const char* out = std::getenv("OSTREL_SCREENSHOT_DIR");
     const std::string path = (out ? std::string(out) : previous_.string()) + "/GameboyDlg.png";
