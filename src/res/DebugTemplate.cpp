@@ -26,17 +26,19 @@ DialogTemplate MakePortGroupTemplate() {
   DialogTemplate t{IDD_PORT_GROUP, "", 327, 81, {}, DialogFrame::Child, {}};
   auto& c = t.controls;
   c.push_back({IDC_PORT_GROUP_BOX, K::GroupBox, "", 0, 0, 326, 81});
+  // Some labels are wider than the old layout had them, so "Decimal:", "Port:" and the
+  // two-digit pin ranges show whole in our font.
   c.push_back({IDC_STATIC, K::Static, "Pins:", 13, 10, 28, 8, kNoWrap});
-  c.push_back({IDC_STATIC, K::Static, "Port:", 52, 10, 14, 8, kNoWrap});
+  c.push_back({IDC_STATIC, K::Static, "Port:", 52, 10, 18, 8, kNoWrap});
   c.push_back({IDC_STATIC, K::Static, "Binary:", 81, 10, 78, 8, kNoWrap});
-  c.push_back({IDC_STATIC, K::Static, "Decimal:", 165, 10, 27, 8, kNoWrap});
+  c.push_back({IDC_STATIC, K::Static, "Decimal:", 165, 10, 36, 8, kNoWrap});
   c.push_back({IDC_STATIC, K::Static, "Hexidecimal:", 204, 10, 41, 8, kNoWrap});
   c.push_back({IDC_STATIC, K::Static, "Configuration:", 253, 10, 60, 8, kNoWrap});
-  c.push_back({IDC_PINS_A, K::Static, "", 12, 25, 28, 8, kNoWrap});
-  c.push_back({IDC_PINS_B, K::Static, "", 12, 38, 28, 8, kNoWrap});
-  c.push_back({IDC_PINS_C, K::Static, "", 12, 58, 28, 8, kNoWrap});
-  c.push_back({IDC_PINS_CH, K::Static, "", 12, 51, 28, 8, kNoWrap | kHidden});
-  c.push_back({IDC_PINS_CL, K::Static, "", 12, 64, 28, 8, kNoWrap | kHidden});
+  c.push_back({IDC_PINS_A, K::Static, "", 12, 25, 40, 8, kNoWrap});
+  c.push_back({IDC_PINS_B, K::Static, "", 12, 38, 40, 8, kNoWrap});
+  c.push_back({IDC_PINS_C, K::Static, "", 12, 58, 40, 8, kNoWrap});
+  c.push_back({IDC_PINS_CH, K::Static, "", 12, 51, 40, 8, kNoWrap | kHidden});
+  c.push_back({IDC_PINS_CL, K::Static, "", 12, 64, 40, 8, kNoWrap | kHidden});
   c.push_back({IDC_STATIC, K::Static, "A", 54, 25, 10, 8, kNoWrap});
   c.push_back({IDC_STATIC, K::Static, "B", 54, 38, 10, 8, kNoWrap});
   c.push_back({IDC_NAME_C, K::Static, "C", 54, 58, 10, 8, kNoWrap});
