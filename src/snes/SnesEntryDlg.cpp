@@ -1,8 +1,12 @@
 #include "snes/SnesEntry.h"
 
+#include "snes/CSnesDlg.h"
+
 namespace ostrel {
 
-// Replaced by the real dialog.
-void RunSnesDialog(QWidget* owner) { (void)owner; }
+void RunSnesDialog(QWidget* owner) {
+  CSnesDlg dialog(owner);
+  dialog.DoModal();
+}
 
 }  // namespace ostrel
