@@ -11,7 +11,7 @@ const DialogTemplate& AboutTemplate() {
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
-          {IDC_STATIC, ControlKind::Picture, "", 7, 7, 155, 188, kBorder, {}, 147},
+          {IDC_STATIC, ControlKind::Picture, "", 7, 7, 155, 188, 0, {}, 147},
           {IDC_STATIC, ControlKind::Static, kAboutName, 170, 16, 149, 10, kCenter | kNoWrap},
           {IDC_STATIC, ControlKind::Static, kAboutVersion, 170, 30, 149, 10, kCenter | kNoWrap},
           {IDC_STATIC, ControlKind::Static, kAboutCompiled, 170, 42, 149, 10, kCenter | kNoWrap},

@@ -76,6 +76,7 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
   auto* plug = new QGroupBox("Plug in");
   auto* plugForm = new QFormLayout(plug);
   kinds_ = new QComboBox;
+  kinds_->setObjectName("kinds");
   for (const ExtensionKind& kind : ExtensionKinds()) kinds_->addItem(Q(kind.title), Q(kind.name));
   argument_ = new QLineEdit;
   argument_->setPlaceholderText("demo, a file name, ...");
@@ -146,6 +147,8 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
   connect(preset_, &QLineEdit::returnPressed, this, [this] { PlugPreset(preset_->text().toStdString()); });
 
   lineB_->setEnabled(false);
+  lineA_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  lineB_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   ChosenKindChanged();
   Refresh();
   setMinimumWidth(460);
