@@ -1,10 +1,11 @@
+#include "nes/CNesDlg.h"
 #include "nes/NesEntry.h"
 
 namespace ostrel {
 
-// Replaced by the real dialog.
 void RunNesDialog(QWidget* owner) {
-  (void)owner;
+  CNesDlg dialog(owner);
+  dialog.DoModal();
 }
 
 }  // namespace ostrel

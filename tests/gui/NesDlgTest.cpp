@@ -1,0 +1,395 @@
+// The three NES dialogs driven by control number, offscreen, on the bench.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "DialogDriver.h"
+#include "FakeHost.h"
+#include "app/Settings.h"
+#include "nes/CNesAdvancedDlg.h"
+#include "nes/CNesChecksumDlg.h"
+#include "nes/CNesDlg.h"
+#include "nes/NesControls.h"
+#include "ops/Format.h"
+#include "sim/NesExtension.h"
+
+namespace ostrel {
+namespace {
+
+using namespace ostrel::testing;
+
+class NesDlgTest : public ::testing::Test {
+ protected:
+  // The file-name rule lower-cases whole paths: files go by relative names into a
+  // scratch directory.
+  NesDlgTest() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir.Dir());
+    PinTime();
+  }
+  ~NesDlgTest() override {
+    TheSettings().PulsateDelay = 0;
+    std::filesystem::current_path(previous_);
+  }
+
+  void QuietWarnings() { TheSettings().Warnings = 0; }
+  std::string Status(CDialog& d) { return d.Text(IDC_NES_STATUS); }
+  bool Idle(CDialog& d) { return d.IsEnabled(IDC_NES_MAIN_MENU); }
+  bool Ended(CDialog& d, const char* name) {
+    return PumpUntil([&] {
+      std::string s = Status(d);
+      return Idle(d) && (s.find(std::string("-------- ") + name + " finished at") != std::string::npos ||
+                         s.find(std::string("-------- ") + name + " terminated at") != std::string::npos);
+    });
+  }
+  sim::NesExtension& Cartridge() {
+    return *std::dynamic_pointer_cast<sim::NesExtension>(bench.Bench().Plugged());
+  }
+  std::string ShotPath(const std::string& name) {
+    const char* out = std::getenv("OSTREL_SCREENSHOT_DIR");
+    return (out ? std::string(out) : dir.Dir()) + "/" + name;
+  }
+
+  TempDir dir;
+  BenchFixture bench{"nes:demo:1,prg=64,chr=16"};
+  ScriptedServices services;
+  std::filesystem::path previous_;
+};
+
+TEST_F(NesDlgTest, AnsweringNoToTheWarningClosesWithOk) {
+  services.boxAnswers = {BoxAnswer::No};
+  CNesDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes[0].text,
+            "Before dumping a NES cartridge,\nplease attach the NES extension!\n\nDo you wish to continue?");
+  EXPECT_EQ(services.boxes[0].caption, "Ostrel NES Warning!");
+  EXPECT_EQ(bench.trace.Size(), 0u);
+}
+
+TEST_F(NesDlgTest, OpensInStandardModeWithTheInitialChoices) {
+  services.boxAnswers = {BoxAnswer::Yes};
+  CNesDlg dlg(nullptr);
+  int result = RunModal(dlg, [&](CDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Ostrel Nintendo Entertainment System");
+    EXPECT_EQ(d.Text(IDC_NES_MAPPER), " 1 ");
+    EXPECT_EQ(d.Text(IDC_NES_PRG_BANKS), "??");
+    EXPECT_EQ(d.Text(IDC_NES_CHR_BANKS), "??");
+    EXPECT_EQ(d.Text(IDC_NES_VIDEO_MEMORY), "   VROM");
+    EXPECT_EQ(d.Text(IDC_NES_MIRRORING), "Horizontal");
+    EXPECT_EQ(d.Text(IDC_NES_PRG_BANK_SIZE), "??");
+    EXPECT_EQ(d.Text(IDC_NES_CHR_BANK_SIZE), "??");
+    EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC1\n(Megaman 2)");
+    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), 24);
+    EXPECT_TRUE(d.Checked(IDC_NES_INES));
+    EXPECT_TRUE(d.Checked(IDC_NES_VERIFY_NONE));
+    EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
+    EXPECT_TRUE(d.IsEnabled(IDC_NES_ANALYZE));
+    EXPECT_EQ(d.Text(IDC_NES_ADVANCED), "Advanced");
+    for (int id : {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK})
+      EXPECT_FALSE(d.IsShown(id)) << id;
+    Click(d, IDC_NES_HELP);
+    EXPECT_EQ(services.helpTopics, std::vector<int>{23});
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(bench.trace.Size(), 0u);  // opening touches no register
+}
+
+TEST_F(NesDlgTest, ControlUpdateRules) {
+  QuietWarnings();
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_NES_FILENAME, "m");
+    EXPECT_TRUE(d.IsEnabled(IDC_NES_SAVE));
+    Type(d, IDC_NES_FILENAME, "");
+    EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
+    Click(d, IDC_NES_RAW);
+    EXPECT_EQ(static_cast<CNesDlg&>(d).FormatIndex(), 1);
+    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING})
+      EXPECT_FALSE(d.IsEnabled(id)) << id;
+    Click(d, IDC_NES_INES);
+    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING})
+      EXPECT_TRUE(d.IsEnabled(id)) << id;
+    ChooseItem(d, IDC_NES_MAPPER, 4);
+    EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC4\n(Tecmo Super Bowl)");
+    ChooseItem(d, IDC_NES_MAPPER, 23);
+    EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "Taito TC0190/TC0350\n(No Information)");
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+}
+
+TEST_F(NesDlgTest, BankCountBoxesAreTidiedWhenLeft) {
+  QuietWarnings();
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    struct Case {
+      const char* typed;
+      const char* left;
+    } cases[] = {{"", "??"},   {"?", "??"},  {"12", "12"}, {"x3", "0"},
+                 {"-5", "-5"}, {"??", "??"}, {" 7b", "7"}};
+    for (int box : {IDC_NES_PRG_BANKS, IDC_NES_CHR_BANKS})
+      for (const Case& c : cases) {
+        Type(d, box, c.typed);
+        FocusOut(d, box);
+        EXPECT_EQ(d.Text(box), c.left) << box << " '" << c.typed << "'";
+      }
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+}
+
+TEST_F(NesDlgTest, UnsupportedMapperIsRefused) {
+  QuietWarnings();
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    ChooseItem(d, IDC_NES_MAPPER, 5);  // " 5"
+    Type(d, IDC_NES_FILENAME, "x");
+    Click(d, IDC_NES_ANALYZE);
+    EXPECT_EQ(Status(d), "\r\n\r\niNES Memory Mapper #5 Not Supported Yet!");
+    Click(d, IDC_NES_SAVE);
+    EXPECT_EQ(
+        Status(d),
+        "\r\n\r\niNES Memory Mapper #5 Not Supported Yet!\r\n\r\niNES Memory Mapper #5 Not Supported Yet!");
+    EXPECT_TRUE(d.IsEnabled(IDC_NES_ANALYZE));
+    EXPECT_TRUE(d.IsEnabled(IDC_NES_SAVE));
+    EXPECT_TRUE(Idle(d));
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+  EXPECT_EQ(bench.trace.Size(), 0u);
+  EXPECT_FALSE(std::filesystem::exists("x.nes"));
+}
+
+TEST_F(NesDlgTest, ModeSwitchShowsTheAdvancedRowAndShortensThePanes) {
+  QuietWarnings();
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    const QRect stats = d.ControlRect(IDC_NES_STATISTICS), status = d.ControlRect(IDC_NES_STATUS);
+    Click(d, IDC_NES_ADVANCED);
+    EXPECT_EQ(d.Text(IDC_NES_ADVANCED), "Standard");
+    for (int id : {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK})
+      EXPECT_TRUE(d.IsShown(id)) << id;
+    EXPECT_EQ(d.ControlRect(IDC_NES_STATISTICS).height(), stats.height() - 32);
+    EXPECT_EQ(d.ControlRect(IDC_NES_STATUS).height(), status.height() - 32);
+    EXPECT_EQ(d.ControlRect(IDC_NES_STATUS).top(), status.top());
+    // The row of buttons sits below the shortened panes.
+    EXPECT_GT(d.ControlRect(IDC_NES_READ).top(), d.ControlRect(IDC_NES_STATISTICS).bottom());
+    EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("NesDlgAdvanced.png"))));
+    Click(d, IDC_NES_ADVANCED);
+    EXPECT_EQ(d.Text(IDC_NES_ADVANCED), "Advanced");
+    EXPECT_EQ(d.ControlRect(IDC_NES_STATISTICS), stats);
+    EXPECT_EQ(d.ControlRect(IDC_NES_STATUS), status);
+    for (int id : {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK})
+      EXPECT_FALSE(d.IsShown(id)) << id;
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+}
+
+TEST_F(NesDlgTest, AnalyzeProbesTheCartridge) {
+  QuietWarnings();
+  bench.Card().SetTrace(nullptr);
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Click(d, IDC_NES_ANALYZE);
+    ASSERT_TRUE(Ended(d, "Analyzing"));
+    EXPECT_EQ(
+        d.Text(IDC_NES_STATISTICS),
+        "iNES Memory Mapper: 1\r\nNumber Of Program Banks: 4\r\nSize Of Program Banks: 16\r\n"
+        "Number Of Character Banks: 4\r\nSize Of Character Banks: 4\r\nType Of Character Banks: VROM\r\n");
+    EXPECT_TRUE(Status(d).starts_with(
+        "-------- Analyzing started at 12:00:00 --------\r\n\r\nTesting program bank 000"));
+    EXPECT_TRUE(Status(d).ends_with("\r\n-------- Analyzing finished at 12:00:00 --------\r\n"));
+    EXPECT_EQ(d.Text(IDC_NES_PRG_BANKS), "??");  // the boxes keep their texts
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+}
+
+TEST_F(NesDlgTest, SaveWritesTheImageAndCompletesTheName) {
+  QuietWarnings();
+  bench.Card().SetTrace(nullptr);
+  sim::NesImage image = Cartridge().Image();
+  image.vertical = true;
+  image.battery = true;
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_NES_FILENAME, "MegaMan");
+    ChooseItem(d, IDC_NES_MIRRORING, 0);
+    Click(d, IDC_NES_BATTERY);
+    Click(d, IDC_NES_VERIFY);
+    Click(d, IDC_NES_SAVE);
+    ASSERT_TRUE(Ended(d, "Saving"));
+    EXPECT_EQ(d.Text(IDC_NES_FILENAME), "megaman.nes");
+    EXPECT_NE(Status(d).find("Verifying bank 003\r\n"), std::string::npos);
+    EXPECT_TRUE(Status(d).ends_with("\r\n-------- Saving finished at 12:00:00 --------\r\n")) << Status(d);
+    EXPECT_EQ(d.Text(IDC_NES_SAVE), "Save");
+    EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("NesDlg.png"))));
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+  EXPECT_TRUE(ReadFileBytes("megaman.nes") == sim::INesBytes(image));
+}
+
+TEST_F(NesDlgTest, AnalyzeIsItsOwnStopAndEscapeOnlyBeeps) {
+  QuietWarnings();
+  bench.Card().SetTrace(nullptr);
+  TheSettings().PulsateDelay = 1;  // Verify x2 waits per byte: a long analysis
+  CNesDlg dlg(nullptr);
+  int result = RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_NES_FILENAME, "x");
+    Click(d, IDC_NES_VERIFY_X2);
+    Click(d, IDC_NES_ANALYZE);
+    ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Testing program bank 000") != std::string::npos; }));
+    EXPECT_EQ(d.Text(IDC_NES_ANALYZE), "Stop");
+    EXPECT_TRUE(d.IsEnabled(IDC_NES_ANALYZE));
+    EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
+    for (int id : {IDC_NES_MAIN_MENU, IDC_NES_PREFERENCES, IDC_NES_HELP, IDC_NES_ADVANCED, IDC_NES_MAPPER,
+                   IDC_NES_FILENAME, IDC_NES_VERIFY_NONE, IDC_NES_TRAINER, IDC_NES_MIRRORING})
+      EXPECT_FALSE(d.IsEnabled(id)) << id;
+    PressKey(d, Qt::Key_Escape);
+    EXPECT_EQ(services.beeps, 1);
+    EXPECT_TRUE(d.isVisible());
+    Click(d, IDC_NES_ANALYZE);  // Stop
+    ASSERT_TRUE(Ended(d, "Analyzing"));
+    EXPECT_TRUE(Status(d).ends_with("\r\n\r\n-------- Analyzing terminated at 12:00:00 --------\r\n\r\n"));
+    EXPECT_EQ(d.Text(IDC_NES_ANALYZE), "Analyze");
+    EXPECT_TRUE(d.IsEnabled(IDC_NES_SAVE));
+    PressKey(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(NesDlgTest, ChecksumDialogRunsWithoutVerification) {
+  QuietWarnings();
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    auto& nes = static_cast<CNesDlg&>(d);
+    Click(d, IDC_NES_VERIFY_X2);
+    Click(d, IDC_NES_ADVANCED);
+    bool opened = false;
+    WhenDialogOpens open(IDD_NES_CHECKSUM, [&](CDialog& c) {
+      opened = true;
+      EXPECT_EQ(c.windowTitle().toStdString(), "Ostrel NES PRG/CHR Checksum");
+      EXPECT_EQ(nes.VerifyLevel(), 0);
+      QRect p = d.frameGeometry(), r = c.frameGeometry();
+      EXPECT_EQ(r.left(), p.left() + (p.width() - r.width()) / 2);
+      EXPECT_EQ(r.top(), p.top() + 30);
+      bench.trace.Clear();
+      Click(c, IDC_NES_CHR_CHECKSUM);
+      EXPECT_EQ(bench.trace.Size(), 8 * (1 + 0x400 * 3u));  // every byte read once
+      Click(c, IDC_NES_PRG_CHECKSUM);
+      Click(c, IDC_NES_HELP);
+      EXPECT_TRUE(c.grab().save(QString::fromStdString(ShotPath("NesChecksumDlg.png"))));
+      Click(c, IDC_ADV_OK);
+    });
+    Click(d, IDC_NES_CHECKSUM);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(nes.VerifyLevel(), 2);
+    EXPECT_NE(Status(d).find("\r\n\r\nCharacter Checksum is:\r\n"), std::string::npos);
+    EXPECT_NE(Status(d).find(" (8x1kb)\r\n\r\n\r\nProgram Checksum is:\r\n"), std::string::npos);
+    EXPECT_TRUE(Status(d).ends_with(" (4x8kb)\r\n"));
+    EXPECT_EQ(services.helpTopics, std::vector<int>{29});
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+}
+
+TEST_F(NesDlgTest, AdvancedWriteThenReadDriveTheMapperByHand) {
+  QuietWarnings();
+  std::string error;
+  ASSERT_TRUE(bench.Bench().Apply("nes:demo:7,prg=128", error)) << error;
+  const sim::NesImage image = Cartridge().Image();
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Click(d, IDC_NES_ADVANCED);
+    WhenDialogOpens write(IDD_NES_ADVANCED, [&](CDialog& a) {
+      EXPECT_EQ(a.windowTitle().toStdString(), "Ostrel NES Write PRG/CHR");
+      EXPECT_EQ(a.Text(IDC_ADV_COMMAND), "Write");
+      EXPECT_EQ(a.Text(IDC_ADV_ADDRESS), "0000");
+      EXPECT_EQ(a.Text(IDC_ADV_VALUE), "00");
+      EXPECT_EQ(a.Text(IDC_ADV_LENGTH), " 4");
+      EXPECT_TRUE(a.Checked(IDC_ADV_PROGRAM));
+      for (int id :
+           {IDC_ADV_LENGTH, IDC_ADV_FILE_GROUP, IDC_ADV_LENGTH_LABEL, IDC_ADV_BROWSE, IDC_ADV_FILENAME})
+        EXPECT_FALSE(a.IsEnabled(id)) << id;
+      EXPECT_TRUE(a.grab().save(QString::fromStdString(ShotPath("NesAdvancedWriteDlg.png"))));
+      Type(a, IDC_ADV_ADDRESS, "8002");
+      Type(a, IDC_ADV_VALUE, "2");
+      FocusOut(a, IDC_ADV_VALUE);
+      EXPECT_EQ(a.Text(IDC_ADV_VALUE), "02");
+      Click(a, IDC_ADV_COMMAND);
+      Click(a, IDC_NES_HELP);
+      Click(a, IDC_ADV_OK);
+    });
+    Click(d, IDC_NES_WRITE);
+    EXPECT_TRUE(Status(d).ends_with("\r\nWrite To PRG Memory: 02h --> (8002)"));
+    WhenDialogOpens read(IDD_NES_ADVANCED, [&](CDialog& a) {
+      EXPECT_EQ(a.windowTitle().toStdString(), "Ostrel NES Read PRG/CHR");
+      EXPECT_EQ(a.Text(IDC_ADV_COMMAND), "Read");
+      Type(a, IDC_ADV_ADDRESS, "12");
+      FocusOut(a, IDC_ADV_ADDRESS);
+      EXPECT_EQ(a.Text(IDC_ADV_ADDRESS), "0012");
+      Click(a, IDC_ADV_COMMAND);
+      EXPECT_EQ(a.Text(IDC_ADV_VALUE), Format("%02X", image.prg[2 * 0x8000 + 0x12]));
+      EXPECT_TRUE(a.grab().save(QString::fromStdString(ShotPath("NesAdvancedReadDlg.png"))));
+      PressKey(a, Qt::Key_Escape);
+    });
+    Click(d, IDC_NES_READ);
+    EXPECT_TRUE(Status(d).ends_with(
+        Format("\r\nRead From PRG Memory: (0012) --> %02Xh ", image.prg[2 * 0x8000 + 0x12])));
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+  EXPECT_EQ(services.helpTopics, std::vector<int>{28});
+}
+
+TEST_F(NesDlgTest, AdvancedBankSaveWithStop) {
+  QuietWarnings();
+  bench.Card().SetTrace(nullptr);
+  const sim::NesImage image = Cartridge().Image();
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Click(d, IDC_NES_ADVANCED);
+    WhenDialogOpens save(IDD_NES_ADVANCED, [&](CDialog& a) {
+      EXPECT_EQ(a.windowTitle().toStdString(), "Ostrel NES Save PRG/CHR");
+      EXPECT_FALSE(a.IsEnabled(IDC_ADV_COMMAND));
+      for (int id : {IDC_ADV_ADDRESS_LABEL, IDC_ADV_ADDRESS, IDC_ADV_VALUE, IDC_ADV_VALUE_LABEL})
+        EXPECT_FALSE(a.IsEnabled(id)) << id;
+      Type(a, IDC_ADV_FILENAME, "Chr");
+      EXPECT_TRUE(a.IsEnabled(IDC_ADV_COMMAND));
+      EXPECT_EQ(a.Text(IDC_ADV_COMMAND), "Save");
+      Click(a, IDC_ADV_CHARACTER);
+      Click(a, IDC_ADV_COMMAND);
+      ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Saving finished") != std::string::npos; }));
+      EXPECT_EQ(a.Text(IDC_ADV_FILENAME), "chr.bnk");
+      EXPECT_TRUE(a.grab().save(QString::fromStdString(ShotPath("NesAdvancedSaveDlg.png"))));
+
+      // A long one, stopped: Verify x2 of the NES dialog waits per byte.
+      TheSettings().PulsateDelay = 1;
+      ChooseItem(a, IDC_ADV_LENGTH, 3);
+      Type(a, IDC_ADV_FILENAME, "long");
+      Click(a, IDC_ADV_COMMAND);
+      ASSERT_TRUE(PumpUntil([&] { return Status(d).find("\"long.bnk\" ..") != std::string::npos; }));
+      EXPECT_EQ(a.Text(IDC_ADV_COMMAND), "Stop");
+      for (int id : {IDC_ADV_LENGTH, IDC_ADV_BROWSE, IDC_NES_PREFERENCES, IDC_ADV_PROGRAM, IDC_ADV_CHARACTER,
+                     IDC_ADV_FILENAME, IDC_ADV_OK})
+        EXPECT_FALSE(a.IsEnabled(id)) << id;
+      EXPECT_TRUE(a.IsEnabled(IDC_NES_HELP));
+      PressKey(a, Qt::Key_Escape);
+      EXPECT_EQ(services.beeps, 1);
+      Click(a, IDC_ADV_COMMAND);  // Stop
+      ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Saving terminated") != std::string::npos; }));
+      EXPECT_TRUE(Status(d).ends_with("\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+      EXPECT_EQ(a.Text(IDC_ADV_COMMAND), "Save");
+      EXPECT_TRUE(a.IsEnabled(IDC_ADV_OK));
+      Click(a, IDC_ADV_OK);
+    });
+    Click(d, IDC_NES_VERIFY_X2);
+    Click(d, IDC_NES_SAVE_BANK);
+    EXPECT_TRUE(Status(d).starts_with(
+        "\r\n-------- Saving started at 12:00:00 --------\r\n\r\nSaving 4kb of CHR memory to \"chr.bnk\" ."));
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+  EXPECT_TRUE(ReadFileBytes("chr.bnk") == std::vector<uint8_t>(image.chr.begin(), image.chr.begin() + 4096));
+  EXPECT_LT(ReadFileBytes("long.bnk").size(), 32768u);
+}
+
+}  // namespace
+}  // namespace ostrel
