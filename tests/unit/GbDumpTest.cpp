@@ -180,6 +180,17 @@ TEST_F(GbDumpTest, AFullDiskIsAWriteFailureNotAFinishedSave) {
   EXPECT_EQ(Status().find("Checksum OK!"), std::string::npos);
 }
 
+TEST_F(GbDumpTest, FlakyDataLinesGiveAWrongImageAndTheWarning) {
+  std::string error;
+  ASSERT_TRUE(bench.Bench().Apply("gb:demo:rom,flaky=0.002,seed=7", error)) << error;
+  auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
+  const std::vector<uint8_t> rom = ext->Cartridge()->Rom();
+  GbHeader.fill(0);
+  ASSERT_TRUE(Save("flaky"));
+  EXPECT_FALSE(testing::ReadFileBytes("flaky.gb") == rom);
+  EXPECT_NE(Status().find("Warning: checksum is wrong"), std::string::npos);
+}
+
 TEST_F(GbDumpTest, StopDuringADumpLeavesTheBytesReadSoFar) {
   const std::vector<uint8_t> rom = sim::GbDemoRom({0x01, 0x02, 0x00});
   Plug(rom);

@@ -204,6 +204,17 @@ TEST_F(GbSramTest, AShortFileLeavesTheRamUntouched) {
   }
 }
 
+TEST_F(GbSramTest, AFullDiskIsAWriteFailureOfTheStaticRamFile) {
+  Plug(0x03, 1);  // 2 kB stay in the stream's buffer: only the final flush fails
+  std::filesystem::create_symlink("/dev/full", "full.grm");
+  EXPECT_FALSE(Run(kGbSaveSram, "full"));
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].text,
+            "An error occurred while creating \"full.grm\"!\n\nPlease correct the problem and try again.");
+  EXPECT_EQ(host.Boxes()[0].caption, "Ostrel Gameboy Static RAM File Error!");
+  EXPECT_TRUE(Status().ends_with("-------- Saving Static RAM terminated at 12:00:00 --------\r\n\r\n"));
+}
+
 TEST_F(GbSramTest, AMissingFileIsAReadFailureBeforeAnyCartridgeAccess) {
   Plug(0x03, 2);
   EXPECT_FALSE(Run(kGbRestoreSram, "nothing"));
