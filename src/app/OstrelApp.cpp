@@ -77,7 +77,9 @@ int RunOstrel(int argc, char** argv) {
     benchWindow = std::make_unique<sim::BenchWindow>(*bench);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();
-      benchWindow->move(area.left() + 24, area.top() + 24);
+      // Out of the way of the dialogs, which open centred.
+      benchWindow->adjustSize();
+      benchWindow->move(area.right() - benchWindow->frameGeometry().width() - 16, area.top() + 16);
     }
     benchWindow->show();
   } else {
