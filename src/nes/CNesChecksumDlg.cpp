@@ -1,5 +1,7 @@
 #include "nes/CNesChecksumDlg.h"
 
+#include <QLabel>
+
 #include "app/PreferencesDlg.h"
 #include "nes/CNesDlg.h"
 #include "nes/NesControls.h"
@@ -30,7 +32,13 @@ CNesChecksumDlg::CNesChecksumDlg(CNesDlg& parent) : CDialog(NesChecksumTemplate(
 
 bool CNesChecksumDlg::OnInitDialog() {
   PlaceOverParent(*this, parent_);
-  setWindowIcon(ProgramIcon(kNesChecksumIcon));
+  const QIcon icon = ProgramIcon(kNesChecksumIcon);
+  setWindowIcon(icon);
+  const int* r = kNesChecksumIconRect;
+  auto* picture = new QLabel(this);
+  picture->setGeometry(DluToPixelsX(r[0]), DluToPixelsY(r[1]), DluToPixelsX(r[2]), DluToPixelsY(r[3]));
+  picture->setPixmap(icon.pixmap(picture->size()));
+  picture->setAlignment(Qt::AlignCenter);
   return true;
 }
 

@@ -37,7 +37,8 @@ const DialogTemplate& NesTemplate() {
           {IDC_NES_VERIFY, ControlKind::RadioButton, "Verify", 306, 24, 43, 8},
           {IDC_NES_VERIFY_X2, ControlKind::RadioButton, "Verify x2", 306, 33, 43, 8},
           {IDC_NES_MEMORY_GROUP, ControlKind::GroupBox, "Memory", 7, 50, 349, 83, kGroup},
-          {IDC_STATIC, ControlKind::Static, "iNES Memory Mapper", 13, 63, 26, 24},
+          // Three lines of text: a little taller than the box's 24 units so the last one shows.
+          {IDC_STATIC, ControlKind::Static, "iNES Memory Mapper", 13, 63, 26, 27},
           {IDC_NES_MAPPER, ControlKind::ComboBox, "", 49, 66, 25, 64, kDropDownList | kVScroll,
            MapperItems()},
           {IDC_NES_MAPPER_TEXT, ControlKind::Static, "MMC Example Text", 13, 91, 75, 19},
@@ -117,7 +118,7 @@ const DialogTemplate& NesChecksumTemplate() {
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
-          {IDC_STATIC, ControlKind::Picture, "", 24, 5, 18, 20, 0, {}, kNesChecksumIcon},
+          // The icon (kNesChecksumIconRect) is drawn by the dialog: pictures here are bitmaps.
           {IDC_STATIC, ControlKind::Static, "Calculate Checksum of ???", 54, 11, 87, 8},
           {IDC_NES_PRG_CHECKSUM, ControlKind::PushButton, "Program Checksum", 7, 28, 73, 14,
            kDefault | kGroup},

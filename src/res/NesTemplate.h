@@ -7,6 +7,8 @@ namespace ostrel {
 // the control numbers are in nes/NesControls.h.
 inline constexpr int kNesPicture = 139;
 inline constexpr int kNesChecksumIcon = 184;
+// Where the checksum dialog shows its icon, in dialog units (x, y, w, h).
+inline constexpr int kNesChecksumIconRect[4] = {24, 5, 18, 20};
 
 const DialogTemplate& NesTemplate();
 const DialogTemplate& NesChecksumTemplate();
