@@ -10,6 +10,7 @@
 #include "diag/CDebugDlg.h"
 #include "diag/COutputBufferView.h"
 #include "diag/CPortGroupView.h"
+#include "diag/DebugSystemEntry.h"
 #include "res/DebugTemplate.h"
 #include "res/QuickTestTemplate.h"
 
@@ -290,6 +291,37 @@ TEST_F(DebugSystemTest, ChildDialogsReturnConventions) {
     EXPECT_EQ(stillOpen, !c.panelCloses) << c.button << " " << c.childButton;
     bench_.trace.Clear();
   }
+}
+
+TEST_F(DebugSystemTest, QuickTestWarningNoReturnsToThePanel) {
+  services_.boxAnswers = {BoxAnswer::Yes, BoxAnswer::No};
+  bool stillOpen = false;
+  Run([&](CDebugDlg& d) {
+    Click(d, IDC_DEBUG_QUICK_TEST);
+    stillOpen = !d.Ended();
+    Click(d, IDC_DEBUG_MAIN_MENU);
+  });
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(services_.boxes.size(), 2u);
+  EXPECT_EQ(services_.boxes[1].caption, "Ostrel Quick Test Warning!");
+  EXPECT_EQ(bench_.trace.Size(), 0u);
+}
+
+TEST_F(DebugSystemTest, PreferencesFromThePanel) {
+  Run([](CDebugDlg& d) {
+    WhenDialogOpens prefs(159, [](CDialog& p) { Click(p, IDCANCEL); });
+    Click(d, IDC_DEBUG_PREFERENCES);
+    EXPECT_TRUE(prefs.Fired());
+    EXPECT_FALSE(d.Ended());
+    Click(d, IDC_DEBUG_MAIN_MENU);
+  });
+}
+
+// The main menu's "Debug System" button goes through this entry point.
+TEST_F(DebugSystemTest, EntryPointOpensThePanel) {
+  WhenDialogOpens panel(IDD_DEBUG_SYSTEM, [](CDialog& d) { Click(d, IDC_DEBUG_MAIN_MENU); });
+  RunDebugSystemDialog(nullptr);
+  EXPECT_TRUE(panel.Fired());
 }
 
 class DebugSystemLoopbackTest : public DebugSystemTest {
