@@ -57,7 +57,9 @@ CDebugDlg::CDebugDlg(QWidget* owner) : CDialog(DebugSystemTemplate(), owner) {
   }
 }
 
-CDebugDlg::~CDebugDlg() { KillTimer(kPulseTimer); }
+CDebugDlg::~CDebugDlg() {
+  KillTimer(kPulseTimer);
+}
 
 bool CDebugDlg::OnInitDialog() {
   if (!ConfirmWarning(*this, kWarningText, kWarningCaption)) {
@@ -80,7 +82,9 @@ bool CDebugDlg::OnInitDialog() {
   return true;
 }
 
-bool CDebugDlg::IsPulsing() const { return Text(IDC_DEBUG_PULSE) == kStopCaption; }
+bool CDebugDlg::IsPulsing() const {
+  return Text(IDC_DEBUG_PULSE) == kStopCaption;
+}
 
 void CDebugDlg::PulseTick() {
   if (!firstView_) return;
@@ -154,9 +158,13 @@ void CDebugDlg::OnDebugTest() {
   if (debugTest.DoModal() == IDOK) EndDialog(IDOK);
 }
 
-void CDebugDlg::OnPreferences() { RunPreferences(this); }
+void CDebugDlg::OnPreferences() {
+  RunPreferences(this);
+}
 
-void CDebugDlg::OnHelp() { ShowHelp(this, kHelpTopic); }
+void CDebugDlg::OnHelp() {
+  ShowHelp(this, kHelpTopic);
+}
 
 void CDebugDlg::OnCancel() {
   KillTimer(kPulseTimer);

@@ -79,15 +79,9 @@ void CDebugTestDlg::Next() {
   scratch_ = step.instruction;
   SetText(IDC_DEBUGTEST_TEXT, scratch_);
   switch (step.view) {
-    case DebugTestView::OutputBuffer:
-      outputView_->SetValue(step.latch);
-      break;
-    case DebugTestView::SecondPpi:
-      secondView_->SetValues(step.ports);
-      break;
-    case DebugTestView::FirstPpi:
-      firstView_->SetValues(step.ports);
-      break;
+    case DebugTestView::OutputBuffer: outputView_->SetValue(step.latch); break;
+    case DebugTestView::SecondPpi: secondView_->SetValues(step.ports); break;
+    case DebugTestView::FirstPpi: firstView_->SetValues(step.ports); break;
   }
   PerformWrites(step.writes);
 }
@@ -106,6 +100,8 @@ void CDebugTestDlg::OnPreferences() {
   Next();
 }
 
-void CDebugTestDlg::OnHelp() { ShowHelp(this, kHelpTopic); }
+void CDebugTestDlg::OnHelp() {
+  ShowHelp(this, kHelpTopic);
+}
 
 }  // namespace ostrel

@@ -33,7 +33,9 @@ void COutputBufferView::OnInitialUpdate() {
   Reset();
 }
 
-unsigned COutputBufferView::GetValue() const { return DecimalFieldValue(Text(IDC_OUTPUT_DEC)); }
+unsigned COutputBufferView::GetValue() const {
+  return DecimalFieldValue(Text(IDC_OUTPUT_DEC));
+}
 
 void COutputBufferView::SetValue(unsigned value) {
   scratch_ = Format("%u", value);

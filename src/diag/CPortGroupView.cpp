@@ -52,22 +52,16 @@ struct PinLabel {
   int count;
 };
 constexpr PinLabel kPinLabels[] = {
-    {IDC_PINS_A, 0, 8},   {IDC_PINS_B, 8, 8},   {IDC_PINS_C, 16, 8},
-    {IDC_PINS_CH, 16, 4}, {IDC_PINS_CL, 20, 4},
+    {IDC_PINS_A, 0, 8}, {IDC_PINS_B, 8, 8}, {IDC_PINS_C, 16, 8}, {IDC_PINS_CH, 16, 4}, {IDC_PINS_CL, 20, 4},
 };
 
 unsigned& Value(PortValues& values, int row) {
   switch (row) {
-    case kRowA:
-      return values.a;
-    case kRowB:
-      return values.b;
-    case kRowC:
-      return values.c;
-    case kRowCHigh:
-      return values.cHigh;
-    default:
-      return values.cLow;
+    case kRowA: return values.a;
+    case kRowB: return values.b;
+    case kRowC: return values.c;
+    case kRowCHigh: return values.cHigh;
+    default: return values.cLow;
   }
 }
 
@@ -122,8 +116,7 @@ void CPortGroupView::OnInitialUpdate() {
 }
 
 PortDirections CPortGroupView::GetDirections() const {
-  return PortDirections{Checked(IDC_A_IN), Checked(IDC_B_IN), Checked(IDC_CH_IN),
-                        Checked(IDC_CL_IN)};
+  return PortDirections{Checked(IDC_A_IN), Checked(IDC_B_IN), Checked(IDC_CH_IN), Checked(IDC_CL_IN)};
 }
 
 PortValues CPortGroupView::GetValues() const {

@@ -26,7 +26,9 @@ constexpr PortCAction kPortCActions[2][2] = {
     {PortCAction::ReadHighWriteLow, PortCAction::ReadWhole},
 };
 
-uint8_t Byte(unsigned value) { return static_cast<uint8_t>(value & 0xFF); }
+uint8_t Byte(unsigned value) {
+  return static_cast<uint8_t>(value & 0xFF);
+}
 
 void PulsePort(int reg, bool in, unsigned& value) {
   if (in) {
@@ -38,9 +40,7 @@ void PulsePort(int reg, bool in, unsigned& value) {
 
 void PulsePortC(int reg, const PortDirections& directions, PortValues& values) {
   switch (kPortCActions[directions.cHighIn][directions.cLowIn]) {
-    case PortCAction::ReadWhole:
-      values.c = static_cast<unsigned>(CardRead(reg));
-      break;
+    case PortCAction::ReadWhole: values.c = static_cast<unsigned>(CardRead(reg)); break;
     case PortCAction::ReadHighWriteLow:
       values.cHigh = (static_cast<unsigned>(CardRead(reg)) & 0xF0) >> 4;
       CardWrite(reg, Byte(values.cLow));
@@ -49,9 +49,7 @@ void PulsePortC(int reg, const PortDirections& directions, PortValues& values) {
       CardWrite(reg, Byte(values.cHigh << 4));
       values.cLow = static_cast<unsigned>(CardRead(reg)) & 0x0F;
       break;
-    case PortCAction::WriteWhole:
-      CardWrite(reg, Byte(values.c));
-      break;
+    case PortCAction::WriteWhole: CardWrite(reg, Byte(values.c)); break;
   }
 }
 
@@ -75,8 +73,7 @@ void PulsePortGroup(const PortGroupRegisters& registers, const PortDirections& d
 }
 
 void PulseCard(const PortDirections& firstDirections, PortValues& firstValues,
-               const PortDirections& secondDirections, PortValues& secondValues,
-               unsigned outputValue) {
+               const PortDirections& secondDirections, PortValues& secondValues, unsigned outputValue) {
   PulsePortGroup(kFirstPpiRegisters, firstDirections, firstValues);
   PulsePortGroup(kSecondPpiRegisters, secondDirections, secondValues);
   CardWrite(OUTPUT_BUFFER, Byte(outputValue));

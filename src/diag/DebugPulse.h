@@ -17,7 +17,6 @@ void PulsePortGroup(const PortGroupRegisters& registers, const PortDirections& d
 // One tick of the Debug System: the first 8255, the second 8255, then the output
 // latch gets `outputValue`.
 void PulseCard(const PortDirections& firstDirections, PortValues& firstValues,
-               const PortDirections& secondDirections, PortValues& secondValues,
-               unsigned outputValue);
+               const PortDirections& secondDirections, PortValues& secondValues, unsigned outputValue);
 
 }  // namespace ostrel

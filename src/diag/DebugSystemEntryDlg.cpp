@@ -1,6 +1,5 @@
-#include "diag/DebugSystemEntry.h"
-
 #include "diag/CDebugDlg.h"
+#include "diag/DebugSystemEntry.h"
 
 namespace ostrel {
 

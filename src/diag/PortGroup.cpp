@@ -31,13 +31,17 @@ int HexDigit(char ch) {
 
 }  // namespace
 
-std::string PinRangeText(int first, int last) { return Format("(%d .. %d)", first, last); }
+std::string PinRangeText(int first, int last) {
+  return Format("(%d .. %d)", first, last);
+}
 
 std::string OutputBufferCaption(const std::string& title, int firstPin) {
   return Format("%s (%d .. %d)", title.c_str(), firstPin, firstPin + 7);
 }
 
-std::string HexFieldText(unsigned value) { return Format("%02X", value); }
+std::string HexFieldText(unsigned value) {
+  return Format("%02X", value);
+}
 
 unsigned HexFieldValue(const std::string& text) {
   size_t i = 0;
@@ -57,7 +61,9 @@ unsigned DecimalFieldValue(const std::string& text) {
   return static_cast<unsigned>(value);
 }
 
-std::string BitText(unsigned value, int bit) { return ((value >> bit) & 1u) ? "1" : "0"; }
+std::string BitText(unsigned value, int bit) {
+  return ((value >> bit) & 1u) ? "1" : "0";
+}
 
 std::optional<std::string> BitBoxRepair(const std::string& text) {
   if (text.empty()) return std::nullopt;

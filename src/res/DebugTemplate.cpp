@@ -7,11 +7,9 @@ namespace {
 using K = ControlKind;
 
 // A row of bit boxes, `count` wide from `firstId` (the most significant bit) at `x`.
-void AddBitRow(std::vector<ControlTemplate>& controls, int firstId, int count, int x, int y,
-               Style styles) {
+void AddBitRow(std::vector<ControlTemplate>& controls, int firstId, int count, int x, int y, Style styles) {
   for (int i = 0; i < count; ++i) {
-    controls.push_back(
-        {firstId + i, K::Edit, "", x + 10 * i, y, 9, 12, kCenter | kNumber | styles});
+    controls.push_back({firstId + i, K::Edit, "", x + 10 * i, y, 9, 12, kCenter | kNumber | styles});
   }
 }
 

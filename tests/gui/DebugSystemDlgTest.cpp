@@ -33,7 +33,9 @@ using testing::WhenDialogOpens;
 const int kOtherButtons[] = {IDC_DEBUG_QUICK_TEST,  IDC_DEBUG_DEBUG_TEST, IDC_DEBUG_RESET,
                              IDC_DEBUG_PREFERENCES, IDC_DEBUG_HELP,       IDC_DEBUG_MAIN_MENU};
 
-CDebugDlg& Panel(CDialog& d) { return static_cast<CDebugDlg&>(d); }
+CDebugDlg& Panel(CDialog& d) {
+  return static_cast<CDebugDlg&>(d);
+}
 
 // A double-click as the window system delivers it to a button: press, release, press,
 // double-click, release.
@@ -148,12 +150,11 @@ TEST_F(DebugSystemTest, CHighInCLowOut) {
     Click(first, IDC_CL_OUT);
     Type(first, IDC_DEC_CL, "5");
     Click(d, IDC_DEBUG_PULSE);
-    const std::vector<BusAccess> expected = {W(0x303, 0x9A), R(0x300, 0xFF), R(0x301, 0xFF),
-                                             R(0x302, 0xF0), W(0x302, 0x05)};
+    const std::vector<BusAccess> expected = {W(0x303, 0x9A), R(0x300, 0xFF), R(0x301, 0xFF), R(0x302, 0xF0),
+                                             W(0x302, 0x05)};
     const std::vector<BusAccess> all = bench_.trace.Accesses();
     ASSERT_GE(all.size(), expected.size());
-    EXPECT_EQ(std::vector<BusAccess>(all.begin(), all.begin() + 5), expected)
-        << bench_.trace.Text();
+    EXPECT_EQ(std::vector<BusAccess>(all.begin(), all.begin() + 5), expected) << bench_.trace.Text();
     EXPECT_EQ(first.Text(IDC_DEC_CH), "15");  // upper four bits read: the pull-ups
     EXPECT_EQ(first.Text(IDC_HEX_CH), "0F");
     EXPECT_EQ(first.Text(IDC_DEC_CL), "5");

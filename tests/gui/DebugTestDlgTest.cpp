@@ -25,7 +25,9 @@ using testing::WhenDialogOpens;
 
 enum class Shown { Output, Second, First };
 
-CDebugTestDlg& Walk(CDialog& d) { return static_cast<CDebugTestDlg&>(d); }
+CDebugTestDlg& Walk(CDialog& d) {
+  return static_cast<CDebugTestDlg&>(d);
+}
 
 Shown VisibleView(CDebugTestDlg& d) {
   const bool output = !d.OutputView()->isHidden();
@@ -129,8 +131,8 @@ TEST_F(DebugTestDlgTest, FirstGroupThenTheNinthNext) {
     EXPECT_EQ(d.Step(), 10);
     EXPECT_EQ(Instruction(d), "\nData on pins 9..16 should be 0x01.");
     EXPECT_EQ(VisibleView(d), Shown::Second);
-    EXPECT_EQ(bench_.trace.Accesses(), (std::vector<BusAccess>{W(0x308, 0x00), W(0x304, 0x01),
-                                                               W(0x305, 0x00), W(0x306, 0x00)}));
+    EXPECT_EQ(bench_.trace.Accesses(),
+              (std::vector<BusAccess>{W(0x308, 0x00), W(0x304, 0x01), W(0x305, 0x00), W(0x306, 0x00)}));
     EXPECT_EQ(d.SecondView()->Text(IDC_HEX_A), "01");
     EXPECT_EQ(d.SecondView()->Text(IDC_PINS_A), "(9 .. 16)");
     Click(d, IDC_DEBUGTEST_DEBUG);
@@ -168,8 +170,8 @@ TEST_F(DebugTestDlgTest, StepsAtTheViewChangeToTheFirstChip) {
     EXPECT_EQ(d.Step(), 34);
     EXPECT_EQ(VisibleView(d), Shown::First);
     EXPECT_EQ(Instruction(d), "\nData on pins 33..40 should be 0x01.");
-    EXPECT_EQ(bench_.trace.Accesses(), (std::vector<BusAccess>{W(0x308, 0x00), W(0x300, 0x01),
-                                                               W(0x301, 0x00), W(0x302, 0x00)}));
+    EXPECT_EQ(bench_.trace.Accesses(),
+              (std::vector<BusAccess>{W(0x308, 0x00), W(0x300, 0x01), W(0x301, 0x00), W(0x302, 0x00)}));
     Back(d);
     EXPECT_EQ(d.Step(), 33);
     EXPECT_EQ(VisibleView(d), Shown::Second);
@@ -184,8 +186,8 @@ TEST_F(DebugTestDlgTest, Step57CompletionAndBack) {
     Next(d, 56);
     EXPECT_EQ(d.Step(), 57);
     EXPECT_EQ(Instruction(d), "\nData on pins 49..56 should be 0x80.");
-    EXPECT_EQ(bench_.trace.Accesses(), (std::vector<BusAccess>{W(0x308, 0x00), W(0x300, 0x00),
-                                                               W(0x301, 0x00), W(0x302, 0x80)}));
+    EXPECT_EQ(bench_.trace.Accesses(),
+              (std::vector<BusAccess>{W(0x308, 0x00), W(0x300, 0x00), W(0x301, 0x00), W(0x302, 0x80)}));
     EXPECT_EQ(d.FirstView()->Text(IDC_HEX_C), "80");
 
     Next(d);
@@ -194,8 +196,8 @@ TEST_F(DebugTestDlgTest, Step57CompletionAndBack) {
     EXPECT_FALSE(d.IsEnabled(IDC_DEBUGTEST_NEXT));
     EXPECT_TRUE(d.IsEnabled(IDC_DEBUGTEST_BACK));
     EXPECT_EQ(VisibleView(d), Shown::First);
-    EXPECT_EQ(bench_.trace.Accesses(), (std::vector<BusAccess>{W(0x308, 0x00), W(0x300, 0x00),
-                                                               W(0x301, 0x00), W(0x302, 0x00)}));
+    EXPECT_EQ(bench_.trace.Accesses(),
+              (std::vector<BusAccess>{W(0x308, 0x00), W(0x300, 0x00), W(0x301, 0x00), W(0x302, 0x00)}));
     EXPECT_EQ(d.FirstView()->Text(IDC_HEX_C), "00");
     const sim::CardLines lines = bench_.Card().Lines();
     EXPECT_EQ(lines.level[PPI_B_PORT_C], 0x80);  // the walk left it there
@@ -204,8 +206,8 @@ TEST_F(DebugTestDlgTest, Step57CompletionAndBack) {
     EXPECT_EQ(d.Step(), 57);
     EXPECT_TRUE(d.IsEnabled(IDC_DEBUGTEST_NEXT));
     EXPECT_EQ(Instruction(d), "\nData on pins 49..56 should be 0x80.");
-    EXPECT_EQ(bench_.trace.Accesses(), (std::vector<BusAccess>{W(0x308, 0x00), W(0x300, 0x00),
-                                                               W(0x301, 0x00), W(0x302, 0x80)}));
+    EXPECT_EQ(bench_.trace.Accesses(),
+              (std::vector<BusAccess>{W(0x308, 0x00), W(0x300, 0x00), W(0x301, 0x00), W(0x302, 0x80)}));
     Click(d, IDC_DEBUGTEST_MAIN_MENU);
   });
 }
@@ -225,8 +227,8 @@ TEST_F(DebugTestDlgTest, PreferencesRepeatsTheStepAtTheNewAddress) {
     EXPECT_EQ(d.Step(), 11);
     EXPECT_EQ(Instruction(d), "\nData on pins 9..16 should be 0x02.");
     // The step again, without the control words.
-    EXPECT_EQ(bench_.trace.Accesses(), (std::vector<BusAccess>{W(0x318, 0x00), W(0x314, 0x02),
-                                                               W(0x315, 0x00), W(0x316, 0x00)}));
+    EXPECT_EQ(bench_.trace.Accesses(),
+              (std::vector<BusAccess>{W(0x318, 0x00), W(0x314, 0x02), W(0x315, 0x00), W(0x316, 0x00)}));
     Click(d, IDC_DEBUGTEST_DEBUG);
   });
   TheSettings().CardAddress = 0;

@@ -84,8 +84,8 @@ TEST_F(DebugPulseTest, PortAOutWritesItsValue) {
 TEST_F(DebugPulseTest, CHighInCLowOutReadsThenWritesTheLowHalf) {
   PortValues values{0, 0, 0x77, 0, 5};
   PulsePortGroup(kFirstPpiRegisters, {true, true, true, false}, values);
-  const std::vector<BusAccess> expected = {W(0x303, 0x9A), R(0x300, 0xFF), R(0x301, 0xFF),
-                                           R(0x302, 0xF0), W(0x302, 0x05)};
+  const std::vector<BusAccess> expected = {W(0x303, 0x9A), R(0x300, 0xFF), R(0x301, 0xFF), R(0x302, 0xF0),
+                                           W(0x302, 0x05)};
   EXPECT_EQ(trace_.Accesses(), expected) << trace_.Text();
   // The mode word cleared the low latch before the read: pull-ups high, zeros low.
   EXPECT_EQ(values.cHigh, 0xFu);
@@ -96,8 +96,8 @@ TEST_F(DebugPulseTest, CHighInCLowOutReadsThenWritesTheLowHalf) {
 TEST_F(DebugPulseTest, CHighOutCLowInWritesTheHighHalfThenReads) {
   PortValues values{0, 0, 0, 0xA, 0};
   PulsePortGroup(kSecondPpiRegisters, {true, true, false, true}, values);
-  const std::vector<BusAccess> expected = {W(0x307, 0x93), R(0x304, 0xFF), R(0x305, 0xFF),
-                                           W(0x306, 0xA0), R(0x306, 0xAF)};
+  const std::vector<BusAccess> expected = {W(0x307, 0x93), R(0x304, 0xFF), R(0x305, 0xFF), W(0x306, 0xA0),
+                                           R(0x306, 0xAF)};
   EXPECT_EQ(trace_.Accesses(), expected) << trace_.Text();
   EXPECT_EQ(values.cLow, 0xFu);
   EXPECT_EQ(values.cHigh, 0xAu);

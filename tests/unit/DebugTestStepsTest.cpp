@@ -19,10 +19,9 @@ using V = DebugTestView;
 
 TEST(DebugTestStepsTest, IntroductionAndCompletion) {
   const DebugTestStep intro = DebugTestStepAt(1);
-  EXPECT_EQ(
-      intro.instruction,
-      "\nPlease remove all extensions from the Ostrel card, and\nclick next. Use a multimeter "
-      "to check for the correct output.");
+  EXPECT_EQ(intro.instruction,
+            "\nPlease remove all extensions from the Ostrel card, and\nclick next. Use a multimeter "
+            "to check for the correct output.");
   EXPECT_EQ(intro.view, V::OutputBuffer);
   EXPECT_EQ(intro.latch, 0u);
   EXPECT_EQ(intro.writes, (std::vector<RegisterWrite>{{OUTPUT_BUFFER, 0}}));
@@ -33,9 +32,8 @@ TEST(DebugTestStepsTest, IntroductionAndCompletion) {
   EXPECT_EQ(done.instruction, "\nOstrel Debug Test Completed.");
   EXPECT_EQ(done.view, V::FirstPpi);
   EXPECT_EQ(done.ports, (PortValues{0, 0, 0, 0, 0}));
-  EXPECT_EQ(done.writes,
-            (std::vector<RegisterWrite>{
-                {OUTPUT_BUFFER, 0}, {PPI_A_PORT_A, 0}, {PPI_A_PORT_B, 0}, {PPI_A_PORT_C, 0}}));
+  EXPECT_EQ(done.writes, (std::vector<RegisterWrite>{
+                             {OUTPUT_BUFFER, 0}, {PPI_A_PORT_A, 0}, {PPI_A_PORT_B, 0}, {PPI_A_PORT_C, 0}}));
   EXPECT_TRUE(done.backEnabled);
   EXPECT_FALSE(done.nextEnabled);
 }
@@ -94,8 +92,8 @@ TEST(DebugTestStepsTest, ViewsShowWhatIsWritten) {
     } else {
       // A, B, C shown are the three port writes after the latch.
       ASSERT_EQ(step.writes.size(), 4u) << s;
-      EXPECT_EQ(step.ports, (PortValues{step.writes[1].value, step.writes[2].value,
-                                        step.writes[3].value, 0, 0}))
+      EXPECT_EQ(step.ports,
+                (PortValues{step.writes[1].value, step.writes[2].value, step.writes[3].value, 0, 0}))
           << s;
     }
   }
@@ -118,8 +116,8 @@ TEST_F(DebugTestWalkTest, OpeningMakesEveryPortAnOutput) {
   PerformWrites(DebugTestOpeningWrites());
   EXPECT_EQ(trace_.Accesses(), (std::vector<BusAccess>{W(0x307, 0x80), W(0x303, 0x80)}));
   const sim::CardLines lines = card_.Lines();
-  for (int reg : {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_A, PPI_B_PORT_B,
-                  PPI_B_PORT_C, OUTPUT_BUFFER}) {
+  for (int reg :
+       {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_A, PPI_B_PORT_B, PPI_B_PORT_C, OUTPUT_BUFFER}) {
     EXPECT_EQ(lines.output[reg], 0xFF) << reg;
     EXPECT_EQ(lines.level[reg], 0x00) << reg;
   }
