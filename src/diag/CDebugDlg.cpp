@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/PreferencesDlg.h"
 #include "app/Settings.h"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr int kHelpTopic = 58;
 constexpr int kPulseTimer = 1;
+// Window timers never fired faster than this; a zero period would spin the UI thread on
+// ticks instead of letting it breathe between them.
+constexpr int32_t kShortestPulsePeriod = 10;
 constexpr const char* kPulseCaption = "Pulse";
 constexpr const char* kStopCaption = "Stop!";
 constexpr const char* kWarningText =
@@ -124,7 +128,7 @@ void CDebugDlg::OnPulseDoubleClick() {
   SetText(IDC_DEBUG_PULSE, kStopCaption);
   EnableButtons(false);
   SetLockedAll(true);
-  SetTimer(kPulseTimer, TheSettings().PulsateDelay.load());
+  SetTimer(kPulseTimer, std::max(kShortestPulsePeriod, TheSettings().PulsateDelay.load()));
 }
 
 void CDebugDlg::SetLockedAll(bool locked) {
