@@ -53,7 +53,8 @@ int RunSnes(CliContext& ctx, const std::vector<std::string>& args) {
 
   if (name == "set-command-bit" || name == "set-address") {
     if (parsed.positionals.size() != 2)
-      return UsageError("snes " + name + (name == "set-address" ? ": takes one HEX address" : ": takes one line"));
+      return UsageError("snes " + name +
+                        (name == "set-address" ? ": takes one HEX address" : ": takes one line"));
     return name == "set-address" ? SetAddress(ctx, parsed.positionals[1])
                                  : SetCommandBit(ctx, parsed.positionals[1]);
   }
@@ -65,7 +66,8 @@ int RunSnes(CliContext& ctx, const std::vector<std::string>& args) {
   if (!sub) return UsageError("snes: unknown operation '" + name + "'");
   const size_t wanted = sub->fileField ? 2 : 1;
   if (parsed.positionals.size() != wanted)
-    return UsageError(sub->fileField ? "snes " + name + ": takes one FILE" : "snes " + name + ": takes no arguments");
+    return UsageError(sub->fileField ? "snes " + name + ": takes one FILE"
+                                     : "snes " + name + ": takes no arguments");
   if (sub->fileField) ctx.Host().SetControl(sub->fileField, parsed.positionals[1]);
 
   const SnesOperation* op = FindSnesOperation(sub->code);

@@ -11,12 +11,9 @@ SnesCartridge::SnesCartridge(std::vector<uint8_t> rom, size_t ramSize)
 std::optional<uint8_t> SnesCartridge::Read(uint32_t address, bool romsel, bool rame) const {
   const Select s = Decode(address & 0xFFFFFF, romsel, rame);
   switch (s.chip) {
-    case Chip::Rom:
-      return rom_.empty() ? std::nullopt : std::optional<uint8_t>(rom_[s.offset]);
-    case Chip::Ram:
-      return ram_.Read(s.offset);
-    case Chip::None:
-      break;
+    case Chip::Rom: return rom_.empty() ? std::nullopt : std::optional<uint8_t>(rom_[s.offset]);
+    case Chip::Ram: return ram_.Read(s.offset);
+    case Chip::None: break;
   }
   return std::nullopt;
 }

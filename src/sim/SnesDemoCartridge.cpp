@@ -7,7 +7,9 @@
 namespace ostrel::sim {
 namespace {
 
-bool PowerOfTwo(size_t v) { return v && !(v & (v - 1)); }
+bool PowerOfTwo(size_t v) {
+  return v && !(v & (v - 1));
+}
 
 int Log2(size_t v) {
   int n = 0;
@@ -49,8 +51,8 @@ std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoSpec& spec) {
   const char* name = spec.hiRom ? "OSTREL DEMO HIROM" : "OSTREL DEMO LOROM";
   std::memset(&rom[h], ' ', 21);
   std::memcpy(&rom[h], name, std::strlen(name));
-  rom[h + 21] = spec.hiRom ? 0x31 : 0x20;       // HiROM FastROM / LoROM SlowROM
-  rom[h + 22] = spec.ramKb ? 0x02 : 0x00;       // ROM and Save RAM / ROM only
+  rom[h + 21] = spec.hiRom ? 0x31 : 0x20;  // HiROM FastROM / LoROM SlowROM
+  rom[h + 22] = spec.ramKb ? 0x02 : 0x00;  // ROM and Save RAM / ROM only
   rom[h + 23] = static_cast<uint8_t>(Log2(spec.romKb));
   rom[h + 24] = static_cast<uint8_t>(spec.ramKb ? Log2(spec.ramKb) : 0);
   rom[h + 25] = 0x01;  // region
@@ -65,7 +67,8 @@ std::unique_ptr<SnesCartridge> MakeSnesDemoCartridge(const SnesDemoSpec& spec) {
   if (rom.empty()) return nullptr;
   auto cart = MakeSnesCartridge(spec.hiRom, std::move(rom), spec.ramKb * 1024);
   auto& ram = cart->Ram().Bytes();
-  for (size_t i = 0; i < ram.size(); ++i) ram[i] = static_cast<uint8_t>(DemoByte(static_cast<uint32_t>(i) ^ 0x5A5A5Au) ^ (i >> 10));
+  for (size_t i = 0; i < ram.size(); ++i)
+    ram[i] = static_cast<uint8_t>(DemoByte(static_cast<uint32_t>(i) ^ 0x5A5A5Au) ^ (i >> 10));
   return cart;
 }
 

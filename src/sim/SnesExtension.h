@@ -18,10 +18,10 @@ class SnesExtension final : public Extension {
   // The cartridge side of the adapter at one moment.
   struct SlotLines {
     uint32_t address = 0;
-    uint8_t data = 0;  // what the card drives on the data lines (pull-ups where it does not)
-    bool rd = true;    // /RD
-    bool wr = true;    // /WR
-    bool rame = true;  // RAM enable
+    uint8_t data = 0;    // what the card drives on the data lines (pull-ups where it does not)
+    bool rd = true;      // /RD
+    bool wr = true;      // /WR
+    bool rame = true;    // RAM enable
     bool romsel = true;  // /ROMSEL, the adapter's POE line
   };
 

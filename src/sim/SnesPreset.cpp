@@ -1,6 +1,7 @@
 // Bench presets for the SNES extension: "snes:FILE" (a .smc/.sfc image),
 // "snes:demo[:lorom|hirom]", "snes:empty" (the adapter without a cartridge), with
 // ",save=FILE" for the battery RAM and a few knobs for demo sizes and RAM faults.
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -32,8 +33,7 @@ bool StuckBit(const std::string& text, size_t& offset, int& bit) {
   const auto dot = text.rfind('.');
   if (dot == std::string::npos) return false;
   unsigned long long o = 0, b = 0;
-  if (!ParseNumber(text.substr(0, dot), o) || !ParseNumber(text.substr(dot + 1), b) || b > 7)
-    return false;
+  if (!ParseNumber(text.substr(0, dot), o) || !ParseNumber(text.substr(dot + 1), b) || b > 7) return false;
   offset = static_cast<size_t>(o);
   bit = static_cast<int>(b);
   return true;
@@ -54,8 +54,7 @@ std::shared_ptr<Extension> MakeSnes(const Preset& p, std::string& error) {
     SnesDemoSpec spec;
     spec.hiRom = arg == "demo:hirom";
     spec.ramKb = spec.hiRom ? 2 : 8;
-    if (!Kilobytes(p, "rom", spec.romKb, error) || !Kilobytes(p, "ram", spec.ramKb, error))
-      return nullptr;
+    if (!Kilobytes(p, "rom", spec.romKb, error) || !Kilobytes(p, "ram", spec.ramKb, error)) return nullptr;
     if (!ValidSnesDemoSpec(spec)) {
       error = "snes: demo sizes must be powers of two: rom=32..8192 kB (64 for HiROM), ram=0..256 kB";
       return nullptr;
@@ -79,14 +78,20 @@ std::shared_ptr<Extension> MakeSnes(const Preset& p, std::string& error) {
   }
 
   for (const char* key : {"stuck0", "stuck1"}) {
-    if (auto it = p.options.find(key); it != p.options.end()) {
+    auto it = p.options.find(key);
+    if (it == p.options.end()) continue;
+    // Repeated faults arrive joined by ';'.
+    size_t start = 0;
+    while (start <= it->second.size()) {
+      const size_t end = std::min(it->second.find(';', start), it->second.size());
       size_t offset = 0;
       int bit = 0;
-      if (!StuckBit(it->second, offset, bit) || offset >= cart->Ram().Size()) {
+      if (!StuckBit(it->second.substr(start, end - start), offset, bit) || offset >= cart->Ram().Size()) {
         error = std::string("snes: ") + key + "=OFFSET.BIT needs an offset inside the static RAM";
         return nullptr;
       }
       cart->Ram().SetStuckBit(offset, bit, key[5] == '1');
+      start = end + 1;
     }
   }
 

@@ -67,8 +67,8 @@ void SnesFixChecksum(std::vector<uint8_t>& rom, size_t headerOffset) {
   rom[headerOffset + 31] = static_cast<uint8_t>(sum >> 8);
 }
 
-std::unique_ptr<SnesCartridge> SnesCartridgeFromImage(std::vector<uint8_t> image,
-                                                      std::optional<bool> hiRom, std::string& error) {
+std::unique_ptr<SnesCartridge> SnesCartridgeFromImage(std::vector<uint8_t> image, std::optional<bool> hiRom,
+                                                      std::string& error) {
   std::vector<uint8_t> rom = StripSnesCopierHeader(std::move(image));
   if (rom.size() < kLoHeader + 64) {
     error = "SNES image too small (" + std::to_string(rom.size()) + " bytes): no internal header";

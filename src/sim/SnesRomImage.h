@@ -28,8 +28,8 @@ void SnesFixChecksum(std::vector<uint8_t>& rom, size_t headerOffset);
 uint16_t SnesRomSum(const std::vector<uint8_t>& rom);
 
 // A cartridge from image bytes (copier header allowed). `hiRom` forces the board.
-std::unique_ptr<SnesCartridge> SnesCartridgeFromImage(std::vector<uint8_t> image,
-                                                      std::optional<bool> hiRom, std::string& error);
+std::unique_ptr<SnesCartridge> SnesCartridgeFromImage(std::vector<uint8_t> image, std::optional<bool> hiRom,
+                                                      std::string& error);
 std::unique_ptr<SnesCartridge> LoadSnesImage(const std::string& path, std::optional<bool> hiRom,
                                              std::string& error);
 

@@ -108,12 +108,24 @@ void CSnesDlg::StartOrStop(int code) {
   });
 }
 
-void CSnesDlg::OnAnalyze() { StartOrStop(kSnesAnalyze); }
-void CSnesDlg::OnSave() { StartOrStop(kSnesSave); }
-void CSnesDlg::OnTestSram() { StartOrStop(kSnesTestSram); }
-void CSnesDlg::OnClearSram() { StartOrStop(kSnesClearSram); }
-void CSnesDlg::OnSaveSram() { StartOrStop(kSnesSaveSram); }
-void CSnesDlg::OnRestoreSram() { StartOrStop(kSnesRestoreSram); }
+void CSnesDlg::OnAnalyze() {
+  StartOrStop(kSnesAnalyze);
+}
+void CSnesDlg::OnSave() {
+  StartOrStop(kSnesSave);
+}
+void CSnesDlg::OnTestSram() {
+  StartOrStop(kSnesTestSram);
+}
+void CSnesDlg::OnClearSram() {
+  StartOrStop(kSnesClearSram);
+}
+void CSnesDlg::OnSaveSram() {
+  StartOrStop(kSnesSaveSram);
+}
+void CSnesDlg::OnRestoreSram() {
+  StartOrStop(kSnesRestoreSram);
+}
 
 void CSnesDlg::OnAdvanced() {
   advanced_ = !advanced_;
@@ -139,13 +151,21 @@ void CSnesDlg::OnBrowseSram() {
   UpdateControls();
 }
 
-void CSnesDlg::OnFieldChange() { UpdateControls(); }
+void CSnesDlg::OnFieldChange() {
+  UpdateControls();
+}
 
-void CSnesDlg::OnAddressChange() { NormalizeHexField(*this, IDC_SNES_ADDRESS, 6, 0xFFFFFF, 0, false); }
+void CSnesDlg::OnAddressChange() {
+  NormalizeHexField(*this, IDC_SNES_ADDRESS, 6, 0xFFFFFF, 0, false);
+}
 
-void CSnesDlg::OnAddressLeave() { NormalizeHexField(*this, IDC_SNES_ADDRESS, 6, 0xFFFFFF, 0, true); }
+void CSnesDlg::OnAddressLeave() {
+  NormalizeHexField(*this, IDC_SNES_ADDRESS, 6, 0xFFFFFF, 0, true);
+}
 
-void CSnesDlg::OnSetCommandBit() { SnesSetCommandBit(*this, Selection(IDC_SNES_COMMAND_BIT)); }
+void CSnesDlg::OnSetCommandBit() {
+  SnesSetCommandBit(*this, Selection(IDC_SNES_COMMAND_BIT));
+}
 
 void CSnesDlg::OnSetAddress() {
   // Pressing the button takes the focus from the field, which fills it to six
@@ -154,18 +174,26 @@ void CSnesDlg::OnSetAddress() {
   SnesSetAddressFromField(*this);
 }
 
-void CSnesDlg::OnPreferences() { RunPreferences(this); }
+void CSnesDlg::OnPreferences() {
+  RunPreferences(this);
+}
 
-void CSnesDlg::OnHelp() { ShowHelp(this, kSnesHelpTopic); }
+void CSnesDlg::OnHelp() {
+  ShowHelp(this, kSnesHelpTopic);
+}
 
-void CSnesDlg::OnMainMenu() { EndDialog(IDOK); }
+void CSnesDlg::OnMainMenu() {
+  EndDialog(IDOK);
+}
 
 void CSnesDlg::OnOperationStarted(int wParam, int lParam) {
   (void)wParam;
   op_.HandleStarted(lParam);
 }
 
-void CSnesDlg::OnOperationFinished(int wParam, int lParam) { op_.HandleFinished(wParam == 1, lParam); }
+void CSnesDlg::OnOperationFinished(int wParam, int lParam) {
+  op_.HandleFinished(wParam == 1, lParam);
+}
 
 void CSnesDlg::UpdateControls() {
   SetText(IDC_SNES_ADVANCED, advanced_ ? "Standard" : "Advanced");

@@ -52,13 +52,21 @@ void SnesForgetCartridge() {
   SramBase = 0;
 }
 
-bool SnesIsHiRom() { return (SnesHeader[kSnesMapModeOffset] & 0x0F) == 1; }
-int SnesRomSizeCode() { return SnesHeader[kSnesRomSizeOffset]; }
-int SnesSramSizeCode() { return SnesHeader[kSnesSramSizeOffset]; }
+bool SnesIsHiRom() {
+  return (SnesHeader[kSnesMapModeOffset] & 0x0F) == 1;
+}
+int SnesRomSizeCode() {
+  return SnesHeader[kSnesRomSizeOffset];
+}
+int SnesSramSizeCode() {
+  return SnesHeader[kSnesSramSizeOffset];
+}
 uint16_t SnesHeaderChecksum() {
   return static_cast<uint16_t>(SnesHeader[kSnesChecksumOffset] | (SnesHeader[kSnesChecksumOffset + 1] << 8));
 }
-uint32_t SnesPowerKb(int code) { return uint32_t{1} << (static_cast<unsigned>(code) % 32); }
+uint32_t SnesPowerKb(int code) {
+  return uint32_t{1} << (static_cast<unsigned>(code) % 32);
+}
 
 const char* SnesMapModeText(uint8_t mapMode) {
   const unsigned mode = mapMode & 0x0F;
@@ -67,7 +75,9 @@ const char* SnesMapModeText(uint8_t mapMode) {
 
 // Bit 4 of the map-mode byte selects the 120 ns access time the console can run
 // at 3.58 MHz.
-const char* SnesRomSpeedText(uint8_t mapMode) { return (mapMode & 0x10) ? "FastROM" : "SlowROM"; }
+const char* SnesRomSpeedText(uint8_t mapMode) {
+  return (mapMode & 0x10) ? "FastROM" : "SlowROM";
+}
 
 const char* SnesRomTypeText(uint8_t code) {
   for (const RomType& t : kRomTypes) {
@@ -100,7 +110,8 @@ void SnesAnalyze(OperationHost& dialog) {
   dialog.AppendToPane(pane, Format("Bank size: %s\r\n", SnesMapModeText(mapMode)));
   dialog.AppendToPane(pane, Format("ROM speed: %s\r\n", SnesRomSpeedText(mapMode)));
   dialog.AppendToPane(pane, Format("ROM type: %d (%s)\r\n", romType, SnesRomTypeText(romType)));
-  dialog.AppendToPane(pane, Format("ROM size: %d (%d kB)\r\n", romCode, static_cast<int>(SnesPowerKb(romCode))));
+  dialog.AppendToPane(pane,
+                      Format("ROM size: %d (%d kB)\r\n", romCode, static_cast<int>(SnesPowerKb(romCode))));
   dialog.AppendToPane(pane, Format("SRAM size: %d (%d kB)\r\n", sramCode,
                                    sramCode == 0 ? 0 : static_cast<int>(SnesPowerKb(sramCode))));
   if (sramCode != 0 && SramBase == 0) {

@@ -46,7 +46,9 @@ SnesAddressBytes SnesAddressToPorts(uint32_t address) {
           Gather(address, kPpiAPortALines)};
 }
 
-uint8_t SnesDataToPort(uint8_t data) { return Gather(data, kDataLines); }
+uint8_t SnesDataToPort(uint8_t data) {
+  return Gather(data, kDataLines);
+}
 
 uint8_t SnesPortToData(uint8_t port) {
   uint8_t data = 0;
@@ -65,7 +67,9 @@ void SnesSetupPorts() {
   Run(setup, 3);
 }
 
-void SnesSetCommandBits(uint8_t value) { CardWrite(PPI_A_PORT_C, value); }
+void SnesSetCommandBits(uint8_t value) {
+  CardWrite(PPI_A_PORT_C, value);
+}
 
 void SnesSetAddress(uint32_t address) {
   const SnesAddressBytes a = SnesAddressToPorts(address);

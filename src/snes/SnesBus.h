@@ -10,7 +10,7 @@ namespace ostrel {
 // Values written to PPI_A_PORT_C (upper nibble always set: those bits are inputs).
 // Bits 0-3: RD, WR, RAME, POE.
 inline constexpr uint8_t kSnesLinesReleased = 0xFF;
-inline constexpr uint8_t kSnesReadRom = 0xF6;      // ROM, header, LoROM static RAM
+inline constexpr uint8_t kSnesReadRom = 0xF6;       // ROM, header, LoROM static RAM
 inline constexpr uint8_t kSnesReadHiRomRam = 0xFE;  // HiROM static RAM (/ROMSEL high)
 inline constexpr uint8_t kSnesWriteLoRom = 0xF7;
 inline constexpr uint8_t kSnesWriteHiRom = 0xFF;

@@ -59,7 +59,8 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   if (expected == got) {
     dialog.AppendToPane(status, "Checksum OK!\r\n");
   } else {
-    dialog.AppendToPane(status, Format("Warning: checksum is wrong (waiting for %X, got %X)\r\n", expected, got));
+    dialog.AppendToPane(status,
+                        Format("Warning: checksum is wrong (waiting for %X, got %X)\r\n", expected, got));
   }
   return true;
 }

@@ -1,6 +1,5 @@
-#include "snes/SnesEntry.h"
-
 #include "snes/CSnesDlg.h"
+#include "snes/SnesEntry.h"
 
 namespace ostrel {
 

@@ -23,7 +23,9 @@ constexpr SnesOperation kOperations[kSnesOperationCount] = {
 
 }  // namespace
 
-const SnesOperation* SnesOperations() { return kOperations; }
+const SnesOperation* SnesOperations() {
+  return kOperations;
+}
 
 const SnesOperation* FindSnesOperation(int code) {
   for (const SnesOperation& op : kOperations) {
@@ -32,7 +34,9 @@ const SnesOperation* FindSnesOperation(int code) {
   return nullptr;
 }
 
-OperationFamily SnesFamily() { return CartridgeFamily(IDC_SNES_STATISTICS, IDC_SNES_STATUS, false); }
+OperationFamily SnesFamily() {
+  return CartridgeFamily(IDC_SNES_STATISTICS, IDC_SNES_STATUS, false);
+}
 
 bool SnesAnalyzeJob(JobContext& ctx) {
   SnesAnalyze(ctx.host);

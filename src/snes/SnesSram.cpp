@@ -30,7 +30,9 @@ Range SramRange(OperationHost& dialog, uint32_t& bytes) {
   return Range::Ok;
 }
 
-uint8_t SramReadCommand() { return SnesIsHiRom() ? kSnesReadHiRomRam : kSnesReadRom; }
+uint8_t SramReadCommand() {
+  return SnesIsHiRom() ? kSnesReadHiRomRam : kSnesReadRom;
+}
 
 void Dot(OperationHost& dialog, uint32_t address) {
   if ((address & 0xFFF) == 0) dialog.AppendToPane(kStatus, ".");
@@ -61,13 +63,9 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
-    case Range::None:
-      dialog.AppendToPane(kStatus, "No save-RAM\r\n");
-      return true;
-    case Range::Bad:
-      return false;
-    case Range::Ok:
-      break;
+    case Range::None: dialog.AppendToPane(kStatus, "No save-RAM\r\n"); return true;
+    case Range::Bad: return false;
+    case Range::Ok: break;
   }
   const bool hiRom = SnesIsHiRom();
   SnesSetCommandBits(SramReadCommand());
@@ -86,13 +84,9 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
-    case Range::None:
-      dialog.AppendToPane(kStatus, "No save-RAM\r\n");
-      return true;
-    case Range::Bad:
-      return false;
-    case Range::Ok:
-      break;
+    case Range::None: dialog.AppendToPane(kStatus, "No save-RAM\r\n"); return true;
+    case Range::Bad: return false;
+    case Range::Ok: break;
   }
   dialog.AppendToPane(kStatus, "Restoring SRAM\r\n");
   // The whole save is read before the first write: a short or unreadable file
@@ -116,13 +110,9 @@ bool SnesClearSram(OperationHost& dialog) {
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
-    case Range::None:
-      dialog.AppendToPane(kStatus, "No Static RAM!\r\n");
-      return true;
-    case Range::Bad:
-      return false;
-    case Range::Ok:
-      break;
+    case Range::None: dialog.AppendToPane(kStatus, "No Static RAM!\r\n"); return true;
+    case Range::Bad: return false;
+    case Range::Ok: break;
   }
   const bool hiRom = SnesIsHiRom();
   dialog.AppendToPane(kStatus, "Clearing Static RAM:\r\n\r\n");
@@ -139,13 +129,9 @@ bool SnesTestSram(OperationHost& dialog) {
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
-    case Range::None:
-      dialog.AppendToPane(kStatus, "No Static RAM!\r\n");
-      return true;
-    case Range::Bad:
-      return false;
-    case Range::Ok:
-      break;
+    case Range::None: dialog.AppendToPane(kStatus, "No Static RAM!\r\n"); return true;
+    case Range::Bad: return false;
+    case Range::Ok: break;
   }
   const bool hiRom = SnesIsHiRom();
   dialog.AppendToPane(kStatus, "Testing Static RAM:\r\n\r\n");
@@ -164,7 +150,8 @@ bool SnesTestSram(OperationHost& dialog) {
       const uint32_t address = SnesSramAddress(offset, hiRom);
       Dot(dialog, address);
       if (SnesReadByte(address) != value) {
-        dialog.AppendToPane(kStatus, Format("\r\n\r\nError at address 0x%06lX\r\n", static_cast<unsigned long>(address)));
+        dialog.AppendToPane(
+            kStatus, Format("\r\n\r\nError at address 0x%06lX\r\n", static_cast<unsigned long>(address)));
         return false;
       }
     }
@@ -174,8 +161,12 @@ bool SnesTestSram(OperationHost& dialog) {
   return true;
 }
 
-bool SnesTestSramJob(JobContext& ctx) { return SnesTestSram(ctx.host); }
-bool SnesClearSramJob(JobContext& ctx) { return SnesClearSram(ctx.host); }
+bool SnesTestSramJob(JobContext& ctx) {
+  return SnesTestSram(ctx.host);
+}
+bool SnesClearSramJob(JobContext& ctx) {
+  return SnesClearSram(ctx.host);
+}
 
 bool SnesSaveSramJob(JobContext& ctx) {
   if (!OpenSramFile(ctx, "wb", kSnesCreateFailure)) return false;

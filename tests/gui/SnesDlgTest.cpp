@@ -30,12 +30,14 @@ using namespace ostrel::testing;
 
 constexpr int kOperationButtons[] = {IDC_SNES_ANALYZE,    IDC_SNES_SAVE,      IDC_SNES_TEST_SRAM,
                                      IDC_SNES_CLEAR_SRAM, IDC_SNES_SAVE_SRAM, IDC_SNES_RESTORE_SRAM};
-constexpr int kVerifyControls[] = {IDC_SNES_VERIFY_GROUP, IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY, IDC_SNES_VERIFY_X2};
+constexpr int kVerifyControls[] = {IDC_SNES_VERIFY_GROUP, IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY,
+                                   IDC_SNES_VERIFY_X2};
 constexpr int kAdvancedControls[] = {IDC_SNES_SET_COMMAND_BIT, IDC_SNES_SET_ADDRESS,   IDC_SNES_COMMAND_BIT,
                                      IDC_SNES_ADDRESS,         IDC_SNES_COMMAND_LABEL, IDC_SNES_ADDRESS_LABEL,
                                      IDC_SNES_ADDRESS_H};
-constexpr int kIdleOnly[] = {IDC_SNES_PREFERENCES, IDC_SNES_HELP,        IDC_SNES_MAIN_MENU, IDC_SNES_ADVANCED,
-                             IDC_SNES_IMAGE_BROWSE, IDC_SNES_IMAGE_FILE, IDC_SNES_SRAM_BROWSE, IDC_SNES_SRAM_FILE};
+constexpr int kIdleOnly[] = {IDC_SNES_PREFERENCES, IDC_SNES_HELP,         IDC_SNES_MAIN_MENU,
+                             IDC_SNES_ADVANCED,    IDC_SNES_IMAGE_BROWSE, IDC_SNES_IMAGE_FILE,
+                             IDC_SNES_SRAM_BROWSE, IDC_SNES_SRAM_FILE};
 
 class SnesDlgTest : public ::testing::Test {
  protected:
@@ -75,8 +77,9 @@ TEST_F(SnesDlgTest, AnsweringNoToTheOpeningWarningClosesWithOk) {
   CSnesDlg dlg(nullptr);
   EXPECT_EQ(dlg.DoModal(), IDOK);
   ASSERT_EQ(services.boxes.size(), 1u);
-  EXPECT_EQ(services.boxes[0].text,
-            "Before dumping a SNES cartridge,\nplease attach the SNES extension!\n\nDo you wish to continue?");
+  EXPECT_EQ(
+      services.boxes[0].text,
+      "Before dumping a SNES cartridge,\nplease attach the SNES extension!\n\nDo you wish to continue?");
   EXPECT_EQ(services.boxes[0].caption, "Ostrel SNES Warning!");
   EXPECT_EQ(services.boxes[0].kind, BoxKind::Warning);
   EXPECT_EQ(bench.trace.Size(), 0u);
@@ -212,7 +215,8 @@ TEST_F(SnesDlgTest, StaticRamWarningsAndTheirAnswers) {
     Click(d, IDC_SNES_TEST_SRAM);
     ASSERT_TRUE(Finished(d, "Testing"));
     EXPECT_EQ(services.boxes[2].text,
-              "Testing a SNES cartridge's Static\nRAM, will also erase the Static RAM!\n\nDo you wish to continue?");
+              "Testing a SNES cartridge's Static\nRAM, will also erase the Static RAM!\n\nDo you wish to "
+              "continue?");
     EXPECT_TRUE(Status(d).ends_with("OK!\r\n\r\n-------- Testing finished at 12:00:00 --------\r\n"));
     EXPECT_EQ(Cartridge().Ram().Bytes(), std::vector<uint8_t>(8192, 0));
 
@@ -223,16 +227,18 @@ TEST_F(SnesDlgTest, StaticRamWarningsAndTheirAnswers) {
     Click(d, IDC_SNES_RESTORE_SRAM);
     ASSERT_TRUE(Finished(d, "Restoring Static RAM"));
     ASSERT_EQ(services.boxes.size(), 5u);
-    EXPECT_EQ(services.boxes[3].text,
-              "Restoring a SNES cartridge's Static RAM\nwill overwrite its current Static RAM!\n\nDo you wish to "
-              "continue?");
+    EXPECT_EQ(
+        services.boxes[3].text,
+        "Restoring a SNES cartridge's Static RAM\nwill overwrite its current Static RAM!\n\nDo you wish to "
+        "continue?");
     EXPECT_EQ(services.boxes[4].text,
               "An error occurred while reading \"short.srm\"!\n\nPlease correct the problem and try again.");
     EXPECT_EQ(services.boxes[4].caption, "Ostrel SNES Static RAM File Error!");
     EXPECT_EQ(services.boxes[4].kind, BoxKind::Error);
-    EXPECT_TRUE(Status(d).ends_with(
-        "Restoring SRAM\r\nUnexpected End Of File!\r\n\r\n\r\n-------- Restoring Static RAM terminated at 12:00:00 "
-        "--------\r\n\r\n"));
+    EXPECT_TRUE(
+        Status(d).ends_with("Restoring SRAM\r\nUnexpected End Of File!\r\n\r\n\r\n-------- Restoring Static "
+                            "RAM terminated at 12:00:00 "
+                            "--------\r\n\r\n"));
     EXPECT_EQ(Cartridge().Ram().Bytes(), std::vector<uint8_t>(8192, 0));
 
     // The earlier save goes back.
@@ -361,7 +367,8 @@ void ExpectNothingClipped(QWidget& window, const char* name) {
   const QRect inside = window.rect();
   for (QWidget* w : window.findChildren<QWidget*>()) {
     if (w->isHidden() || w->parentWidget() != &window) continue;
-    EXPECT_TRUE(inside.contains(w->geometry())) << name << ": " << w->metaObject()->className() << " leaves the window";
+    EXPECT_TRUE(inside.contains(w->geometry()))
+        << name << ": " << w->metaObject()->className() << " leaves the window";
     const QFontMetrics fm(w->font());
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
       QString text = b->text();
@@ -372,10 +379,12 @@ void ExpectNothingClipped(QWidget& window, const char* name) {
       EXPECT_LE(need, b->width()) << name << ": \"" << text.toStdString() << "\" is cut off";
     }
     if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && !l->wordWrap()) {
-      EXPECT_LE(fm.horizontalAdvance(l->text()), l->width()) << name << ": \"" << l->text().toStdString() << "\"";
+      EXPECT_LE(fm.horizontalAdvance(l->text()), l->width())
+          << name << ": \"" << l->text().toStdString() << "\"";
     }
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
-      EXPECT_LE(fm.horizontalAdvance(g->title()) + 12, g->width()) << name << ": " << g->title().toStdString();
+      EXPECT_LE(fm.horizontalAdvance(g->title()) + 12, g->width())
+          << name << ": " << g->title().toStdString();
     }
   }
 }

@@ -50,7 +50,8 @@ TEST(SnesAnalyzeTest, DemoCartridgeAndTheHeldCopy) {
             "ROM type: 2 (ROM and Save RAM)\r\n"
             "ROM size: 9 (512 kB)\r\n"
             "SRAM size: 3 (8 kB)\r\n"
-            "SRAM addr: 700000\r\n" + tail);
+            "SRAM addr: 700000\r\n" +
+                tail);
   // Port set-up, read command, then the 64 header bytes in order.
   const auto trace = bench.Trace().Accesses();
   ASSERT_GE(trace.size(), 4u + 64 * 4);
@@ -101,7 +102,8 @@ TEST_P(SnesStatisticsLineTest, DescribesTheField) {
   SnesForgetCartridge();
   SnesHeader.fill(0);
   SnesHeader[0] = 'A';
-  for (size_t i = 0; i < GetParam().bytes.size(); ++i) SnesHeader[GetParam().offset + i] = GetParam().bytes[i];
+  for (size_t i = 0; i < GetParam().bytes.size(); ++i)
+    SnesHeader[GetParam().offset + i] = GetParam().bytes[i];
   FakeHost host;
   SnesAnalyze(host);
   EXPECT_NE(host.Pane(kStats).find(GetParam().line), std::string::npos) << host.Pane(kStats);
@@ -110,29 +112,28 @@ TEST_P(SnesStatisticsLineTest, DescribesTheField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SnesStatisticsLineTest,
-    ::testing::Values(LineCase{21, {0x31}, "Bank size: HiROM (64 kB banks)\r\nROM speed: FastROM\r\n"},
-                      LineCase{21, {0x20}, "Bank size: LoROM (32 kB banks)\r\nROM speed: SlowROM\r\n"},
-                      LineCase{21, {0x30}, "Bank size: LoROM (32 kB banks)\r\nROM speed: FastROM\r\n"},
-                      LineCase{21, {0x23}, "Bank size: Unknown\r\n"},
-                      LineCase{21, {0x23, 0, 0, 3}, "SRAM addr: 700000\r\n"},  // handled as LoROM
-                      LineCase{21, {0x31, 0, 0, 3}, "SRAM size: 3 (8 kB)\r\nSRAM addr: 206000\r\n"},
-                      LineCase{23, {10}, "ROM size: 10 (1024 kB)\r\n"},
-                      LineCase{23, {12}, "ROM size: 12 (4096 kB)\r\n"},
-                      LineCase{24, {3}, "SRAM size: 3 (8 kB)\r\n"},
-                      LineCase{30, {0x34, 0x12}, "Checksum: 1234\r\n"},
-                      LineCase{30, {0x05, 0x00}, "Checksum: 05\r\n"},
-                      LineCase{30, {0xCD, 0x0A}, "Checksum: ACD\r\n"},
-                      LineCase{22, {0x13}, "ROM type: 19 (ROM and Super FX chip)\r\n"},
-                      LineCase{22, {0xE3}, "ROM type: 227 (ROM, RAM and GameBoy data)\r\n"},
-                      LineCase{22, {0xF6}, "ROM type: 246 (ROM and DSP2 chip)\r\n"},
-                      LineCase{22, {5}, "ROM type: 5 (ROM, Save RAM and DSP1 chip)\r\n"},
-                      LineCase{22, {6}, "ROM type: 6 (Unknown)\r\n"},
-                      LineCase{0, {'S', 'U', 'P', 'E', 'R', ' ', 'M', 'E', 'T', 'R', 'O', 'I', 'D', ' ',
-                                   'D', 'E', 'M', 'O', ' ', 'X', 'Y', 0x20},
-                               "Cartridge name:\r\nSUPER METROID DEMO XY\r\n\r\n"},
-                      LineCase{0, {'Z', 'E', 0, 'L'}, "Cartridge name:\r\nZE\r\n\r\n"},
-                      // half-width katakana of a Japanese title
-                      LineCase{0, {0xB6, 0xB0, 0, 0}, "Cartridge name:\r\n\xEF\xBD\xB6\xEF\xBD\xB0\r\n\r\n"}));
+    ::testing::Values(
+        LineCase{21, {0x31}, "Bank size: HiROM (64 kB banks)\r\nROM speed: FastROM\r\n"},
+        LineCase{21, {0x20}, "Bank size: LoROM (32 kB banks)\r\nROM speed: SlowROM\r\n"},
+        LineCase{21, {0x30}, "Bank size: LoROM (32 kB banks)\r\nROM speed: FastROM\r\n"},
+        LineCase{21, {0x23}, "Bank size: Unknown\r\n"},
+        LineCase{21, {0x23, 0, 0, 3}, "SRAM addr: 700000\r\n"},  // handled as LoROM
+        LineCase{21, {0x31, 0, 0, 3}, "SRAM size: 3 (8 kB)\r\nSRAM addr: 206000\r\n"},
+        LineCase{23, {10}, "ROM size: 10 (1024 kB)\r\n"}, LineCase{23, {12}, "ROM size: 12 (4096 kB)\r\n"},
+        LineCase{24, {3}, "SRAM size: 3 (8 kB)\r\n"}, LineCase{30, {0x34, 0x12}, "Checksum: 1234\r\n"},
+        LineCase{30, {0x05, 0x00}, "Checksum: 05\r\n"}, LineCase{30, {0xCD, 0x0A}, "Checksum: ACD\r\n"},
+        LineCase{22, {0x13}, "ROM type: 19 (ROM and Super FX chip)\r\n"},
+        LineCase{22, {0xE3}, "ROM type: 227 (ROM, RAM and GameBoy data)\r\n"},
+        LineCase{22, {0xF6}, "ROM type: 246 (ROM and DSP2 chip)\r\n"},
+        LineCase{22, {5}, "ROM type: 5 (ROM, Save RAM and DSP1 chip)\r\n"},
+        LineCase{22, {6}, "ROM type: 6 (Unknown)\r\n"},
+        LineCase{0,
+                 {'S', 'U', 'P', 'E', 'R', ' ', 'M', 'E', 'T', 'R', 'O',
+                  'I', 'D', ' ', 'D', 'E', 'M', 'O', ' ', 'X', 'Y', 0x20},
+                 "Cartridge name:\r\nSUPER METROID DEMO XY\r\n\r\n"},
+        LineCase{0, {'Z', 'E', 0, 'L'}, "Cartridge name:\r\nZE\r\n\r\n"},
+        // half-width katakana of a Japanese title
+        LineCase{0, {0xB6, 0xB0, 0, 0}, "Cartridge name:\r\n\xEF\xBD\xB6\xEF\xBD\xB0\r\n\r\n"}));
 
 TEST(SnesAnalyzeTest, AnalyzeRunsAsOperationOne) {
   testing::PinTime();

@@ -39,12 +39,15 @@ TEST(SnesBenchTest, TheAdapterUndoesTheDataAndCommandWiring) {
     CardWrite(PPI_A_PORT_B, SnesDataToPort(static_cast<uint8_t>(v)));
     ASSERT_EQ(sim::SnesExtension::Slot(bench.Card().Lines()).data, v);
   }
-  for (int v = 0; v < 256; ++v) EXPECT_EQ(SnesPortToData(sim::SnesExtension::DataToPort(static_cast<uint8_t>(v))), v);
+  for (int v = 0; v < 256; ++v)
+    EXPECT_EQ(SnesPortToData(sim::SnesExtension::DataToPort(static_cast<uint8_t>(v))), v);
   const struct {
     uint8_t command;
     bool rd, wr, rame, romsel;
-  } commands[] = {{0xF6, false, true, true, false}, {0xFE, false, true, true, true},
-                  {0xF7, true, true, true, false}, {0xF4, false, false, true, false}};
+  } commands[] = {{0xF6, false, true, true, false},
+                  {0xFE, false, true, true, true},
+                  {0xF7, true, true, true, false},
+                  {0xF4, false, false, true, false}};
   for (const auto& c : commands) {
     SnesSetCommandBits(c.command);
     const auto slot = sim::SnesExtension::Slot(bench.Card().Lines());
@@ -76,35 +79,34 @@ TEST_P(SnesDecodeTest, BoardsSelectLikeTheRealOnes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boards, SnesDecodeTest,
-    ::testing::Values(
-        // LoROM: A15 ignored, 32 kB a bank, banks 0x80+ mirror, RAM at 70-7D:0000-7FFF.
-        DecodeCase{false, 0x00FFC0, false, true, Chip::Rom, 0x7FC0},
-        DecodeCase{false, 0x007FC0, false, true, Chip::Rom, 0x7FC0},
-        DecodeCase{false, 0x010000, false, true, Chip::Rom, 0x8000},
-        DecodeCase{false, 0x818000, false, true, Chip::Rom, 0x8000},
-        DecodeCase{false, 0x1F7FFF, false, true, Chip::Rom, 0xFFFFF},
-        DecodeCase{false, 0x200000, false, true, Chip::Rom, 0},  // 1 MB repeats
-        DecodeCase{false, 0x700000, false, true, Chip::Ram, 0},
-        DecodeCase{false, 0x701FFF, false, true, Chip::Ram, 0x1FFF},
-        DecodeCase{false, 0x702000, false, true, Chip::Ram, 0},  // 8 kB repeats
-        DecodeCase{false, 0x708000, false, true, Chip::Rom, (0x70u << 15) % (1 << 20)},
-        DecodeCase{false, 0x700000, false, false, Chip::None, 0},  // RAM enable low
-        DecodeCase{false, 0x700000, true, true, Chip::None, 0},    // /ROMSEL high
-        DecodeCase{false, 0x00FFC0, true, true, Chip::None, 0},
-        // HiROM: A0-A21 while /ROMSEL low, RAM at 20-3F:6000-7FFF while it is high.
-        DecodeCase{true, 0x00FFC0, false, true, Chip::Rom, 0xFFC0},
-        DecodeCase{true, 0x0F1234, false, true, Chip::Rom, 0xF1234},
-        DecodeCase{true, 0xC01234, false, true, Chip::Rom, 0x01234},
-        DecodeCase{true, 0x206000, false, true, Chip::Rom, 0x06000},
-        DecodeCase{true, 0x206000, true, true, Chip::Ram, 0},
-        DecodeCase{true, 0x207FFF, true, true, Chip::Ram, 0x1FFF},
-        DecodeCase{true, 0xA06001, true, true, Chip::Ram, 1},
-        DecodeCase{true, 0x205FFF, true, true, Chip::None, 0},
-        DecodeCase{true, 0x208000, true, true, Chip::None, 0},
-        DecodeCase{true, 0x406000, true, true, Chip::None, 0},
-        DecodeCase{true, 0x206000, true, false, Chip::None, 0}));
+INSTANTIATE_TEST_SUITE_P(Boards, SnesDecodeTest,
+                         ::testing::Values(
+                             // LoROM: A15 ignored, 32 kB a bank, banks 0x80+ mirror, RAM at 70-7D:0000-7FFF.
+                             DecodeCase{false, 0x00FFC0, false, true, Chip::Rom, 0x7FC0},
+                             DecodeCase{false, 0x007FC0, false, true, Chip::Rom, 0x7FC0},
+                             DecodeCase{false, 0x010000, false, true, Chip::Rom, 0x8000},
+                             DecodeCase{false, 0x818000, false, true, Chip::Rom, 0x8000},
+                             DecodeCase{false, 0x1F7FFF, false, true, Chip::Rom, 0xFFFFF},
+                             DecodeCase{false, 0x200000, false, true, Chip::Rom, 0},  // 1 MB repeats
+                             DecodeCase{false, 0x700000, false, true, Chip::Ram, 0},
+                             DecodeCase{false, 0x701FFF, false, true, Chip::Ram, 0x1FFF},
+                             DecodeCase{false, 0x702000, false, true, Chip::Ram, 0},  // 8 kB repeats
+                             DecodeCase{false, 0x708000, false, true, Chip::Rom, (0x70u << 15) % (1 << 20)},
+                             DecodeCase{false, 0x700000, false, false, Chip::None, 0},  // RAM enable low
+                             DecodeCase{false, 0x700000, true, true, Chip::None, 0},    // /ROMSEL high
+                             DecodeCase{false, 0x00FFC0, true, true, Chip::None, 0},
+                             // HiROM: A0-A21 while /ROMSEL low, RAM at 20-3F:6000-7FFF while it is high.
+                             DecodeCase{true, 0x00FFC0, false, true, Chip::Rom, 0xFFC0},
+                             DecodeCase{true, 0x0F1234, false, true, Chip::Rom, 0xF1234},
+                             DecodeCase{true, 0xC01234, false, true, Chip::Rom, 0x01234},
+                             DecodeCase{true, 0x206000, false, true, Chip::Rom, 0x06000},
+                             DecodeCase{true, 0x206000, true, true, Chip::Ram, 0},
+                             DecodeCase{true, 0x207FFF, true, true, Chip::Ram, 0x1FFF},
+                             DecodeCase{true, 0xA06001, true, true, Chip::Ram, 1},
+                             DecodeCase{true, 0x205FFF, true, true, Chip::None, 0},
+                             DecodeCase{true, 0x208000, true, true, Chip::None, 0},
+                             DecodeCase{true, 0x406000, true, true, Chip::None, 0},
+                             DecodeCase{true, 0x206000, true, false, Chip::None, 0}));
 
 TEST(SnesBenchTest, DemoCartridgesHaveRightChecksumsAndDistinctBanks) {
   for (bool hiRom : {false, true}) {
@@ -169,9 +171,12 @@ TEST(SnesBenchTest, PresetsMakeTheCartridges) {
     bool hiRom;
     size_t romKb, ramKb;
   } good[] = {
-      {"snes:demo", false, 512, 8},          {"snes:demo:lorom", false, 512, 8},
-      {"snes:demo:hirom", true, 512, 2},     {"snes:demo:hirom,rom=4096,ram=8", true, 4096, 8},
-      {"snes:demo,ram=0,rom=32", false, 32, 0}, {"snes:" + dir.Path("game.sfc"), true, 128, 8},
+      {"snes:demo", false, 512, 8},
+      {"snes:demo:lorom", false, 512, 8},
+      {"snes:demo:hirom", true, 512, 2},
+      {"snes:demo:hirom,rom=4096,ram=8", true, 4096, 8},
+      {"snes:demo,ram=0,rom=32", false, 32, 0},
+      {"snes:" + dir.Path("game.sfc"), true, 128, 8},
       {"snes:" + dir.Path("game.sfc") + ",map=lorom", false, 128, 0},
   };
   for (const auto& g : good) {
@@ -185,10 +190,10 @@ TEST(SnesBenchTest, PresetsMakeTheCartridges) {
     EXPECT_EQ(ext->Cartridge()->Rom().size(), g.romKb * 1024);
     EXPECT_EQ(ext->Cartridge()->Ram().Size(), g.ramKb * 1024);
   }
-  for (const std::string& bad : std::vector<std::string>{"snes:demo,rom=100", "snes:demo,colour=red", "snes:demo:midrom",
-                                "snes:" + dir.Path("nope.smc"), "snes:demo,ram=0,save=" + dir.Path("x.srm"),
-                                "snes:demo,stuck0=0x10", "snes:demo,stuck1=0x99999.1",
-                                "snes:" + dir.Path("game.sfc") + ",map=exrom"}) {
+  for (const std::string& bad : std::vector<std::string>{
+           "snes:demo,rom=100", "snes:demo,colour=red", "snes:demo:midrom", "snes:" + dir.Path("nope.smc"),
+           "snes:demo,ram=0,save=" + dir.Path("x.srm"), "snes:demo,stuck0=0x10", "snes:demo,stuck1=0x99999.1",
+           "snes:" + dir.Path("game.sfc") + ",map=exrom"}) {
     SCOPED_TRACE(bad);
     sim::Bench bench;
     std::string error;
@@ -222,6 +227,19 @@ TEST(SnesBenchTest, BatteryRamLivesInTheSaveFile) {
   ASSERT_TRUE(again.Apply("snes:demo,save=" + save, error)) << error;
   auto ext = std::dynamic_pointer_cast<sim::SnesExtension>(again.Plugged());
   EXPECT_EQ(ext->Cartridge()->Ram().Bytes(), written);
+}
+
+TEST(SnesBenchTest, StuckBitPresets) {
+  sim::Bench bench;
+  std::string error;
+  ASSERT_TRUE(bench.Apply("snes:demo,stuck0=0x10.2,stuck0=0x20.7,stuck1=5.0", error)) << error;
+  auto& ram = std::dynamic_pointer_cast<sim::SnesExtension>(bench.Plugged())->Cartridge()->Ram();
+  ram.Bytes().assign(ram.Size(), 0xFF);
+  EXPECT_EQ(ram.Read(0x10), 0xFB);
+  EXPECT_EQ(ram.Read(0x20), 0x7F);
+  ram.Bytes().assign(ram.Size(), 0x00);
+  EXPECT_EQ(ram.Read(5), 0x01);
+  EXPECT_EQ(ram.Read(6), 0x00);
 }
 
 TEST(SnesBenchTest, StuckBitHoldsItsLevel) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
 #include "SnesTestSupport.h"
+#include "app/Settings.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesControls.h"
@@ -29,19 +29,18 @@ TEST_P(SnesAddressTest, ReadPutsTheAddressOnTheThreeRegistersInOrder) {
   const AddressCase c = GetParam();
   SnesReadByte(c.address);
   EXPECT_EQ(bench.trace.Accesses(), (std::vector<sim::BusAccess>{W(0x305, c.ppiBPortB), W(0x306, c.ppiBPortC),
-                                                                  W(0x300, c.ppiAPortA), R(0x301, 0xFF)}));
+                                                                 W(0x300, c.ppiAPortA), R(0x301, 0xFF)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, SnesAddressTest,
-                         ::testing::Values(AddressCase{0x00FFC0, 0xFF, 0x05, 0x00}, AddressCase{0x700000, 0x00, 0x00, 0x2A},
-                                           AddressCase{0x206000, 0x28, 0x00, 0x08}, AddressCase{0x000001, 0x00, 0x00, 0x40},
-                                           // every line on its own register bit
-                                           AddressCase{0xFFFFFF, 0xFF, 0xFF, 0xFF},
-                                           AddressCase{0x800000, 0x00, 0x00, 0x80},
-                                           AddressCase{0x080000, 0x00, 0x80, 0x00},
-                                           AddressCase{0x008000, 0x80, 0x00, 0x00},
-                                           // bits above A23 are not output
-                                           AddressCase{0x01000000, 0x00, 0x00, 0x00}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, SnesAddressTest,
+    ::testing::Values(AddressCase{0x00FFC0, 0xFF, 0x05, 0x00}, AddressCase{0x700000, 0x00, 0x00, 0x2A},
+                      AddressCase{0x206000, 0x28, 0x00, 0x08}, AddressCase{0x000001, 0x00, 0x00, 0x40},
+                      // every line on its own register bit
+                      AddressCase{0xFFFFFF, 0xFF, 0xFF, 0xFF}, AddressCase{0x800000, 0x00, 0x00, 0x80},
+                      AddressCase{0x080000, 0x00, 0x80, 0x00}, AddressCase{0x008000, 0x80, 0x00, 0x00},
+                      // bits above A23 are not output
+                      AddressCase{0x01000000, 0x00, 0x00, 0x00}));
 
 TEST(SnesBusTest, DataWiring) {
   EXPECT_EQ(SnesDataToPort(0x0F), 0x55);
@@ -58,8 +57,8 @@ TEST(SnesBusTest, PortSetUpAndCommandBits) {
   BenchFixture bench("none");
   SnesSetupPorts();
   SnesSetCommandBits(kSnesReadRom);
-  EXPECT_EQ(bench.trace.Accesses(), (std::vector<sim::BusAccess>{W(0x307, 0x90), W(0x303, 0x8A), W(0x302, 0xFF),
-                                                                  W(0x302, 0xF6)}));
+  EXPECT_EQ(bench.trace.Accesses(),
+            (std::vector<sim::BusAccess>{W(0x307, 0x90), W(0x303, 0x8A), W(0x302, 0xFF), W(0x302, 0xF6)}));
 }
 
 struct WriteCase {
@@ -88,8 +87,9 @@ TEST_P(SnesWriteCycleTest, TenWritesWithTheMapModesCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MapModes, SnesWriteCycleTest,
-                         ::testing::Values(WriteCase{0x20, 0xF7}, WriteCase{0x30, 0xF7}, WriteCase{0x21, 0xFF},
-                                           WriteCase{0x31, 0xFF}, WriteCase{0x22, 0xF7}, WriteCase{0x23, 0xF7},
+                         ::testing::Values(WriteCase{0x20, 0xF7}, WriteCase{0x30, 0xF7},
+                                           WriteCase{0x21, 0xFF}, WriteCase{0x31, 0xFF},
+                                           WriteCase{0x22, 0xF7}, WriteCase{0x23, 0xF7},
                                            WriteCase{0x2F, 0xF7}));
 
 TEST(SnesBusTest, CardAddressOneMovesEveryAccess) {
@@ -162,7 +162,8 @@ TEST(SnesBusTest, SetAddressFromTheField) {
   FakeHost host;
   host.SetText(IDC_SNES_ADDRESS, "00FFC0");
   SnesSetAddressFromField(host);
-  EXPECT_EQ(bench.trace.Accesses(), (std::vector<sim::BusAccess>{W(0x305, 0xFF), W(0x306, 0x05), W(0x300, 0x00)}));
+  EXPECT_EQ(bench.trace.Accesses(),
+            (std::vector<sim::BusAccess>{W(0x305, 0xFF), W(0x306, 0x05), W(0x300, 0x00)}));
   EXPECT_EQ(host.Pane(IDC_SNES_STATUS), "\r\nAddress Set To 00FFC0\r\n");
   EXPECT_EQ(SnesScanAddress("206000"), 0x206000u);
   EXPECT_EQ(SnesScanAddress("FFFFFF"), 0xFFFFFFu);

@@ -77,7 +77,8 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("small.smc"));
   OperationHarness run(host, SnesFamily());
   ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
-  EXPECT_EQ(host.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + std::string(64, '.') + "\r\nChecksum OK!\r\n" + kFinished);
+  EXPECT_EQ(host.Pane(kStatus),
+            kStarted + "Reading chunk 0\r\n" + std::string(64, '.') + "\r\nChecksum OK!\r\n" + kFinished);
 }
 
 TEST_F(SnesDumpTest, CopierHeaderImageDumpsWithoutTheHeader) {
@@ -114,10 +115,11 @@ TEST_F(SnesDumpTest, RomSizeCodeBeyondAnyCartridgeStops) {
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("huge.smc"));
   OperationHarness run(host, SnesFamily());
   EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
-  EXPECT_EQ(host.Pane(kStatus), kStarted +
-                                    "ROM size code 14 is beyond any SNES cartridge (over 8 MB): the header was "
-                                    "misread, nothing is dumped.\r\n" +
-                                    kTerminated);
+  EXPECT_EQ(host.Pane(kStatus),
+            kStarted +
+                "ROM size code 14 is beyond any SNES cartridge (over 8 MB): the header was "
+                "misread, nothing is dumped.\r\n" +
+                kTerminated);
   EXPECT_EQ(testing::ReadsIn(bench.Trace()), 64u);  // the header only
   EXPECT_TRUE(host.Boxes().empty());
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("huge.smc")).empty());

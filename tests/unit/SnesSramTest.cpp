@@ -18,8 +18,12 @@ using testing::SnesBench;
 
 constexpr int kStatus = IDC_SNES_STATUS;
 
-std::string Started(const char* name) { return std::string("-------- ") + name + " started at 12:00:00 --------\r\n\r\n"; }
-std::string Finished(const char* name) { return std::string("\r\n-------- ") + name + " finished at 12:00:00 --------\r\n"; }
+std::string Started(const char* name) {
+  return std::string("-------- ") + name + " started at 12:00:00 --------\r\n\r\n";
+}
+std::string Finished(const char* name) {
+  return std::string("\r\n-------- ") + name + " finished at 12:00:00 --------\r\n";
+}
 std::string Terminated(const char* name) {
   return std::string("\r\n\r\n-------- ") + name + " terminated at 12:00:00 --------\r\n\r\n";
 }
@@ -82,8 +86,8 @@ TEST_P(SnesSramSizeTest, SaveRestoreTestClear) {
   ASSERT_TRUE(testing::WriteFileBytes(dir.Path("other.srm"), other));
   ASSERT_TRUE(Run(kSnesRestoreSram, dir.Path("other.srm")));
   EXPECT_TRUE(bench.Ram() == other);
-  EXPECT_EQ(Status(), Started("Restoring Static RAM") + "Restoring SRAM\r\n" + std::string(dots, '.') + "\r\n" +
-                          Finished("Restoring Static RAM"));
+  EXPECT_EQ(Status(), Started("Restoring Static RAM") + "Restoring SRAM\r\n" + std::string(dots, '.') +
+                          "\r\n" + Finished("Restoring Static RAM"));
 
   ASSERT_TRUE(Run(kSnesTestSram));
   EXPECT_TRUE(EndsWith(Status(), "OK!\r\n" + Finished("Testing")));
@@ -105,10 +109,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SnesSramSizeTest,
 TEST_F(SnesSramTest, PassingTestOnEightKilobytesExactly) {
   SnesBench bench(false, 64, 8);
   ASSERT_TRUE(Run(kSnesTestSram));
-  EXPECT_EQ(Status(), Started("Testing") + "Testing Static RAM:\r\n\r\n"
-                      "Writing 0xFF's\r\n..\r\nVerifying 0xFF's\r\n..\r\n"
-                      "Writing 0x00's\r\n..\r\nVerifying 0x00's\r\n..\r\n"
-                      "OK!\r\n" + Finished("Testing"));
+  EXPECT_EQ(Status(), Started("Testing") +
+                          "Testing Static RAM:\r\n\r\n"
+                          "Writing 0xFF's\r\n..\r\nVerifying 0xFF's\r\n..\r\n"
+                          "Writing 0x00's\r\n..\r\nVerifying 0x00's\r\n..\r\n"
+                          "OK!\r\n" +
+                          Finished("Testing"));
 }
 
 TEST_F(SnesSramTest, StuckBitFailsAtTheFirstBadAddress) {
@@ -117,7 +123,8 @@ TEST_F(SnesSramTest, StuckBitFailsAtTheFirstBadAddress) {
     bench.Cartridge().Ram().SetStuckBit(0x10, 2, false);
     bench.Cartridge().Ram().SetStuckBit(0x20, 5, false);
     EXPECT_FALSE(Run(kSnesTestSram));
-    EXPECT_TRUE(EndsWith(Status(), "Verifying 0xFF's\r\n.\r\n\r\nError at address 0x700010\r\n" + Terminated("Testing")))
+    EXPECT_TRUE(EndsWith(
+        Status(), "Verifying 0xFF's\r\n.\r\n\r\nError at address 0x700010\r\n" + Terminated("Testing")))
         << Status();
     EXPECT_EQ(Status().find("Writing 0x00's"), std::string::npos);
   }
@@ -125,7 +132,8 @@ TEST_F(SnesSramTest, StuckBitFailsAtTheFirstBadAddress) {
     SnesBench bench(true, 64, 2);
     bench.Cartridge().Ram().SetStuckBit(0x7FF, 0, true);
     EXPECT_FALSE(Run(kSnesTestSram));
-    EXPECT_TRUE(EndsWith(Status(), "Verifying 0x00's\r\n.\r\n\r\nError at address 0x2067FF\r\n" + Terminated("Testing")))
+    EXPECT_TRUE(EndsWith(
+        Status(), "Verifying 0x00's\r\n.\r\n\r\nError at address 0x2067FF\r\n" + Terminated("Testing")))
         << Status();
   }
 }
@@ -140,7 +148,8 @@ TEST_F(SnesSramTest, ShortRestoreFileLeavesTheRamAsItWas) {
     EXPECT_FALSE(Run(kSnesRestoreSram, dir.Path("short.srm")));
     EXPECT_TRUE(bench.Ram() == before);
     EXPECT_EQ(testing::WriteCyclesIn(bench.Trace()), 0u);
-    EXPECT_TRUE(EndsWith(Status(), "Restoring SRAM\r\nUnexpected End Of File!\r\n" + Terminated("Restoring Static RAM")));
+    EXPECT_TRUE(EndsWith(
+        Status(), "Restoring SRAM\r\nUnexpected End Of File!\r\n" + Terminated("Restoring Static RAM")));
     ASSERT_EQ(host->Boxes().size(), 1u);
     EXPECT_EQ(host->Boxes()[0].text, "An error occurred while reading \"" + dir.Path("short.srm") +
                                          "\"!\n\nPlease correct the problem and try again.");
@@ -208,13 +217,16 @@ TEST_F(SnesSramTest, SizeCodeBeyondAnyBoardTouchesNothing) {
   SnesBench bench(testing::SnesCartridgeWithHeader(false, 64, 8, 24, 9));
   const std::vector<uint8_t> before = bench.Ram();
   ASSERT_TRUE(testing::WriteFileBytes(dir.Path("x.srm"), std::vector<uint8_t>(1 << 20, 0x11)));
-  const char* line = "SRAM size code 9 is beyond any SNES cartridge (over 256 kB): the header was misread, "
-                     "the Static RAM is left alone.\r\n";
+  const char* line =
+      "SRAM size code 9 is beyond any SNES cartridge (over 256 kB): the header was misread, "
+      "the Static RAM is left alone.\r\n";
   const struct {
     int code;
     const char* name;
-  } cases[] = {{kSnesSaveSram, "Saving Static RAM"}, {kSnesRestoreSram, "Restoring Static RAM"},
-               {kSnesClearSram, "Clearing"}, {kSnesTestSram, "Testing"}};
+  } cases[] = {{kSnesSaveSram, "Saving Static RAM"},
+               {kSnesRestoreSram, "Restoring Static RAM"},
+               {kSnesClearSram, "Clearing"},
+               {kSnesTestSram, "Testing"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(Run(c.code, dir.Path(c.code == kSnesSaveSram ? "out.srm" : "x.srm")));
