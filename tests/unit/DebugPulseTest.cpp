@@ -165,5 +165,18 @@ TEST_F(DebugPulseTest, TestConnectorLoopsCHighOntoCLow) {
   EXPECT_EQ(values.cLow, 0x8u);
 }
 
+// Every tick starts with the mode word, and a mode word clears the 8255's output latches;
+// a port read before its strapped partner is written therefore sees the partner at 0, tick
+// after tick (here first B driving A).
+TEST_F(DebugPulseTest, PartnerReadBeforeItsWriteSeesTheClearedLatch) {
+  PlugTestConnector();
+  PortValues first{0, 0x01, 0, 0, 0}, second;
+  for (int tick = 0; tick < 2; ++tick) {
+    PulseCard({true, false, true, true}, first, kAllIn, second, 0);
+    EXPECT_EQ(first.a, 0x00u) << tick;
+  }
+  EXPECT_EQ(card_.Lines().Byte(PPI_A_PORT_B), 0x01);  // yet B drives its value between ticks
+}
+
 }  // namespace
 }  // namespace ostrel
