@@ -21,6 +21,7 @@
 #include "snes/CSnesDlg.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
+#include "snes/SnesEntry.h"
 #include "snes/SnesOperations.h"
 
 namespace ostrel {
@@ -360,6 +361,16 @@ TEST_F(SnesDlgTest, PreferencesOpensModally) {
     EXPECT_EQ(bench.trace.Size(), 0u);
     Click(d, IDC_SNES_MAIN_MENU);
   });
+}
+
+TEST_F(SnesDlgTest, TheMainMenusEntryOpensTheDialog) {
+  QuietWarnings();
+  WhenDialogOpens snes(IDD_SNES, [](CDialog& d) {
+    EXPECT_NE(dynamic_cast<CSnesDlg*>(&d), nullptr);
+    Click(d, IDC_SNES_MAIN_MENU);
+  });
+  RunSnesDialog(nullptr);
+  EXPECT_TRUE(snes.Fired());
 }
 
 // Every caption fits its control and every control lies inside the window.
