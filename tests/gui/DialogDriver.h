@@ -202,6 +202,8 @@ class WhenDialogOpens {
     QObject::connect(timer_.get(), &QTimer::timeout, [this, timeoutMs] {
       for (CDialog* d : CDialog::AliveDialogs()) {
         if (d->Number() == number_ && d->isVisible() && !d->Ended()) {
+          if (!shown_.isValid()) shown_.start();
+          if (!d->isActiveWindow() && shown_.elapsed() < 2000) return;
           timer_->stop();
           fired_ = true;
           action_(*d);
@@ -222,6 +224,7 @@ class WhenDialogOpens {
   std::function<void(CDialog&)> action_;
   std::unique_ptr<QTimer> timer_;
   QElapsedTimer clock_;
+  QElapsedTimer shown_;
   bool fired_ = false;
 };
 
@@ -231,8 +234,12 @@ inline int RunModal(CDialog& dialog, const std::function<void(CDialog&)>& whileO
   bool done = false;
   QTimer starter;
   starter.setSingleShot(false);
+  QElapsedTimer shown;
   QObject::connect(&starter, &QTimer::timeout, [&] {
     if (done || !dialog.isVisible()) return;
+    // Keyboard and focus need the window active; a busy machine may take a moment.
+    if (!shown.isValid()) shown.start();
+    if (!dialog.isActiveWindow() && shown.elapsed() < 2000) return;
     done = true;
     starter.stop();
     if (whileOpen) whileOpen(dialog);
