@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
 #include "ops/TimeText.h"
@@ -238,19 +242,26 @@ TEST_F(SnesSramTest, SizeCodeBeyondAnyBoardTouchesNothing) {
 
 // A restore written to the bench's battery RAM is still there in a later run.
 TEST_F(SnesSramTest, RestoredSaveSurvivesIntoTheNextRun) {
-  const std::string battery = dir.Path("battery.srm");
-  std::vector<uint8_t> save(8192);
-  for (size_t i = 0; i < save.size(); ++i) save[i] = static_cast<uint8_t>(i * 31 + 5);
-  ASSERT_TRUE(testing::WriteFileBytes(dir.Path("mine.srm"), save));
-  {
-    testing::BenchFixture bench("snes:demo:hirom,ram=8,save=" + battery);
+  for (const char* board : {"snes:demo:lorom,ram=2", "snes:demo:lorom,ram=8", "snes:demo:lorom,ram=32",
+                            "snes:demo:hirom,ram=2", "snes:demo:hirom,ram=8"}) {
+    SCOPED_TRACE(board);
+    const std::string battery = dir.Path("battery.srm");
+    std::filesystem::remove(battery);
+    const size_t size = static_cast<size_t>(std::atoi(std::strstr(board, "ram=") + 4)) * 1024;
+    std::vector<uint8_t> save(size);
+    for (size_t i = 0; i < save.size(); ++i) save[i] = static_cast<uint8_t>(i * 31 + 5 + (i >> 9));
+    ASSERT_TRUE(testing::WriteFileBytes(dir.Path("mine.srm"), save));
+    const std::string preset = std::string(board) + ",save=" + battery;
+    {
+      testing::BenchFixture bench(preset);
+      SnesForgetCartridge();
+      ASSERT_TRUE(Run(kSnesRestoreSram, dir.Path("mine.srm")));
+    }
+    testing::BenchFixture bench(preset);
     SnesForgetCartridge();
-    ASSERT_TRUE(Run(kSnesRestoreSram, dir.Path("mine.srm")));
+    ASSERT_TRUE(Run(kSnesSaveSram, dir.Path("back.srm")));
+    EXPECT_TRUE(testing::ReadFileBytes(dir.Path("back.srm")) == save);
   }
-  testing::BenchFixture bench("snes:demo:hirom,ram=8,save=" + battery);
-  SnesForgetCartridge();
-  ASSERT_TRUE(Run(kSnesSaveSram, dir.Path("back.srm")));
-  EXPECT_TRUE(testing::ReadFileBytes(dir.Path("back.srm")) == save);
 }
 
 TEST_F(SnesSramTest, StopDuringRestore) {
