@@ -17,7 +17,7 @@ struct SnesDemoSpec {
   size_t ramKb = 8;    // 0 or a power of two up to 256
 };
 
-// Empty when the spec is not a possible cartridge.
+// Empty when no cartridge could be built that way.
 std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoSpec& spec);
 std::unique_ptr<SnesCartridge> MakeSnesDemoCartridge(const SnesDemoSpec& spec);
 bool ValidSnesDemoSpec(const SnesDemoSpec& spec);
