@@ -156,12 +156,7 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
   if (a.options.count("--length") && op != "save-bank")
     return UsageError("nes " + op + ": --length is for save-bank");
 
-  // The NES dialog's opening question.
-  if (!ConfirmWarning(host, kNesWarningText, kNesWarningCaption)) {
-    std::fprintf(stderr, "ostrel-cli: nes %s: not confirmed, nothing done\n", op.c_str());
-    return kExitTerminated;
-  }
-
+  // Typing the command answers the dialog's "attach the NES extension" question.
   const OperationFamily nesFamily = CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true);
   if (op == "analyze" || op == "save") {
     int mapper = NesTextNumber(host.ControlText(IDC_NES_MAPPER));

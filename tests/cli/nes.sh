@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# ostrel-cli nes: analysis, images (saved, plugged back in, saved again), the
+# advanced tools, failures and exit statuses.
+set -u
+cli="$1"
+fail() { echo "FAIL: $*"; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME="$tmp/config"
+cd "$tmp" || exit 1
+
+out=$("$cli" --simulate nes:demo:4,prg=64,chr=32 nes analyze --mapper 4) || fail "analyze exits 0"
+grep -qx 'Number Of Program Banks: 4' <<<"$out" || fail "four program banks"
+grep -qx 'Number Of Character Banks: 4' <<<"$out" || fail "four character banks"
+grep -qx 'Type Of Character Banks: VROM' <<<"$out" || fail "character ROM"
+grep -q $'\r' <<<"$out" && fail "pane line ends are printed as plain line ends"
+
+out=$("$cli" --simulate nes:demo:1,prg=64,chr=16 nes save First --verify verify --battery) || fail "save exits 0"
+[ "$(stat -c %s first.nes)" -eq $((16 + 65536 + 16384)) ] || fail "iNES image, name completed in lower case"
+[ "$(grep -c '^Verifying bank' <<<"$out")" -eq 8 ] || fail "every bank verified"
+"$cli" --simulate nes:first.nes nes save second.nes --battery >/dev/null || fail "saving the file cartridge"
+cmp -s first.nes second.nes || fail "the image of the image is the image"
+"$cli" --simulate nes:first.nes nes save third --format raw >/dev/null || fail "raw save"
+cmp -s <(tail -c +17 first.nes) third.nes || fail "raw is the image without its header"
+
+out=$("$cli" --simulate nes:demo:2,prg=64,chr=ram nes save ux --mapper 2 --mirroring vertical --video-memory '??') || fail "UxROM save"
+grep -qx '00C001 <- 1' <<<"$out" || fail "bus-conflict write line"
+grep -q 'Reading CHR' <<<"$out" && fail "no character banks with VRAM"
+[ "$(od -An -tx1 -j4 -N3 ux.nes | tr -d ' ')" = "040021" ] || fail "header: 4 x 16 kB, no CHR, mapper 2 vertical"
+
+out=$("$cli" --simulate nes:demo:0,flaky=0.01,seed=3 nes save flaky --mapper 0 --verify x2)
+[ $? -eq 1 ] || fail "a flaky bench terminates the save"
+grep -q '^Error reading address 0x00' <<<"$out" || fail "the double read's error line"
+grep -q 'Saving terminated' <<<"$out" || fail "terminated line"
+
+out=$("$cli" --simulate nes:demo nes analyze --mapper 5)
+[ $? -eq 1 ] || fail "an unsupported mapper is refused"
+grep -qx 'iNES Memory Mapper #5 Not Supported Yet!' <<<"$out" || fail "the refusal line"
+
+out=$("$cli" --simulate nes:none nes checksum prg) || fail "checksum exits 0"
+grep -qx '1FE000 1FE000 1FE000 1FE000 (4x8kb)' <<<"$out" || fail "an empty slot sums as all ones"
+out=$("$cli" --simulate nes:demo:7 --trace trace nes write prg 8002 2) || fail "write exits 0"
+grep -qx 'Write To PRG Memory: 02h --> (8002)' <<<"$out" || fail "the write line"
+grep -q '^W 0x302 0x02$' trace || fail "the value on the program data port"
+out=$("$cli" --simulate nes:none nes read chr 1fff) || fail "read exits 0"
+grep -qx 'Read From CHR Memory: (1FFF) --> FFh ' <<<"$out" || fail "the read line"
+
+out=$("$cli" --simulate nes:demo:3 nes save-bank chr Bank --length 8) || fail "save-bank exits 0"
+[ "$(stat -c %s bank.bnk)" -eq 8192 ] || fail "an 8 kB bank file"
+grep -q 'Saving 8kb of CHR memory to "bank.bnk" \.' <<<"$out" || fail "the bank save line"
+
+"$cli" --simulate nes:demo nes save-bank prg x --length 5 >/dev/null 2>&1
+[ $? -eq 2 ] || fail "a bad length is a usage error"
+"$cli" --simulate nes:demo nes read prg >/dev/null 2>&1
+[ $? -eq 2 ] || fail "a missing address is a usage error"
+"$cli" --simulate nes:demo nes analyze --mapper 13 >/dev/null 2>&1
+[ $? -eq 2 ] || fail "a mapper outside the list is a usage error"
+exit 0
