@@ -42,9 +42,12 @@ struct ButtonPictures {
   int id, normal, pressed, disabled;
 };
 constexpr ButtonPictures kButtonPictures[] = {
-    {IDC_NES, 139, 140, 0},          {IDC_SNES, 130, 131, 0},
-    {IDC_GAMEBOY, 134, 135, 0},      {IDC_GENESIS, 136, 137, 138},
-    {IDC_MASTER_SYSTEM, 144, 145, 146}, {IDC_GAME_GEAR, 141, 142, 143},
+    {IDC_NES, 139, 140, 0},
+    {IDC_SNES, 130, 131, 0},
+    {IDC_GAMEBOY, 134, 135, 0},
+    {IDC_GENESIS, 136, 137, 138},
+    {IDC_MASTER_SYSTEM, 144, 145, 146},
+    {IDC_GAME_GEAR, 141, 142, 143},
     {IDC_DEBUG, 132, 133, 0},
 };
 
@@ -97,7 +100,8 @@ bool CMainMenuDlg::OnInitDialog() {
   icon_ = ProgramIcon(kIcon);
   setWindowIcon(icon_);
   for (const ButtonPictures& b : kButtonPictures) {
-    if (CPictureButton* button = PictureButton(b.id)) button->LoadPictures(b.normal, b.pressed, 0, b.disabled);
+    if (CPictureButton* button = PictureButton(b.id))
+      button->LoadPictures(b.normal, b.pressed, 0, b.disabled);
   }
   for (int id : kDisabledButtons) Enable(id, false);
   LoadSettings();
@@ -113,11 +117,15 @@ void CMainMenuDlg::ShowSplash() {
     splash.move(area.center() - QPoint(splash.width() / 2, splash.height() / 2));
   }
   splash.Create();
-  splash.raise();
-  splash.activateWindow();
+  // The offscreen platform of the tests has no stacking order to change.
+  const bool stacking = QGuiApplication::platformName() != "offscreen";
+  if (stacking) {
+    splash.raise();
+    splash.activateWindow();
+  }
   const SplashTiming& t = Timing();
   for (int step = 0; step < t.steps; ++step) {
-    splash.raise();
+    if (stacking) splash.raise();
     // Let the window system map and draw it, but take no input while it stands.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     splash.repaint();
@@ -131,9 +139,15 @@ void CMainMenuDlg::OnSysCommand(int command) {
   if ((command & 0xFFF0) == IDM_ABOUTBOX) OnAbout();
 }
 
-void CMainMenuDlg::OnNes() { RunNesDialog(this); }
-void CMainMenuDlg::OnSnes() { RunSnesDialog(this); }
-void CMainMenuDlg::OnGameboy() { RunGameboyDialog(this); }
+void CMainMenuDlg::OnNes() {
+  RunNesDialog(this);
+}
+void CMainMenuDlg::OnSnes() {
+  RunSnesDialog(this);
+}
+void CMainMenuDlg::OnGameboy() {
+  RunGameboyDialog(this);
+}
 
 void CMainMenuDlg::OnGenesis() {
   CGenesisDlg dlg(this);
@@ -150,15 +164,21 @@ void CMainMenuDlg::OnGameGear() {
   dlg.DoModal();
 }
 
-void CMainMenuDlg::OnDebug() { RunDebugSystemDialog(this); }
+void CMainMenuDlg::OnDebug() {
+  RunDebugSystemDialog(this);
+}
 
-void CMainMenuDlg::OnPreferences() { RunPreferences(this); }
+void CMainMenuDlg::OnPreferences() {
+  RunPreferences(this);
+}
 
 void CMainMenuDlg::OnAbout() {
   CAboutDlg dlg(this);
   dlg.DoModal();
 }
 
-void CMainMenuDlg::OnHelp() { ShowHelp(this, kHelpTopic); }
+void CMainMenuDlg::OnHelp() {
+  ShowHelp(this, kHelpTopic);
+}
 
 }  // namespace ostrel

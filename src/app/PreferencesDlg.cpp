@@ -5,9 +5,9 @@
 #include <climits>
 
 #include "app/Settings.h"
+#include "res/PreferencesTemplate.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
-#include "res/PreferencesTemplate.h"
 
 namespace ostrel {
 
@@ -86,7 +86,9 @@ void CPreferencesDlg::OnOK() {
   EndDialog(IDOK);
 }
 
-void CPreferencesDlg::OnHelp() { ShowHelp(this, kHelpTopic); }
+void CPreferencesDlg::OnHelp() {
+  ShowHelp(this, kHelpTopic);
+}
 
 int RunPreferences(QWidget* owner) {
   CPreferencesDlg dlg(owner);

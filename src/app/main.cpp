@@ -1,3 +1,5 @@
 #include "app/OstrelApp.h"
 
-int main(int argc, char** argv) { return ostrel::RunOstrel(argc, argv); }
+int main(int argc, char** argv) {
+  return ostrel::RunOstrel(argc, argv);
+}

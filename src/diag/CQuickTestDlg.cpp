@@ -16,7 +16,8 @@ constexpr int kCode = 0;
 CQuickTestDlg::CQuickTestDlg(QWidget* owner)
     : CDialog(QuickTestTemplate(), owner),
       op_(*this, Dispatcher(), QuickTestFamily(),
-          BackgroundOperation::Hooks{[this] { UpdateButtons(); }, [this](int) { test_.ClearSummary(); }, {}}) {
+          BackgroundOperation::Hooks{
+              [this] { UpdateButtons(); }, [this](int) { test_.ClearSummary(); }, {}}) {
   SetHelpTopic(kHelpTopic);
   SetHandlers<CQuickTestDlg>({
       {IDC_QUICKTEST_START, Notify::Clicked, &CQuickTestDlg::OnStart},
@@ -45,7 +46,8 @@ bool CQuickTestDlg::OnInitDialog() {
 void CQuickTestDlg::UpdateButtons() {
   const bool running = op_.AnyRunning();
   SetText(IDC_QUICKTEST_START, running ? "Stop" : "Start");
-  for (int id : {IDC_QUICKTEST_PREFERENCES, IDC_QUICKTEST_HELP, IDC_QUICKTEST_MAIN_MENU, IDC_QUICKTEST_DEBUG}) {
+  for (int id :
+       {IDC_QUICKTEST_PREFERENCES, IDC_QUICKTEST_HELP, IDC_QUICKTEST_MAIN_MENU, IDC_QUICKTEST_DEBUG}) {
     Enable(id, !running);
   }
 }
@@ -54,9 +56,13 @@ void CQuickTestDlg::OnStart() {
   op_.StartOrStop(kCode, [this](JobContext& ctx) { return test_.Run(ctx); });
 }
 
-void CQuickTestDlg::OnOperationStarted(int, int lParam) { op_.HandleStarted(lParam); }
+void CQuickTestDlg::OnOperationStarted(int, int lParam) {
+  op_.HandleStarted(lParam);
+}
 
-void CQuickTestDlg::OnOperationFinished(int wParam, int lParam) { op_.HandleFinished(wParam != 0, lParam); }
+void CQuickTestDlg::OnOperationFinished(int wParam, int lParam) {
+  op_.HandleFinished(wParam != 0, lParam);
+}
 
 void CQuickTestDlg::OnCancel() {
   if (!op_.MayClose()) {
@@ -67,11 +73,17 @@ void CQuickTestDlg::OnCancel() {
   CDialog::OnCancel();
 }
 
-void CQuickTestDlg::OnPreferences() { RunPreferences(this); }
+void CQuickTestDlg::OnPreferences() {
+  RunPreferences(this);
+}
 
-void CQuickTestDlg::OnHelp() { ShowHelp(this, kHelpTopic); }
+void CQuickTestDlg::OnHelp() {
+  ShowHelp(this, kHelpTopic);
+}
 
-void CQuickTestDlg::OnDebug() { OnCancel(); }
+void CQuickTestDlg::OnDebug() {
+  OnCancel();
+}
 
 void CQuickTestDlg::OnMainMenu() {
   if (op_.AnyRunning()) return;  // the button is disabled while the test runs

@@ -29,18 +29,17 @@ const DialogTemplate& MainMenuTemplate() {
 }
 
 const DialogTemplate& SplashTemplate() {
-  static const DialogTemplate tpl{
-      IDD_SPLASH,
-      "",
-      203,
-      194,
-      {"Arial", 8},
-      DialogFrame::Popup,
-      {
-          {IDC_STATIC, ControlKind::Picture, "", 0, 0, 203, 180, 0, {}, 147},
-          {IDC_STATIC, ControlKind::Static, "Version 1.5a2 : November 25, 1997", 0, 182, 203, 10,
-           kCenter | kNoWrap},
-      }};
+  static const DialogTemplate tpl{IDD_SPLASH,
+                                  "",
+                                  203,
+                                  194,
+                                  {"Arial", 8},
+                                  DialogFrame::Popup,
+                                  {
+                                      {IDC_STATIC, ControlKind::Picture, "", 0, 0, 203, 180, 0, {}, 147},
+                                      {IDC_STATIC, ControlKind::Static, "Version 1.5a2 : November 25, 1997",
+                                       0, 182, 203, 10, kCenter | kNoWrap},
+                                  }};
   return tpl;
 }
 

@@ -13,8 +13,7 @@ const DialogTemplate& QuickTestTemplate() {
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
-          {IDC_QUICKTEST_PANE, ControlKind::Edit, "", 7, 7, 171, 170,
-           kMultiline | kReadOnly | kVScroll},
+          {IDC_QUICKTEST_PANE, ControlKind::Edit, "", 7, 7, 171, 170, kMultiline | kReadOnly | kVScroll},
           {IDC_QUICKTEST_START, ControlKind::PushButton, "Start", 82, 183, 96, 15, kDefault},
           {IDC_QUICKTEST_PREFERENCES, ControlKind::PushButton, "Preferences", 82, 202, 47, 15},
           {IDC_QUICKTEST_HELP, ControlKind::PushButton, "Help", 131, 202, 47, 15},

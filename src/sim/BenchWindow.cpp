@@ -17,7 +17,9 @@
 namespace ostrel::sim {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 constexpr const char* kFaultKeys[] = {"stuck0", "stuck1", "short"};
 constexpr const char* kFaultTitles[] = {"Stuck at 0", "Stuck at 1", "Shorted to"};
@@ -96,7 +98,8 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
   for (const char* title : kFaultTitles) faultKind_->addItem(title);
   lineA_ = new QComboBox;
   lineB_ = new QComboBox;
-  for (int reg : {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_A, PPI_B_PORT_B, PPI_B_PORT_C, OUTPUT_BUFFER}) {
+  for (int reg :
+       {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_A, PPI_B_PORT_B, PPI_B_PORT_C, OUTPUT_BUFFER}) {
     for (int bit = 0; bit < 8; ++bit) {
       const QString name = Q(TestConnector::LineName({reg, bit}));
       lineA_->addItem(name);
@@ -139,8 +142,7 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
              lineB_->currentText().toStdString());
   });
   connect(clearFaults, &QPushButton::clicked, this, [this] { ClearFaults(); });
-  connect(faultKind_, &QComboBox::currentIndexChanged, this,
-          [this](int i) { lineB_->setEnabled(i == 2); });
+  connect(faultKind_, &QComboBox::currentIndexChanged, this, [this](int i) { lineB_->setEnabled(i == 2); });
   connect(jumper_, &QComboBox::activated, this,
           [this] { SetJumper(static_cast<uint16_t>(jumper_->currentData().toInt())); });
   connect(applyPreset, &QPushButton::clicked, this, [this] { PlugPreset(preset_->text().toStdString()); });
@@ -163,7 +165,8 @@ void BenchWindow::ChosenKindChanged() {
 void BenchWindow::Refresh() {
   auto plugged = bench_.Plugged();
   plugged_->setText(plugged ? Q(plugged->Describe()) : "Nothing");
-  jumperText_->setText(QString("0x%1").arg(bench_.Card().Base(), 3, 16, QChar('0')).toUpper().replace("0X", "0x"));
+  jumperText_->setText(
+      QString("0x%1").arg(bench_.Card().Base(), 3, 16, QChar('0')).toUpper().replace("0X", "0x"));
   jumper_->setCurrentIndex(bench_.Card().Base() == 0x310 ? 1 : 0);
   preset_->setText(Q(bench_.PresetText()));
   const std::string kind = PresetParts::Of(bench_.PresetText()).Kind();
@@ -172,7 +175,9 @@ void BenchWindow::Refresh() {
   if (index >= 0 && kinds_->currentIndex() != index) kinds_->setCurrentIndex(index);
 }
 
-std::string BenchWindow::Error() const { return error_->text().toStdString(); }
+std::string BenchWindow::Error() const {
+  return error_->text().toStdString();
+}
 
 bool BenchWindow::PlugPreset(const std::string& preset) {
   std::string error;

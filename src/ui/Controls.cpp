@@ -24,9 +24,15 @@ void InitOstrelResources() {
   (void)done;
 }
 
-QString BitmapPath(int number) { return QString(":/bitmaps/%1.svg").arg(number); }
-QString IconPath(int number) { return QString(":/icons/%1.svg").arg(number); }
-QString ClipPath(int number) { return QString(":/clips/%1.svg").arg(number); }
+QString BitmapPath(int number) {
+  return QString(":/bitmaps/%1.svg").arg(number);
+}
+QString IconPath(int number) {
+  return QString(":/icons/%1.svg").arg(number);
+}
+QString ClipPath(int number) {
+  return QString(":/clips/%1.svg").arg(number);
+}
 
 QIcon ProgramIcon(int number) {
   InitOstrelResources();
@@ -72,7 +78,9 @@ MultiLineEdit::MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
   });
 }
 
-std::string MultiLineEdit::Text() const { return text_; }
+std::string MultiLineEdit::Text() const {
+  return text_;
+}
 
 namespace {
 QString Shown(std::string_view text) {
@@ -221,16 +229,22 @@ void AnimationControl::Play() {
   if (frames_ > 1) timer_->start(100);
 }
 
-void AnimationControl::Stop() { timer_->stop(); }
+void AnimationControl::Stop() {
+  timer_->stop();
+}
 
-bool AnimationControl::IsPlaying() const { return timer_->isActive(); }
+bool AnimationControl::IsPlaying() const {
+  return timer_->isActive();
+}
 
 void AnimationControl::ShowFrame(int frame) {
   if (frames_ > 0) frame_ = ((frame % frames_) + frames_) % frames_;
   update();
 }
 
-void AnimationControl::NextFrame() { ShowFrame(frame_ + 1); }
+void AnimationControl::NextFrame() {
+  ShowFrame(frame_ + 1);
+}
 
 void AnimationControl::paintEvent(QPaintEvent*) {
   QPainter p(this);

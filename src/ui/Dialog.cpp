@@ -28,8 +28,12 @@ namespace ostrel {
 
 namespace {
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-std::string S(const QString& text) { return text.toStdString(); }
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+std::string S(const QString& text) {
+  return text.toStdString();
+}
 
 // The old static control shows "&x" as an underlined x and "&&" as "&".
 QString StripMnemonics(const std::string& text) {
@@ -127,9 +131,7 @@ void ControlWindow::BuildControls(QWidget* widget) {
         w = label;
         break;
       }
-      case ControlKind::GroupBox:
-        w = new QGroupBox(StripMnemonics(ct.text), widget);
-        break;
+      case ControlKind::GroupBox: w = new QGroupBox(StripMnemonics(ct.text), widget); break;
       case ControlKind::PushButton: {
         auto* b = new QPushButton(Q(ct.text), widget);
         b->setAutoDefault(false);
@@ -194,12 +196,8 @@ void ControlWindow::BuildControls(QWidget* widget) {
         w = l;
         break;
       }
-      case ControlKind::Picture:
-        w = new PictureBox(widget, ct.resource, st & kBorder);
-        break;
-      case ControlKind::PictureButton:
-        w = new CPictureButton(widget);
-        break;
+      case ControlKind::Picture: w = new PictureBox(widget, ct.resource, st & kBorder); break;
+      case ControlKind::PictureButton: w = new CPictureButton(widget); break;
       case ControlKind::Animation: {
         auto* a = new AnimationControl(widget, st & kTransparent);
         if (ct.resource) a->Open(ct.resource, st & kAutoPlay);
@@ -216,10 +214,11 @@ void ControlWindow::BuildControls(QWidget* widget) {
     if (ct.kind != ControlKind::RadioButton) group = (st & kGroup) ? nullptr : group;
     if ((st & kPushLike) && (ct.kind == ControlKind::CheckBox || ct.kind == ControlKind::RadioButton)) {
       // Drawn as a push button that stays down while checked.
-      w->setStyleSheet("QAbstractButton { border: 1px solid palette(mid); border-radius: 2px;"
-                       " background: palette(button); }"
-                       " QAbstractButton:checked { background: palette(dark); color: palette(bright-text); }"
-                       " QAbstractButton::indicator { width: 0; height: 0; }");
+      w->setStyleSheet(
+          "QAbstractButton { border: 1px solid palette(mid); border-radius: 2px;"
+          " background: palette(button); }"
+          " QAbstractButton:checked { background: palette(dark); color: palette(bright-text); }"
+          " QAbstractButton::indicator { width: 0; height: 0; }");
     }
     QRect r = DluRect(ct);
     if (ct.kind == ControlKind::ComboBox) r.setHeight(std::min(r.height(), w->sizeHint().height()));
@@ -253,7 +252,8 @@ void ControlWindow::Connect(int id, const ControlTemplate& ct, QWidget* w) {
       break;
     case ControlKind::Edit:
       if (auto* e = qobject_cast<MultiLineEdit*>(w)) {
-        QObject::connect(e, &QPlainTextEdit::textChanged, w, [this, id] { Notification(id, Notify::Changed); });
+        QObject::connect(e, &QPlainTextEdit::textChanged, w,
+                         [this, id] { Notification(id, Notify::Changed); });
       } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
         if (ct.styles & kUpperCase) {
           QObject::connect(l, &QLineEdit::textEdited, w, [l](const QString& text) {
@@ -278,13 +278,13 @@ void ControlWindow::Connect(int id, const ControlTemplate& ct, QWidget* w) {
     }
     case ControlKind::ListBox: {
       auto* l = static_cast<QListWidget*>(w);
-      QObject::connect(l, &QListWidget::currentRowChanged, w, [this, id] { Notification(id, Notify::SelChange); });
+      QObject::connect(l, &QListWidget::currentRowChanged, w,
+                       [this, id] { Notification(id, Notify::SelChange); });
       QObject::connect(l, &QListWidget::itemDoubleClicked, w,
                        [this, id] { Notification(id, Notify::DoubleClicked); });
       return;  // the list reports its own double-clicks
     }
-    default:
-      break;
+    default: break;
   }
   relay_->Watch(w, id);
 }
@@ -300,9 +300,13 @@ void ControlWindow::Notification(int id, Notify code) {
   DefaultNotification(id, code);
 }
 
-void ControlWindow::On(int id, Notify code, std::function<void()> fn) { handlers_[{id, code}] = std::move(fn); }
+void ControlWindow::On(int id, Notify code, std::function<void()> fn) {
+  handlers_[{id, code}] = std::move(fn);
+}
 
-void ControlWindow::OnMessage(int message, std::function<void(int, int)> fn) { messages_[message] = std::move(fn); }
+void ControlWindow::OnMessage(int message, std::function<void(int, int)> fn) {
+  messages_[message] = std::move(fn);
+}
 
 void ControlWindow::SendMessage(int message, int wParam, int lParam) {
   auto it = messages_.find(message);
@@ -325,7 +329,8 @@ std::string ControlWindow::Text(int id) const {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return S(b->text());
   if (auto* l = qobject_cast<QLabel*>(w)) return S(l->text());
   if (auto* g = qobject_cast<QGroupBox*>(w)) return S(g->title());
-  if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentItem() ? S(l->currentItem()->text()) : std::string();
+  if (auto* l = qobject_cast<QListWidget*>(w))
+    return l->currentItem() ? S(l->currentItem()->text()) : std::string();
   return {};
 }
 
@@ -493,7 +498,9 @@ std::vector<std::string> ControlWindow::Items(int id) const {
   return out;
 }
 
-int ControlWindow::ItemCount(int id) const { return static_cast<int>(Items(id).size()); }
+int ControlWindow::ItemCount(int id) const {
+  return static_cast<int>(Items(id).size());
+}
 
 QRect ControlWindow::ControlRect(int id) const {
   QWidget* w = Control(id);
@@ -504,9 +511,13 @@ void ControlWindow::MoveControl(int id, const QRect& rect) {
   if (QWidget* w = Control(id)) w->setGeometry(rect);
 }
 
-CPictureButton* ControlWindow::PictureButton(int id) const { return qobject_cast<CPictureButton*>(Control(id)); }
+CPictureButton* ControlWindow::PictureButton(int id) const {
+  return qobject_cast<CPictureButton*>(Control(id));
+}
 
-AnimationControl* ControlWindow::Animation(int id) const { return qobject_cast<AnimationControl*>(Control(id)); }
+AnimationControl* ControlWindow::Animation(int id) const {
+  return qobject_cast<AnimationControl*>(Control(id));
+}
 
 void ControlWindow::SetTimer(int timerId, int milliseconds) {
   QTimer*& timer = timers_[timerId];
@@ -539,12 +550,9 @@ BoxAnswer ControlWindow::MessageBox(std::string_view text, std::string_view capt
 namespace {
 Qt::WindowFlags FlagsFor(DialogFrame frame) {
   switch (frame) {
-    case DialogFrame::Popup:
-      return Qt::Dialog | Qt::FramelessWindowHint;
-    case DialogFrame::Child:
-      return Qt::Widget;
-    case DialogFrame::Normal:
-      break;
+    case DialogFrame::Popup: return Qt::Dialog | Qt::FramelessWindowHint;
+    case DialogFrame::Child: return Qt::Widget;
+    case DialogFrame::Normal: break;
   }
   return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
          Qt::WindowCloseButtonHint;
@@ -564,7 +572,9 @@ CDialog::~CDialog() {
   alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
 }
 
-std::vector<CDialog*> CDialog::AliveDialogs() { return Alive(); }
+std::vector<CDialog*> CDialog::AliveDialogs() {
+  return Alive();
+}
 
 bool CDialog::Initialise() {
   if (!initialised_) {
@@ -599,7 +609,9 @@ void CDialog::EndDialog(int result) {
   QDialog::done(result);
 }
 
-void CDialog::done(int result) { EndDialog(result); }
+void CDialog::done(int result) {
+  EndDialog(result);
+}
 
 void CDialog::OnHelpRequest() {
   if (helpTopic_ > 0) ShowHelp(this, helpTopic_);

@@ -71,8 +71,7 @@ template <class T>
 struct Handler {
   Handler(int control, Notify notification, void (T::*fn)())
       : id(control), code(notification), onControl(fn) {}
-  Handler(int message, void (T::*fn)(int wParam, int lParam))
-      : id(message), isMessage(true), onMessage(fn) {}
+  Handler(int message, void (T::*fn)(int wParam, int lParam)) : id(message), isMessage(true), onMessage(fn) {}
   int id;
   Notify code = Notify::Clicked;
   bool isMessage = false;

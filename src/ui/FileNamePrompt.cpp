@@ -7,8 +7,7 @@
 namespace ostrel {
 
 bool PromptFileName(ControlWindow& dialog, int field, const std::string& defaultName,
-                    const std::string& extension, const std::string& description,
-                    const std::string& title) {
+                    const std::string& extension, const std::string& description, const std::string& title) {
   const std::string name = ToLower(defaultName);
   const std::string ext = ToLower(extension);
   const std::string current = dialog.Text(field);

@@ -10,7 +10,6 @@ class ControlWindow;
 // confirmation writes the chosen path into the field and applies the file-name rule to it.
 // Returns true when the user confirmed; on cancel the field is left as it was.
 bool PromptFileName(ControlWindow& dialog, int field, const std::string& defaultName,
-                    const std::string& extension, const std::string& description,
-                    const std::string& title);
+                    const std::string& extension, const std::string& description, const std::string& title);
 
 }  // namespace ostrel

@@ -15,7 +15,9 @@ QPointer<HelpWindow>& Instance() {
   static QPointer<HelpWindow> instance;
   return instance;
 }
-QString TopicPath(int topic) { return QString(":/help/%1.html").arg(topic); }
+QString TopicPath(int topic) {
+  return QString(":/help/%1.html").arg(topic);
+}
 }  // namespace
 
 HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window), browser_(new QTextBrowser(this)) {
@@ -62,6 +64,8 @@ void HelpWindow::CloseAll() {
   w = nullptr;
 }
 
-HelpWindow* HelpWindow::Current() { return Instance().data(); }
+HelpWindow* HelpWindow::Current() {
+  return Instance().data();
+}
 
 }  // namespace ostrel

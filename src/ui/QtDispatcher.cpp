@@ -13,6 +13,8 @@ void QtDispatcher::Post(std::function<void()> fn) {
   QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
 }
 
-bool QtDispatcher::OnUiThread() const { return QThread::currentThread() == context_->thread(); }
+bool QtDispatcher::OnUiThread() const {
+  return QThread::currentThread() == context_->thread();
+}
 
 }  // namespace ostrel

@@ -58,7 +58,9 @@ Services& TheServices() {
   return services;
 }
 
-void RestoreDefaultServices() { TheServices() = DefaultServices(); }
+void RestoreDefaultServices() {
+  TheServices() = DefaultServices();
+}
 
 BoxAnswer ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption, BoxKind kind) {
   return TheServices().messageBox(owner, std::string(text), std::string(caption), kind);
@@ -70,8 +72,12 @@ void ShowHelp(QWidget* owner, int topic) {
   }
 }
 
-void CloseHelp() { TheServices().closeHelp(); }
+void CloseHelp() {
+  TheServices().closeHelp();
+}
 
-void Beep() { TheServices().beep(); }
+void Beep() {
+  TheServices().beep();
+}
 
 }  // namespace ostrel

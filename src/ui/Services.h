@@ -14,18 +14,17 @@ namespace ostrel {
 
 // A save-style file chooser request.
 struct FileRequest {
-  std::string title;          // "Ostrel: Enter NES Cartridge Image Filename"
-  std::string filterText;     // shown for the one file type: "NES Cartridge (*.nes) "
-  std::string filterPattern;  // "*.nes"
-  std::string initialName;    // "nescart.nes"
-  std::string defaultSuffix;  // "nes": appended to a typed name that has no extension
-  bool confirmReplace = true; // ask before choosing an existing file
+  std::string title;           // "Ostrel: Enter NES Cartridge Image Filename"
+  std::string filterText;      // shown for the one file type: "NES Cartridge (*.nes) "
+  std::string filterPattern;   // "*.nes"
+  std::string initialName;     // "nescart.nes"
+  std::string defaultSuffix;   // "nes": appended to a typed name that has no extension
+  bool confirmReplace = true;  // ask before choosing an existing file
 };
 
 struct Services {
   // Warning: Yes/No with the warning icon; Error: OK with the error icon.
-  std::function<BoxAnswer(QWidget* owner, const std::string& text, const std::string& caption,
-                          BoxKind kind)>
+  std::function<BoxAnswer(QWidget* owner, const std::string& text, const std::string& caption, BoxKind kind)>
       messageBox;
   // The chosen path, or nullopt when the user cancelled.
   std::function<std::optional<std::string>(QWidget* owner, const FileRequest& request)> chooseFile;
@@ -40,8 +39,7 @@ Services& TheServices();
 // Puts the Qt implementations back.
 void RestoreDefaultServices();
 
-BoxAnswer ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
-                         BoxKind kind);
+BoxAnswer ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption, BoxKind kind);
 // Help at a numbered topic; when it cannot be shown, the box "Failed to launch help.".
 void ShowHelp(QWidget* owner, int topic);
 void CloseHelp();

@@ -19,13 +19,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QRadioButton>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -52,7 +52,9 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
   return true;
 }
 
-inline void Pump(int ms = 20) { QTest::qWait(ms); }
+inline void Pump(int ms = 20) {
+  QTest::qWait(ms);
+}
 
 // A mouse click on the control (nothing happens when it is disabled, as for a user).
 inline void Click(ControlWindow& w, int id) {
@@ -132,7 +134,9 @@ inline void PressKey(QWidget& window, Qt::Key key) {
 }
 
 // The close box.
-inline void CloseBox(QWidget& window) { window.close(); }
+inline void CloseBox(QWidget& window) {
+  window.close();
+}
 
 struct ShownBox {
   std::string text;

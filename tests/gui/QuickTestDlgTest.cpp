@@ -27,7 +27,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 class QuickTestDlgTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetTimeTextSourceForTesting([] { return std::string("12:00:00"); }); }
+  void SetUp() override {
+    SetTimeTextSourceForTesting([] { return std::string("12:00:00"); });
+  }
   void TearDown() override { SetTimeTextSourceForTesting({}); }
 };
 
@@ -109,7 +111,8 @@ TEST_F(QuickTestDlgTest, StopEscapeAndTheButtonsWhileRunning) {
     EXPECT_FALSE(dlg.Running());
     const size_t accesses = bench.trace.Size();
     const std::string pane = d.Text(kPane);
-    EXPECT_TRUE(EndsWith(pane, "\r\n\r\n-------- Quick Test terminated at 12:00:00 --------\r\n\r\n")) << pane;
+    EXPECT_TRUE(EndsWith(pane, "\r\n\r\n-------- Quick Test terminated at 12:00:00 --------\r\n\r\n"))
+        << pane;
     EXPECT_EQ(pane.find("Summary"), std::string::npos);
     EXPECT_EQ(pane.find("finished"), std::string::npos);
     EXPECT_EQ(d.Text(kStart), "Start");
@@ -148,7 +151,8 @@ TEST_F(QuickTestDlgTest, AFaultyStrapIsReportedAndTheSummaryIsEmptiedAtTheNextSt
       EXPECT_NE(tail.find("Test 8 had 1 error.\r\n"), std::string::npos);
       // The second run's summary holds ten lines, not twenty.
       size_t lines = 0;
-      for (size_t at = tail.find("Test "); at != std::string::npos; at = tail.find("\r\nTest ", at + 1)) ++lines;
+      for (size_t at = tail.find("Test "); at != std::string::npos; at = tail.find("\r\nTest ", at + 1))
+        ++lines;
       EXPECT_EQ(lines, 10u) << tail;
     }
     d.EndDialog(IDOK);

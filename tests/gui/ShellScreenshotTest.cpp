@@ -66,11 +66,13 @@ void ExpectNothingClipped(QWidget& window, const char* name) {
       const int need = (l->wordWrap() ? l->heightForWidth(l->width()) : fm.height()) - 1;
       EXPECT_LE(need, l->height()) << name << ": \"" << l->text().toStdString() << "\" is cut off";
       if (!l->wordWrap()) {
-        EXPECT_LE(fm.horizontalAdvance(l->text()), l->width()) << name << ": \"" << l->text().toStdString() << "\"";
+        EXPECT_LE(fm.horizontalAdvance(l->text()), l->width())
+            << name << ": \"" << l->text().toStdString() << "\"";
       }
     }
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
-      EXPECT_LE(fm.horizontalAdvance(g->title()) + 12, g->width()) << name << ": " << g->title().toStdString();
+      EXPECT_LE(fm.horizontalAdvance(g->title()) + 12, g->width())
+          << name << ": " << g->title().toStdString();
     }
   }
 }
@@ -129,11 +131,13 @@ TEST_F(ShellScreenshots, Placeholders) {
   CGenesisDlg genesis(nullptr);
   CMasterSystemDlg master(nullptr);
   CGameGearDlg gear(nullptr);
-  for (CDialog* d : {static_cast<CDialog*>(&genesis), static_cast<CDialog*>(&master), static_cast<CDialog*>(&gear)}) {
-    EXPECT_EQ(RunModal(*d, [](CDialog& dd) {
-                ExpectNothingClipped(dd, "placeholder");
-                Click(dd, 1);
-              }),
+  for (CDialog* d :
+       {static_cast<CDialog*>(&genesis), static_cast<CDialog*>(&master), static_cast<CDialog*>(&gear)}) {
+    EXPECT_EQ(RunModal(*d,
+                       [](CDialog& dd) {
+                         ExpectNothingClipped(dd, "placeholder");
+                         Click(dd, 1);
+                       }),
               IDOK);
   }
   EXPECT_EQ(genesis.windowTitle().toStdString(), "Genesis");

@@ -116,9 +116,12 @@ TEST_F(ShellTest, MainMenuButtonsPicturesAndTheDisabledSegaButtons) {
       bool enabled;
     };
     const Expect expected[] = {
-        {IDC_NES, 139, 140, 0, true},           {IDC_SNES, 130, 131, 0, true},
-        {IDC_GAMEBOY, 134, 135, 0, true},       {IDC_GENESIS, 136, 137, 138, false},
-        {IDC_MASTER_SYSTEM, 144, 145, 146, false}, {IDC_GAME_GEAR, 141, 142, 143, false},
+        {IDC_NES, 139, 140, 0, true},
+        {IDC_SNES, 130, 131, 0, true},
+        {IDC_GAMEBOY, 134, 135, 0, true},
+        {IDC_GENESIS, 136, 137, 138, false},
+        {IDC_MASTER_SYSTEM, 144, 145, 146, false},
+        {IDC_GAME_GEAR, 141, 142, 143, false},
         {IDC_DEBUG, 132, 133, 0, true},
     };
     for (const Expect& e : expected) {
@@ -365,10 +368,16 @@ TEST(ParseInteger, TakesWhatTheDecimalExchangeTakes) {
     bool ok;
     int32_t value;
   };
-  const Case cases[] = {{"0", true, 0},          {"42", true, 42},       {" 7 ", true, 7},
-                        {"-3", true, -3},        {"2147483647", true, 2147483647},
-                        {"2147483648", false, 0}, {"", false, 0},       {"1 2", false, 0},
-                        {"12x", false, 0},       {"-", false, 0}};
+  const Case cases[] = {{"0", true, 0},
+                        {"42", true, 42},
+                        {" 7 ", true, 7},
+                        {"-3", true, -3},
+                        {"2147483647", true, 2147483647},
+                        {"2147483648", false, 0},
+                        {"", false, 0},
+                        {"1 2", false, 0},
+                        {"12x", false, 0},
+                        {"-", false, 0}};
   for (const Case& c : cases) {
     int32_t v = -99;
     EXPECT_EQ(ParseInteger(c.text, v), c.ok) << c.text;

@@ -124,7 +124,8 @@ TEST(UiFramework, UserEditsAreReportedButTheDialogsOwnChangesAreNot) {
     Click(dlg, 1);
   });
   EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "change:", "change:a", "change:ab", "leave", "leave", "tick:0", "combo:1"}));
+  EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "change:", "change:a", "change:ab", "leave", "leave",
+                                               "tick:0", "combo:1"}));
   // The select-all-and-delete of the dialog's text was the user's first edit; the second
   // "leave" is the focus moving to the check box.
   EXPECT_EQ(dlg.Text(100), "quiet");
@@ -285,7 +286,8 @@ TEST(UiFramework, FilePromptProposesTheDefaultNameAndAppliesTheNameRule) {
   ScriptedServices services;
   SampleDlg dlg;
   services.fileAnswers = {std::string("/tmp/Dumps/Zelda"), std::nullopt};
-  EXPECT_TRUE(PromptFileName(dlg, 100, "NESCart", "nes", "NES Cartridge", "Enter NES Cartridge Image Filename"));
+  EXPECT_TRUE(
+      PromptFileName(dlg, 100, "NESCart", "nes", "NES Cartridge", "Enter NES Cartridge Image Filename"));
   ASSERT_EQ(services.fileRequests.size(), 1u);
   const FileRequest& r = services.fileRequests[0];
   EXPECT_EQ(r.title, "Ostrel: Enter NES Cartridge Image Filename");
@@ -313,6 +315,54 @@ TEST(UiFramework, HelpThatCannotBeShownSaysSo) {
   ASSERT_EQ(services.boxes.size(), 1u);
   EXPECT_EQ(services.boxes[0].text, "Failed to launch help.");
   EXPECT_EQ(services.boxes[0].kind, BoxKind::Error);
+}
+
+const DialogTemplate& ViewTemplate() {
+  static const DialogTemplate tpl{901,
+                                  "",
+                                  80,
+                                  40,
+                                  {},
+                                  DialogFrame::Child,
+                                  {
+                                      {100, ControlKind::Edit, "", 4, 4, 40, 12},
+                                      {200, ControlKind::CheckBox, "Bit", 4, 20, 40, 10},
+                                  }};
+  return tpl;
+}
+
+class SampleView : public CChildView {
+ public:
+  explicit SampleView(QWidget* parent) : CChildView(ViewTemplate(), parent) {
+    SetHandlers<SampleView>({{200, Notify::Clicked, &SampleView::OnBit}});
+  }
+  int bits = 0;
+  bool initialised = false;
+
+ protected:
+  void OnInitialUpdate() override { initialised = true; }
+
+ private:
+  void OnBit() { ++bits; }
+};
+
+TEST(UiFramework, ChildViewsHaveTheirOwnControlsAndHandlers) {
+  ScriptedServices services;
+  SampleDlg dlg;
+  SampleView view(&dlg);
+  view.Create(QRect(150, 100, 120, 65));
+  EXPECT_TRUE(view.initialised);
+  EXPECT_EQ(view.geometry(), QRect(150, 100, 120, 65));
+  EXPECT_EQ(view.ControlRect(100), QRect(6, 7, 60, 20));
+  RunModal(dlg, [&](CDialog&) {
+    view.SetText(100, "view");
+    Click(view, 200);
+    dlg.EndDialog(IDOK);
+  });
+  EXPECT_EQ(view.Text(100), "view");
+  EXPECT_EQ(dlg.Text(100), "set by the dialog");  // the dialog's own 100 is another control
+  EXPECT_EQ(view.bits, 1);
+  EXPECT_TRUE(view.Checked(200));
 }
 
 TEST(UiFramework, PictureButtonDrawsTheDisabledPictureWhenDisabled) {
