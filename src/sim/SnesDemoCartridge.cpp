@@ -30,16 +30,16 @@ uint8_t DemoByte(uint32_t offset) {
 
 }  // namespace
 
-bool ValidSnesDemoSpec(const SnesDemoSpec& spec) {
-  const size_t minRom = spec.hiRom ? 64 : 32;
-  if (!PowerOfTwo(spec.romKb) || spec.romKb < minRom || spec.romKb > 8192) return false;
-  if (spec.ramKb != 0 && (!PowerOfTwo(spec.ramKb) || spec.ramKb > 256)) return false;
+bool ValidSnesDemoOptions(const SnesDemoOptions& options) {
+  const size_t minRom = options.hiRom ? 64 : 32;
+  if (!PowerOfTwo(options.romKb) || options.romKb < minRom || options.romKb > 8192) return false;
+  if (options.ramKb != 0 && (!PowerOfTwo(options.ramKb) || options.ramKb > 256)) return false;
   return true;
 }
 
-std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoSpec& spec) {
-  if (!ValidSnesDemoSpec(spec)) return {};
-  std::vector<uint8_t> rom(spec.romKb * 1024);
+std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoOptions& options) {
+  if (!ValidSnesDemoOptions(options)) return {};
+  std::vector<uint8_t> rom(options.romKb * 1024);
   for (size_t i = 0; i < rom.size(); ++i) rom[i] = DemoByte(static_cast<uint32_t>(i));
   // Each 32 kB stretch opens with its own number, so even a dump that mixes up
   // banks of equal hash gets caught.
@@ -47,14 +47,14 @@ std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoSpec& spec) {
     rom[bank * 0x8000] = static_cast<uint8_t>(bank);
     rom[bank * 0x8000 + 1] = static_cast<uint8_t>(bank >> 8);
   }
-  const size_t h = spec.hiRom ? 0xFFC0 : 0x7FC0;
-  const char* name = spec.hiRom ? "OSTREL DEMO HIROM" : "OSTREL DEMO LOROM";
+  const size_t h = options.hiRom ? 0xFFC0 : 0x7FC0;
+  const char* name = options.hiRom ? "OSTREL DEMO HIROM" : "OSTREL DEMO LOROM";
   std::memset(&rom[h], ' ', 21);
   std::memcpy(&rom[h], name, std::strlen(name));
-  rom[h + 21] = spec.hiRom ? 0x31 : 0x20;  // HiROM FastROM / LoROM SlowROM
-  rom[h + 22] = spec.ramKb ? 0x02 : 0x00;  // ROM and Save RAM / ROM only
-  rom[h + 23] = static_cast<uint8_t>(Log2(spec.romKb));
-  rom[h + 24] = static_cast<uint8_t>(spec.ramKb ? Log2(spec.ramKb) : 0);
+  rom[h + 21] = options.hiRom ? 0x31 : 0x20;  // HiROM FastROM / LoROM SlowROM
+  rom[h + 22] = options.ramKb ? 0x02 : 0x00;  // ROM and Save RAM / ROM only
+  rom[h + 23] = static_cast<uint8_t>(Log2(options.romKb));
+  rom[h + 24] = static_cast<uint8_t>(options.ramKb ? Log2(options.ramKb) : 0);
   rom[h + 25] = 0x01;  // region
   rom[h + 26] = 0x33;  // licensee: extended header
   rom[h + 27] = 0x00;  // version
@@ -62,10 +62,10 @@ std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoSpec& spec) {
   return rom;
 }
 
-std::unique_ptr<SnesCartridge> MakeSnesDemoCartridge(const SnesDemoSpec& spec) {
-  std::vector<uint8_t> rom = MakeSnesDemoRom(spec);
+std::unique_ptr<SnesCartridge> MakeSnesDemoCartridge(const SnesDemoOptions& options) {
+  std::vector<uint8_t> rom = MakeSnesDemoRom(options);
   if (rom.empty()) return nullptr;
-  auto cart = MakeSnesCartridge(spec.hiRom, std::move(rom), spec.ramKb * 1024);
+  auto cart = MakeSnesCartridge(options.hiRom, std::move(rom), options.ramKb * 1024);
   auto& ram = cart->Ram().Bytes();
   for (size_t i = 0; i < ram.size(); ++i)
     ram[i] = static_cast<uint8_t>(DemoByte(static_cast<uint32_t>(i) ^ 0x5A5A5Au) ^ (i >> 10));

@@ -11,15 +11,15 @@ namespace ostrel::sim {
 // Demo cartridges for the bench: every byte of the ROM depends on its offset (so
 // no two banks are alike and a wrong bank or line shows in a dump), with a valid
 // internal header and checksum, and static RAM holding a recognisable "save".
-struct SnesDemoSpec {
+struct SnesDemoOptions {
   bool hiRom = false;
   size_t romKb = 512;  // a power of two, 32 (LoROM) or 64 (HiROM) up to 8192
   size_t ramKb = 8;    // 0 or a power of two up to 256
 };
 
 // Empty when no cartridge could be built that way.
-std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoSpec& spec);
-std::unique_ptr<SnesCartridge> MakeSnesDemoCartridge(const SnesDemoSpec& spec);
-bool ValidSnesDemoSpec(const SnesDemoSpec& spec);
+std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoOptions& options);
+std::unique_ptr<SnesCartridge> MakeSnesDemoCartridge(const SnesDemoOptions& options);
+bool ValidSnesDemoOptions(const SnesDemoOptions& options);
 
 }  // namespace ostrel::sim

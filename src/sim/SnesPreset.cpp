@@ -51,15 +51,16 @@ std::shared_ptr<Extension> MakeSnes(const Preset& p, std::string& error) {
 
   std::unique_ptr<SnesCartridge> cart;
   if (arg == "demo" || arg == "demo:lorom" || arg == "demo:hirom") {
-    SnesDemoSpec spec;
-    spec.hiRom = arg == "demo:hirom";
-    spec.ramKb = spec.hiRom ? 2 : 8;
-    if (!Kilobytes(p, "rom", spec.romKb, error) || !Kilobytes(p, "ram", spec.ramKb, error)) return nullptr;
-    if (!ValidSnesDemoSpec(spec)) {
+    SnesDemoOptions options;
+    options.hiRom = arg == "demo:hirom";
+    options.ramKb = options.hiRom ? 2 : 8;
+    if (!Kilobytes(p, "rom", options.romKb, error) || !Kilobytes(p, "ram", options.ramKb, error))
+      return nullptr;
+    if (!ValidSnesDemoOptions(options)) {
       error = "snes: demo sizes must be powers of two: rom=32..8192 kB (64 for HiROM), ram=0..256 kB";
       return nullptr;
     }
-    cart = MakeSnesDemoCartridge(spec);
+    cart = MakeSnesDemoCartridge(options);
   } else {
     if (p.options.count("rom") || p.options.count("ram")) {
       error = "snes: rom= and ram= apply to demo cartridges only";
