@@ -95,8 +95,8 @@ void GbAnalyze(OperationHost& dialog) {
   const int romCode = GbRomSizeCode();
   const int ramCode = GbRamSizeCode();
   dialog.AppendToPane(IDC_GB_STATISTICS, Format("Game name:\r\n%s\r\n\r\n", GbGameName().c_str()));
-  dialog.AppendToPane(IDC_GB_STATISTICS, Format("Cartridge type: %u\r\n(%s)\r\n\r\n",
-                                                static_cast<unsigned>(type), GbCartridgeTypeName(type)));
+  dialog.AppendToPane(IDC_GB_STATISTICS,
+                      Format("Cartridge type: %d\r\n(%s)\r\n\r\n", type, GbCartridgeTypeName(type)));
   if (const std::optional<int> romKb = GbRomSizeKb(romCode)) {
     dialog.AppendToPane(IDC_GB_STATISTICS, Format("ROM size: %d (%d kB)\r\n", romCode, *romKb));
   } else {

@@ -8,8 +8,8 @@ namespace {
 constexpr char kTitle[] = "OSTREL DEMO";
 }
 
-std::vector<uint8_t> GbDemoRom(const GbDemoSpec& spec) {
-  const size_t size = size_t{0x8000} << (spec.romCode > 6 ? 6 : spec.romCode);
+std::vector<uint8_t> GbDemoRom(const GbDemoRecipe& recipe) {
+  const size_t size = size_t{0x8000} << (recipe.romCode > 6 ? 6 : recipe.romCode);
   std::vector<uint8_t> rom(size);
   for (size_t i = 0; i < size; ++i) {
     const size_t bank = i / 0x4000;
@@ -27,9 +27,9 @@ std::vector<uint8_t> GbDemoRom(const GbDemoSpec& spec) {
   rom[0x102] = 0x50;
   rom[0x103] = 0x01;
   std::memcpy(&rom[0x134], kTitle, sizeof kTitle - 1);
-  rom[0x147] = spec.type;
-  rom[0x148] = spec.romCode;
-  rom[0x149] = spec.ramCode;
+  rom[0x147] = recipe.type;
+  rom[0x148] = recipe.romCode;
+  rom[0x149] = recipe.ramCode;
   GbFinishHeader(rom);
   return rom;
 }

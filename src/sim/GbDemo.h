@@ -6,14 +6,14 @@
 
 namespace ostrel::sim {
 
-struct GbDemoSpec {
+struct GbDemoRecipe {
   uint8_t type = 0x03;     // header cartridge type
   uint8_t romCode = 0x02;  // header ROM size code: 32 kB << code
   uint8_t ramCode = 0x02;  // header RAM size code
 };
 
 // An image of 32 kB << romCode bytes (romCode up to 6).
-std::vector<uint8_t> GbDemoRom(const GbDemoSpec& spec);
+std::vector<uint8_t> GbDemoRom(const GbDemoRecipe& recipe);
 
 // Recomputes the header checksum (0x014D) and the global checksum (0x014E, 0x014F,
 // high byte first: the 16-bit sum of every other byte) after an image was changed.
