@@ -63,6 +63,11 @@ int RunOstrel(int argc, char** argv) {
     return 2;
   }
 
+  return RunShell(options);
+}
+
+int RunShell(const StartOptions& options) {
+  std::string error;
   NullPortBus nowhere;
   std::unique_ptr<DevPortBus> card;
   std::unique_ptr<sim::Bench> bench;
@@ -83,7 +88,7 @@ int RunOstrel(int argc, char** argv) {
     }
     benchWindow->show();
   } else {
-    card = DevPortBus::Open(error);
+    card = DevPortBus::Open(error, options.portDevice);
     if (card) {
       SetPortBus(card.get());
     } else {

@@ -8,6 +8,7 @@ namespace ostrel {
 struct StartOptions {
   bool simulate = false;
   std::string preset;
+  const char* portDevice = "/dev/port";  // the real card's ports
 };
 // False with `error` set on anything else.
 bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& options, std::string& error);
@@ -15,5 +16,8 @@ bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& optio
 // The application: card or bench behind the card access, then the main menu run modally, then
 // the settings written back. Returns the exit status.
 int RunOstrel(int argc, char** argv);
+// The same once the QApplication exists (tests run it too). 0, or 2 for a preset the bench
+// does not take.
+int RunShell(const StartOptions& options);
 
 }  // namespace ostrel

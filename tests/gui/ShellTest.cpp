@@ -6,12 +6,14 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
 #include "app/AboutDlg.h"
 #include "app/MainMenuDlg.h"
+#include "app/OstrelApp.h"
 #include "app/PreferencesDlg.h"
 #include "app/Settings.h"
 #include "card/CardIo.h"
@@ -20,6 +22,7 @@
 #include "res/AboutTemplate.h"
 #include "res/MainMenuTemplate.h"
 #include "res/PreferencesTemplate.h"
+#include "sim/BenchWindow.h"
 #include "ui/Controls.h"
 #include "ui/HelpWindow.h"
 
@@ -400,6 +403,106 @@ TEST_F(ShellTest, MainMenuCloseSavesNothingItselfButTheProgramDoes) {
   EXPECT_EQ(TheSettings().CardAddress.load(), 1);
   EXPECT_EQ(TheSettings().PulsateDelay.load(), 3);
   EXPECT_EQ(TheSettings().Warnings.load(), 0);
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+using namespace ostrel::testing;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings("Tessaly Software", QCoreApplication::applicationName()).clear();
+    CMainMenuDlg::SetSplashTiming(1, 1);
+    TheSettings().CardAddress = 0;
+    TheSettings().PulsateDelay = 0;
+    TheSettings().Warnings = 1;
+  }
+  void TearDown() override { CMainMenuDlg::SetSplashTiming(29, 50); }
+  static sim::BenchWindow* FindBenchWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* b = qobject_cast<sim::BenchWindow*>(w); b && b->isVisible()) return b;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ProgramTest, OnTheBenchTheBenchWindowStaysUsableUnderModalDialogs) {
+  ScriptedServices services;
+  StartOptions options;
+  options.simulate = true;
+  options.preset = "test";
+  bool checked = false;
+  WhenDialogOpens menu(IDD_MAIN_MENU, [&](CDialog& m) {
+    WhenDialogOpens prefs(IDD_PREFERENCES, [&](CDialog& p) {
+      sim::BenchWindow* bench = FindBenchWindow();
+      ASSERT_NE(bench, nullptr);
+      EXPECT_EQ(bench->windowTitle().toStdString(), "Simulated Bench");
+      // Preferences is modal to the main menu only: the bench window can still be used.
+      EXPECT_EQ(p.windowModality(), Qt::WindowModal);
+      EXPECT_EQ(p.Owner(), &m);
+      EXPECT_EQ(bench->parentWidget(), nullptr);
+      auto* preset = bench->findChildren<QLineEdit*>().value(1);
+      ASSERT_NE(preset, nullptr);
+      QPushButton* apply = nullptr;
+      for (QPushButton* b : bench->findChildren<QPushButton*>()) {
+        if (b->text() == "Apply") apply = b;
+      }
+      ASSERT_NE(apply, nullptr);
+      preset->setText("none");
+      QTest::mouseClick(apply, Qt::LeftButton);
+      EXPECT_EQ(CardRead(PPI_A_PORT_A), 0xFF);
+      checked = true;
+      Click(p, 2);
+    });
+    Click(m, IDC_PREFERENCES);
+    PressKey(m, Qt::Key_Escape);
+  });
+  EXPECT_EQ(RunShell(options), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(FindBenchWindow(), nullptr);
+  // An exit without any change still writes all three values.
+  QSettings store("Tessaly Software", QCoreApplication::applicationName());
+  EXPECT_EQ(store.value("Preferences/CardAddress").toInt(), 0);
+  EXPECT_EQ(store.value("Preferences/PulsateDelay").toInt(), 0);
+  EXPECT_EQ(store.value("Preferences/Warnings").toInt(), 1);
+}
+
+TEST_F(ProgramTest, WithoutAccessToThePortsABoxSaysWhyAndTheProgramStillOpens) {
+  ScriptedServices services;
+  services.boxAnswers = {BoxAnswer::Ok};
+  StartOptions options;
+  options.portDevice = "/nonexistent/port";
+  bool opened = false;
+  WhenDialogOpens menu(IDD_MAIN_MENU, [&](CDialog& m) {
+    opened = true;
+    EXPECT_EQ(FindBenchWindow(), nullptr);
+    EXPECT_EQ(CardRead(PPI_A_PORT_A), 0xFF);  // accesses go nowhere
+    PressKey(m, Qt::Key_Escape);
+  });
+  EXPECT_EQ(RunShell(options), 0);
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes[0].kind, BoxKind::Error);
+  EXPECT_FALSE(services.boxes[0].text.empty());
+  EXPECT_NE(services.boxes[0].text.find("--simulate"), std::string::npos) << services.boxes[0].text;
+}
+
+TEST(StartOptions, OnlySimulateIsTaken) {
+  StartOptions o;
+  std::string error;
+  EXPECT_TRUE(ParseStartOptions({}, o, error));
+  EXPECT_FALSE(o.simulate);
+  EXPECT_TRUE(ParseStartOptions({"--simulate", "nes:demo:4,flaky=0.01"}, o, error));
+  EXPECT_TRUE(o.simulate);
+  EXPECT_EQ(o.preset, "nes:demo:4,flaky=0.01");
+  EXPECT_FALSE(ParseStartOptions({"--simulate"}, o, error));
+  EXPECT_FALSE(ParseStartOptions({"--help"}, o, error));
+  EXPECT_FALSE(ParseStartOptions({"game.nes"}, o, error));
 }
 
 }  // namespace
