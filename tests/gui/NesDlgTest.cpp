@@ -13,6 +13,7 @@
 #include "nes/CNesChecksumDlg.h"
 #include "nes/CNesDlg.h"
 #include "nes/NesControls.h"
+#include "nes/NesEntry.h"
 #include "ops/Format.h"
 #include "sim/NesExtension.h"
 
@@ -417,6 +418,16 @@ TEST_F(NesDlgTest, DoubleReadErrorsOfTheBankSaveStopNothingButEndTheNesDialogsLi
     Click(d, IDC_NES_MAIN_MENU);
   });
   EXPECT_EQ(ReadFileBytes("flaky.bnk").size(), 4096u);
+}
+
+TEST_F(NesDlgTest, TheMainMenusEntryOpensTheDialog) {
+  QuietWarnings();
+  WhenDialogOpens nes(IDD_NES, [](CDialog& d) {
+    EXPECT_NE(dynamic_cast<CNesDlg*>(&d), nullptr);
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+  RunNesDialog(nullptr);
+  EXPECT_TRUE(nes.Fired());
 }
 
 }  // namespace
