@@ -242,17 +242,20 @@ void ControlWindow::BuildControls(QWidget* widget) {
 }
 
 void ControlWindow::Connect(int id, const ControlTemplate& ct, QWidget* w) {
+  // Callbacks into this window use the relay as their context, so they are cut before the
+  // controls are destroyed (after this window is gone).
+  QObject* context = relay_.get();
   switch (ct.kind) {
     case ControlKind::PushButton:
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:
     case ControlKind::PictureButton:
-      QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
+      QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, context,
                        [this, id] { Notification(id, Notify::Clicked); });
       break;
     case ControlKind::Edit:
       if (auto* e = qobject_cast<MultiLineEdit*>(w)) {
-        QObject::connect(e, &QPlainTextEdit::textChanged, w,
+        QObject::connect(e, &QPlainTextEdit::textChanged, context,
                          [this, id] { Notification(id, Notify::Changed); });
       } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
         if (ct.styles & kUpperCase) {
@@ -264,23 +267,25 @@ void ControlWindow::Connect(int id, const ControlTemplate& ct, QWidget* w) {
             }
           });
         }
-        QObject::connect(l, &QLineEdit::textEdited, w, [this, id] { Notification(id, Notify::Changed); });
+        QObject::connect(l, &QLineEdit::textEdited, context,
+                         [this, id] { Notification(id, Notify::Changed); });
       }
       break;
     case ControlKind::ComboBox: {
       auto* c = static_cast<QComboBox*>(w);
-      QObject::connect(c, &QComboBox::activated, w, [this, id] { Notification(id, Notify::SelChange); });
+      QObject::connect(c, &QComboBox::activated, context,
+                       [this, id] { Notification(id, Notify::SelChange); });
       if (c->lineEdit()) {
-        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, w,
+        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, context,
                          [this, id] { Notification(id, Notify::Changed); });
       }
       break;
     }
     case ControlKind::ListBox: {
       auto* l = static_cast<QListWidget*>(w);
-      QObject::connect(l, &QListWidget::currentRowChanged, w,
+      QObject::connect(l, &QListWidget::currentRowChanged, context,
                        [this, id] { Notification(id, Notify::SelChange); });
-      QObject::connect(l, &QListWidget::itemDoubleClicked, w,
+      QObject::connect(l, &QListWidget::itemDoubleClicked, context,
                        [this, id] { Notification(id, Notify::DoubleClicked); });
       return;  // the list reports its own double-clicks
     }
@@ -523,7 +528,7 @@ void ControlWindow::SetTimer(int timerId, int milliseconds) {
   QTimer*& timer = timers_[timerId];
   if (!timer) {
     timer = new QTimer(widget_);
-    QObject::connect(timer, &QTimer::timeout, widget_, [this, timerId] { OnTimer(timerId); });
+    QObject::connect(timer, &QTimer::timeout, relay_.get(), [this, timerId] { OnTimer(timerId); });
   }
   timer->start(std::max(0, milliseconds));
 }
