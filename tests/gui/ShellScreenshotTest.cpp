@@ -1,5 +1,6 @@
 // Pictures of the shell's windows, and a check that no text is cut off. With OSTREL_SCREENSHOTS
-// set to a directory, the PNGs are written there (tests/gui/screenshots.sh does that).
+// (or OSTREL_SCREENSHOT_DIR) set to a directory, the PNGs are written there
+// (tests/gui/screenshots.sh does that).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -35,7 +36,9 @@ void Save(QWidget& w, const char* name) {
   w.repaint();
   QPixmap picture = w.grab();
   EXPECT_FALSE(picture.isNull()) << name;
-  if (const char* dir = std::getenv("OSTREL_SCREENSHOTS")) {
+  const char* dir = std::getenv("OSTREL_SCREENSHOTS");
+  if (!dir) dir = std::getenv("OSTREL_SCREENSHOT_DIR");
+  if (dir) {
     QDir().mkpath(dir);
     EXPECT_TRUE(picture.save(QString("%1/%2.png").arg(dir, name))) << name;
   }
