@@ -27,6 +27,10 @@ COutputBufferView::COutputBufferView(QWidget* parent) : CChildView(OutputBufferT
   TightenField(Control(IDC_OUTPUT_HEX));
 }
 
+void COutputBufferView::keyPressEvent(QKeyEvent* event) {
+  if (!KeepEscape(event)) CChildView::keyPressEvent(event);
+}
+
 void COutputBufferView::OnInitialUpdate() {
   scratch_ = OutputBufferCaption(title_, firstPin_);
   SetText(IDC_OUTPUT_BOX, scratch_);

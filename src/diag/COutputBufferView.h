@@ -31,6 +31,7 @@ class COutputBufferView : public CChildView {
 
  protected:
   void OnInitialUpdate() override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnBitsChanged(int id);

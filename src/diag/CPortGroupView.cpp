@@ -106,6 +106,10 @@ CPortGroupView::CPortGroupView(QWidget* parent) : CChildView(PortGroupTemplate()
   }
 }
 
+void CPortGroupView::keyPressEvent(QKeyEvent* event) {
+  if (!KeepEscape(event)) CChildView::keyPressEvent(event);
+}
+
 void CPortGroupView::OnInitialUpdate() {
   for (const PinLabel& label : kPinLabels) {
     scratch_ = PinRangeText(firstPin_ + label.offset, firstPin_ + label.offset + label.count - 1);

@@ -38,6 +38,7 @@ class CPortGroupView : public CChildView {
 
  protected:
   void OnInitialUpdate() override;
+  void keyPressEvent(QKeyEvent* event) override;
 
   virtual void OnBitsChanged(int id);
   virtual void OnDecimalChanged(int id);

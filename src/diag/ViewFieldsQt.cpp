@@ -1,5 +1,6 @@
 #include "diag/ViewFieldsQt.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -22,6 +23,12 @@ void TightenField(QWidget* field) {
     edit->setTextMargins(0, 0, 0, 0);
     edit->setContentsMargins(0, 0, 0, 0);
   }
+}
+
+bool KeepEscape(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape) return false;
+  event->accept();
+  return true;
 }
 
 }  // namespace ostrel

@@ -133,12 +133,11 @@ TEST_F(DebugSystemTest, PortAOutWithTypedValue) {
     Type(first, IDC_HEX_A, "55");
     Type(*d.OutputView(), IDC_OUTPUT_DEC, "129");
     Click(d, IDC_DEBUG_PULSE);
-    const std::vector<BusAccess> writes = bench_.trace.Writes();
-    ASSERT_EQ(writes.size(), 4u) << bench_.trace.Text();
-    EXPECT_EQ(writes[0], W(0x303, 0x8B));
-    EXPECT_EQ(writes[1], W(0x300, 0x55));
-    EXPECT_EQ(writes[2], W(0x307, 0x9B));
-    EXPECT_EQ(writes[3], W(0x308, 0x81));
+    const std::vector<BusAccess> expected = {
+        W(0x303, 0x8B), W(0x300, 0x55), R(0x301, 0xFF), R(0x302, 0xFF), W(0x307, 0x9B),
+        R(0x304, 0xFF), R(0x305, 0xFF), R(0x306, 0xFF), W(0x308, 0x81),
+    };
+    EXPECT_EQ(bench_.trace.Accesses(), expected) << bench_.trace.Text();
     EXPECT_EQ(first.Text(IDC_DEC_A), "85");  // an output keeps what it drives
     Click(d, IDC_DEBUG_MAIN_MENU);
   });
@@ -252,6 +251,28 @@ TEST_F(DebugSystemTest, ResetTouchesNoRegister) {
     EXPECT_EQ(d.OutputView()->GetValue(), 0u);
     Click(d, IDC_DEBUG_MAIN_MENU);
   });
+}
+
+// A view has no cancel action of its own: Escape pressed on one of its fields or radios
+// leaves the panel open; on the panel's own buttons it closes the panel.
+TEST_F(DebugSystemTest, EscapeInAViewDoesNothing) {
+  const int result = Run([](CDebugDlg& d) {
+    struct Target {
+      ControlWindow* view;
+      int id;
+    };
+    const Target targets[] = {{d.FirstView(), IDC_DEC_A},
+                              {d.SecondView(), IDC_CL_OUT},
+                              {d.OutputView(), IDC_OUTPUT_HEX},
+                              {d.OutputView(), IDC_OUTPUT_BITS}};
+    for (const Target& t : targets) {
+      QTest::keyClick(t.view->Control(t.id), Qt::Key_Escape);
+      EXPECT_FALSE(d.Ended()) << t.id;
+    }
+    QTest::keyClick(d.Control(IDC_DEBUG_RESET), Qt::Key_Escape);
+    EXPECT_TRUE(d.Ended());
+  });
+  EXPECT_EQ(result, IDCANCEL);
 }
 
 TEST_F(DebugSystemTest, HelpTopic) {

@@ -1,6 +1,8 @@
 // The Debug Test walk against the bench: the opening writes, Next and Back with the exact
 // register writes of each step, which view shows, the buttons' states, Preferences in the
 // middle of the walk, and the return results.
+#include <cstdio>
+
 #include "DialogDriver.h"
 #include "FakeHost.h"
 #include "app/Settings.h"
@@ -24,6 +26,10 @@ using testing::ScriptedServices;
 using testing::WhenDialogOpens;
 
 enum class Shown { Output, Second, First };
+
+constexpr const char* kIntroduction =
+    "\nPlease remove all extensions from the Ostrel card, and\nclick next. Use a multimeter to "
+    "check for the correct output.";
 
 CDebugTestDlg& Walk(CDialog& d) {
   return static_cast<CDebugTestDlg&>(d);
@@ -212,6 +218,65 @@ TEST_F(DebugTestDlgTest, Step57CompletionAndBack) {
   });
 }
 
+// What step s shows and writes, worked out from the card's pin groups: group g covers pins
+// 8g + 1 .. 8g + 8; group 0 is the latch, 1 to 3 ports A to C of the second 8255, 4 to 6 those
+// of the first.
+struct Expected {
+  std::string instruction;
+  Shown view;
+  std::vector<BusAccess> writes;
+};
+Expected ExpectedStep(int s) {
+  if (s == 1) return {kIntroduction, Shown::Output, {W(0x308, 0x00)}};
+  if (s == 58) {
+    return {"\nOstrel Debug Test Completed.", Shown::First,
+            {W(0x308, 0), W(0x300, 0), W(0x301, 0), W(0x302, 0)}};
+  }
+  const int g = (s - 2) / 8;
+  const int value = 1 << ((s - 2) % 8);
+  Expected e;
+  char text[64];
+  std::snprintf(text, sizeof text, "\nData on pins %d..%d should be 0x%02X.", 8 * g + 1, 8 * g + 8,
+                value);
+  e.instruction = text;
+  if (g == 0) {
+    e.view = Shown::Output;
+    e.writes = {W(0x308, value)};
+    return e;
+  }
+  e.view = g <= 3 ? Shown::Second : Shown::First;
+  const uint16_t portA = g <= 3 ? 0x304 : 0x300;
+  const int port = (g - 1) % 3;
+  e.writes = {W(0x308, 0)};
+  for (int p = 0; p < 3; ++p) e.writes.push_back(W(portA + p, p == port ? value : 0));
+  return e;
+}
+
+// Forward over all 58 steps, then Back from the completion to the introduction: each Back
+// performs the previous step in full, writes, text, view and buttons as on the way forward.
+TEST_F(DebugTestDlgTest, WholeWalkForwardAndBack) {
+  Run([this](CDebugTestDlg& d) {
+    auto check = [&](int s, const char* how) {
+      const Expected e = ExpectedStep(s);
+      EXPECT_EQ(d.Step(), s) << how;
+      EXPECT_EQ(Instruction(d), e.instruction) << how << " " << s;
+      EXPECT_EQ(VisibleView(d), e.view) << how << " " << s;
+      EXPECT_EQ(bench_.trace.Accesses(), e.writes) << how << " " << s << "\n" << bench_.trace.Text();
+      EXPECT_EQ(d.IsEnabled(IDC_DEBUGTEST_BACK), s > 1) << how << " " << s;
+      EXPECT_EQ(d.IsEnabled(IDC_DEBUGTEST_NEXT), s < 58) << how << " " << s;
+    };
+    for (int s = 2; s <= 58; ++s) {
+      Next(d);
+      check(s, "next");
+    }
+    for (int s = 57; s >= 1; --s) {
+      Back(d);
+      check(s, "back");
+    }
+    Click(d, IDC_DEBUGTEST_DEBUG);
+  });
+}
+
 TEST_F(DebugTestDlgTest, PreferencesRepeatsTheStepAtTheNewAddress) {
   Run([this](CDebugTestDlg& d) {
     Next(d, 10);  // step 11: pins 9..16 at 0x02
@@ -247,9 +312,13 @@ TEST_F(DebugTestDlgTest, PreferencesAtTheIntroductionAndTheCompletion) {
     Next(d, 57);
     {
       WhenDialogOpens prefs(IDD_PREFERENCES, [](CDialog& p) { Click(p, IDCANCEL); });
+      bench_.trace.Clear();
       Click(d, IDC_DEBUGTEST_PREFERENCES);
       EXPECT_EQ(d.Step(), 58);
       EXPECT_FALSE(d.IsEnabled(IDC_DEBUGTEST_NEXT));
+      EXPECT_EQ(Instruction(d), "\nOstrel Debug Test Completed.");
+      EXPECT_EQ(bench_.trace.Accesses(),
+                (std::vector<BusAccess>{W(0x308, 0x00), W(0x300, 0x00), W(0x301, 0x00), W(0x302, 0x00)}));
     }
     Click(d, IDC_DEBUGTEST_DEBUG);
   });
