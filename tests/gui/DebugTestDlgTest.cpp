@@ -229,15 +229,14 @@ struct Expected {
 Expected ExpectedStep(int s) {
   if (s == 1) return {kIntroduction, Shown::Output, {W(0x308, 0x00)}};
   if (s == 58) {
-    return {"\nOstrel Debug Test Completed.", Shown::First,
-            {W(0x308, 0), W(0x300, 0), W(0x301, 0), W(0x302, 0)}};
+    return {
+        "\nOstrel Debug Test Completed.", Shown::First, {W(0x308, 0), W(0x300, 0), W(0x301, 0), W(0x302, 0)}};
   }
   const int g = (s - 2) / 8;
   const int value = 1 << ((s - 2) % 8);
   Expected e;
   char text[64];
-  std::snprintf(text, sizeof text, "\nData on pins %d..%d should be 0x%02X.", 8 * g + 1, 8 * g + 8,
-                value);
+  std::snprintf(text, sizeof text, "\nData on pins %d..%d should be 0x%02X.", 8 * g + 1, 8 * g + 8, value);
   e.instruction = text;
   if (g == 0) {
     e.view = Shown::Output;
