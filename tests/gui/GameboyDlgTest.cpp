@@ -98,6 +98,8 @@ TEST_F(GameboyDlgTest, OpeningResetsTheHeldHeaderAndShowsTheIdleState) {
     for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
     Click(d, IDC_GB_HELP);
     EXPECT_EQ(services.helpTopics, std::vector<int>{47});
+    PressKey(d, Qt::Key_F1);
+    EXPECT_EQ(services.helpTopics, (std::vector<int>{47, 47}));
     Click(d, IDC_GB_MAIN_MENU);
   });
   EXPECT_EQ(result, IDOK);
@@ -122,6 +124,84 @@ TEST_F(GameboyDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     Click(d, IDC_GB_MAIN_MENU);
   });
   EXPECT_TRUE(ReadFileBytes("tetris.gb") == rom);
+}
+
+TEST_F(GameboyDlgTest, AnalyzeEmptiesThePanesAndWritesTheHeaderLines) {
+  QuietWarnings();
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_GB_IMAGE_FILE, "first");
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    Click(d, IDC_GB_ANALYZE);
+    ASSERT_TRUE(Finished(d, "Analyzing"));
+    EXPECT_EQ(d.Text(IDC_GB_STATISTICS),
+              "Game name:\r\nOSTREL DEMO\r\n\r\nCartridge type: 3\r\n(ROM+MBC1+RAM+BATTERY)\r\n\r\n"
+              "ROM size: 1 (64 kB)\r\nRAM size: 2 (8 kB)\r\n");
+    EXPECT_EQ(Status(d),
+              "-------- Analyzing started at 12:00:00 --------\r\n\r\n"
+              "\r\n-------- Analyzing finished at 12:00:00 --------\r\n");
+    EXPECT_EQ(d.Text(IDC_GB_ANALYZE), "Analyze");
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+}
+
+// The static RAM operations while they run: only their own button, reading "Stop",
+// is usable, Escape only beeps, and Stop ends them with the termination line.
+TEST_F(GameboyDlgTest, StaticRamOperationsStopAndRefuseToClose) {
+  struct Case {
+    int button;
+    const char* idleText;
+    const char* name;
+    const char* secondBank;
+  };
+  const Case cases[] = {
+      {IDC_GB_SRAM_TEST, "Test Static RAM", "Testing", "Testing bank 1\r\n"},
+      {IDC_GB_SRAM_CLEAR, "Clear Static RAM", "Clearing", "Clearing bank 1\r\n"},
+      {IDC_GB_SRAM_SAVE, "Save Static RAM", "Saving Static RAM", "Reading bank 1\r\n"},
+      {IDC_GB_SRAM_RESTORE, "Restore Static RAM", "Restoring Static RAM", "Restoring bank 1\r\n"},
+  };
+  QuietWarnings();  // and so no box at all: an unexpected one fails the test
+  std::string error;
+  ASSERT_TRUE(bench.Bench().Apply("gb:demo:mbc1,ram=32", error)) << error;
+  bench.Card().SetTrace(nullptr);
+  ASSERT_TRUE(WriteFileBytes("full.grm", std::vector<uint8_t>(32768, 0x21)));
+  CGameboyDlg dlg(nullptr);
+  const int result = RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_GB_IMAGE_FILE, "rom.gb");  // so that Save is usable when idle
+    for (const Case& c : cases) {
+      // The stopped save leaves a partial file: the restore reads another one.
+      Type(d, IDC_GB_SRAM_FILE, c.button == IDC_GB_SRAM_RESTORE ? "full.grm" : "battery.grm");
+      Click(d, c.button);
+      // The worker waits for each of its pane lines, so it cannot run ahead while
+      // the checks below do not pump.
+      ASSERT_TRUE(PumpUntil([&] { return Status(d).find(c.secondBank) != std::string::npos; })) << c.name;
+      EXPECT_EQ(d.Text(c.button), "Stop") << c.name;
+      EXPECT_TRUE(d.IsEnabled(c.button)) << c.name;
+      for (int id : kOperationButtons) {
+        if (id != c.button) {
+          EXPECT_FALSE(d.IsEnabled(id)) << c.name << " " << id;
+        }
+      }
+      for (int id : {IDC_GB_PREFERENCES, IDC_GB_HELP, IDC_GB_MAIN_MENU, IDC_GB_IMAGE_BROWSE,
+                     IDC_GB_IMAGE_FILE, IDC_GB_SRAM_BROWSE, IDC_GB_SRAM_FILE}) {
+        EXPECT_FALSE(d.IsEnabled(id)) << c.name << " " << id;
+      }
+      const int beeps = services.beeps;
+      PressKey(d, Qt::Key_Escape);
+      EXPECT_EQ(services.beeps, beeps + 1) << c.name;
+      EXPECT_TRUE(d.isVisible());
+      Click(d, c.button);  // Stop
+      ASSERT_TRUE(Finished(d, c.name));
+      EXPECT_TRUE(Status(d).ends_with(std::string("\r\n\r\n-------- ") + c.name +
+                                      " terminated at 12:00:00 --------\r\n\r\n"))
+          << Status(d);
+      EXPECT_EQ(d.Text(c.button), c.idleText);
+      for (int id : kOperationButtons) EXPECT_TRUE(d.IsEnabled(id)) << c.name << " " << id;
+    }
+    PressKey(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, IDCANCEL);
 }
 
 TEST_F(GameboyDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {

@@ -42,6 +42,15 @@ TEST_F(GbBusTest, ReadByteWritesTheAddressHighByteFirstAndReadsTheDataPort) {
   EXPECT_EQ(bench.trace.Accesses(), (std::vector<BusAccess>{W(kB, 0x01), W(kA, 0x47), R(kC, 0x03)}));
 }
 
+TEST_F(GbBusTest, TheCartridgeDrivesTheDataLinesOnlyInTheReadingState) {
+  GbSetupPorts();
+  EXPECT_EQ(GbReadByte(0x0147), 0xFF);  // read enable at 1: only the pull-ups answer
+  GbBeginReading();
+  EXPECT_EQ(GbReadByte(0x0147), 0x03);
+  GbWriteByte(0x02, 0x2100);  // a write cycle ends in the reading state too
+  EXPECT_EQ(GbReadByte(0x0147), 0x03);
+}
+
 TEST_F(GbBusTest, SetupPortsConfiguresBothChipsAndReleasesTheLines) {
   GbSetupPorts();
   EXPECT_EQ(bench.trace.Accesses(),

@@ -93,6 +93,21 @@ TEST(GbMbc1Test, ModeZeroLocksTheRamWindowToBankZero) {
   EXPECT_EQ(cart.Read(0xBFFF), 0x22);
 }
 
+TEST(GbMbc1Test, TheTwoBitRegisterIsRomBankBitsFiveAndSix) {
+  GbMbc1 cart(Demo(0x01, 0x05, 0x00), 0, false);  // 1 MB, 64 banks
+  const auto& rom = cart.Rom();
+  auto at = [&](int bank, int offset) { return rom[bank * 0x4000 + offset]; };
+  cart.Write(0x2100, 0x03);
+  cart.Write(0x4000, 0x01);
+  EXPECT_EQ(cart.Read(0x4010), at(0x23, 0x10));  // in either mode
+  EXPECT_EQ(cart.Read(0x0010), at(0x00, 0x10));  // mode 0: 0x0000-0x3FFF is bank 0
+  cart.Write(0x6000, 0x01);
+  EXPECT_EQ(cart.Read(0x0010), at(0x20, 0x10));  // mode 1: there too
+  EXPECT_EQ(cart.Read(0x4010), at(0x23, 0x10));
+  cart.Write(0x2100, 0x00);  // 0 in the five bits is 1, whatever the upper two
+  EXPECT_EQ(cart.Read(0x4010), at(0x21, 0x10));
+}
+
 TEST(GbMbc1Test, ASmallRamRepeatsThroughTheWindow) {
   GbMbc1 cart(Demo(0x03, 0x00, 0x01), 0x800, true);
   cart.Write(0x0000, 0x0A);

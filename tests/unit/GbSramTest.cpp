@@ -292,6 +292,15 @@ TEST_F(GbSramTest, ClearWritesZerosIntoEveryBank) {
     EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(c.size, zero)) << c.what;
     EXPECT_NE(Status().find("Clearing bank " + std::to_string(c.banks - 1) + "\r\n"), std::string::npos);
   }
+  // Four banks, each its line, 32 dots and a line end; nothing after the last one.
+  GbHeader.fill(0);
+  Plug(0x03, 3);
+  ASSERT_TRUE(Run(kGbClearSram));
+  std::string lines = "-------- Clearing started at 12:00:00 --------\r\n\r\n";
+  for (int b = 0; b < 4; ++b)
+    lines += "Clearing bank " + std::to_string(b) + "\r\n" + std::string(32, '.') + "\r\n";
+  lines += "\r\n-------- Clearing finished at 12:00:00 --------\r\n";
+  EXPECT_EQ(Status(), lines);
 }
 
 TEST_F(GbSramTest, ZeroKilobytesOfRamTransfersNothing) {
@@ -315,20 +324,31 @@ TEST_F(GbSramTest, BoardsWithoutBatteryRamOnlySaySo) {
                       {kGbTestSram, "No save-RAM\r\n"},
                       {kGbClearSram, "No save-RAM\r\n"}};
   ASSERT_TRUE(testing::WriteFileBytes("old.grm", std::vector<uint8_t>(100, 1)));
-  for (uint8_t type : {0x00, 0x01, 0x02, 0x05}) {
+  // Type 4 has no board of its own: an MBC1 with RAM stands in, so that a RAM
+  // access would show.
+  for (uint8_t type : {0x00, 0x01, 0x02, 0x04, 0x05}) {
     for (const Case& op : ops) {
       GbHeader.fill(0);
       if (op.code == kGbSaveSram) {
         ASSERT_TRUE(testing::WriteFileBytes("old.grm", std::vector<uint8_t>(100, 1)));
       }
-      sim::GbCartridge* cart = Plug(type, 2, std::vector<uint8_t>(8192, 0x44));
+      sim::GbCartridge* cart = nullptr;
+      if (type == 0x04) {
+        auto mbc1 = std::make_unique<sim::GbMbc1>(sim::GbDemoRom({type, 0x01, 0x02}), 8192, true);
+        mbc1->LoadRamImage(std::vector<uint8_t>(8192, 0x44));
+        cart = mbc1.get();
+        bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::move(mbc1)));
+        bench.trace.Clear();
+      } else {
+        cart = Plug(type, 2, std::vector<uint8_t>(8192, 0x44));
+      }
       ASSERT_TRUE(Run(op.code, "old")) << int(type) << " " << op.code;
       EXPECT_EQ(Status(), std::string("-------- ") + GbOperationFamily().Name(op.code) +
                               " started at 12:00:00 --------\r\n\r\n" + op.line + "\r\n-------- " +
                               GbOperationFamily().Name(op.code) + " finished at 12:00:00 --------\r\n");
       // Nothing but the analysis touched the cartridge: no write strobe at all.
       for (const auto& a : bench.trace.Writes()) EXPECT_FALSE(a == sim::W(0x307, 0x00));
-      if (type == 0x02) {
+      if (type == 0x02 || type == 0x04) {
         EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(8192, 0x44));
       }
       if (op.code == kGbSaveSram) {
