@@ -199,6 +199,16 @@ TEST_F(PortViewTest, LeavingAnEmptiedDecimalRestoresIt) {
   EXPECT_EQ(Bits(V(), IDC_BITS_A, 8), "00111100");
 }
 
+TEST_F(PortViewTest, HalfRowBitsMakeTheirHalfValue) {
+  Click(V(), IDC_CL_OUT);
+  Type(V(), IDC_BITS_CL, "1");      // bit 3 of C low
+  Type(V(), IDC_BITS_CL + 3, "5");  // bit 0
+  EXPECT_EQ(V().Text(IDC_BITS_CL + 3), "1");
+  EXPECT_EQ(V().GetValues(), (PortValues{0, 0, 0, 0, 9}));
+  EXPECT_EQ(V().Text(IDC_HEX_CL), "09");
+  EXPECT_EQ(V().Text(IDC_HEX_CH), "00");
+}
+
 TEST_F(PortViewTest, LockedIsADisplayOnly) {
   Click(V(), IDC_A_OUT);
   Click(V(), IDC_CL_OUT);
@@ -273,6 +283,21 @@ TEST_F(OutputViewTest, EditsKeepTheRepresentationsInStep) {
   Type(V(), IDC_OUTPUT_HEX, "1");
   FocusOut(V(), IDC_OUTPUT_HEX);
   EXPECT_EQ(V().Text(IDC_OUTPUT_HEX), "C3");
+}
+
+TEST_F(OutputViewTest, LeavingAFieldRepairsIt) {
+  Type(V(), IDC_OUTPUT_HEX, "3C");
+  Type(V(), IDC_OUTPUT_DEC, "");
+  EXPECT_EQ(V().Text(IDC_OUTPUT_HEX), "3C");  // an empty decimal changes nothing yet
+  FocusOut(V(), IDC_OUTPUT_DEC);
+  EXPECT_EQ(V().Text(IDC_OUTPUT_DEC), "60");
+
+  Type(V(), IDC_OUTPUT_BITS + 2, "");  // bit 5, counted as 0 while empty
+  EXPECT_EQ(V().GetValue(), 0x1Cu);
+  EXPECT_EQ(V().Text(IDC_OUTPUT_HEX), "1C");
+  FocusOut(V(), IDC_OUTPUT_BITS + 2);
+  EXPECT_EQ(V().Text(IDC_OUTPUT_BITS + 2), "0");
+  EXPECT_EQ(Bits(V(), IDC_OUTPUT_BITS, 8), "00011100");
 }
 
 TEST_F(OutputViewTest, LockedMakesEveryFieldReadOnly) {
