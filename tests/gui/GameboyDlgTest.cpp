@@ -2,7 +2,14 @@
 // the control update rules, the operations with their warnings and Stop.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -333,9 +340,33 @@ TEST_F(GameboyDlgTest, Screenshot) {
     Click(d, IDC_GB_SAVE);
     ASSERT_TRUE(Finished(d, "Saving"));
     Pump(50);
-    const char* out = std::getenv("OSTREL_SCREENSHOT_DIR");
-    const std::string path = (out ? std::string(out) : previous_.string()) + "/GameboyDlg.png";
-    EXPECT_TRUE(d.grab().save(QString::fromStdString(path)));
+    const char* out = std::getenv("OSTREL_SCREENSHOTS");
+    if (!out) out = std::getenv("OSTREL_SCREENSHOT_DIR");
+    const std::string dirName = out ? std::string(out) : previous_.string();
+    QDir().mkpath(QString::fromStdString(dirName));
+    d.repaint();
+    EXPECT_TRUE(d.grab().save(QString::fromStdString(dirName + "/GameboyDlg.png")));
+    // Every control inside the window, every caption within its control.
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+      if (w->isHidden() || w->parentWidget() != &d) continue;
+      EXPECT_TRUE(d.rect().contains(w->geometry())) << w->metaObject()->className();
+      const QFontMetrics fm(w->font());
+      if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
+        const bool radio = qobject_cast<QRadioButton*>(b) != nullptr;
+        const int need = fm.horizontalAdvance(b->text()) +
+                         (radio ? b->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6 : 8);
+        EXPECT_LE(need, b->width()) << '"' << b->text().toStdString() << "\" is cut off";
+        // The last pixel row of a line is leading, not ink.
+        EXPECT_LE(fm.height() - 1, b->height()) << '"' << b->text().toStdString() << "\" is too low";
+      }
+      if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) {
+        EXPECT_LE(fm.horizontalAdvance(l->text()), l->width()) << '"' << l->text().toStdString() << '"';
+        EXPECT_LE(fm.height() - 1, l->height()) << '"' << l->text().toStdString() << '"';
+      }
+      if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        EXPECT_LE(fm.horizontalAdvance(g->title()) + 12, g->width()) << g->title().toStdString();
+      }
+    }
     Click(d, IDC_GB_MAIN_MENU);
   });
 }
