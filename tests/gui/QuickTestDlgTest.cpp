@@ -88,7 +88,7 @@ TEST_F(QuickTestDlgTest, StartRunsTheTenTestsAndFinishes) {
 
 TEST_F(QuickTestDlgTest, StopEscapeAndTheButtonsWhileRunning) {
   BenchFixture bench("test");
-  TheSettings().PulsateDelay = 40;  // 64 steps: long enough to act while it runs
+  TheSettings().PulsateDelay = 100;  // 64 steps: long enough to act while it runs
   ScriptedServices services;
   services.boxAnswers = {BoxAnswer::Yes};
   CQuickTestDlg dlg(nullptr);
