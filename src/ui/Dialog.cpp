@@ -320,6 +320,13 @@ void ControlWindow::SendMessage(int message, int wParam, int lParam) {
   fn(wParam, lParam);
 }
 
+const ControlTemplate* ControlWindow::TemplateOf(int id) const {
+  for (const ControlTemplate& ct : tpl_.controls) {
+    if (ct.id == id) return &ct;
+  }
+  return nullptr;
+}
+
 QWidget* ControlWindow::Control(int id) const {
   auto it = controls_.find(id);
   return it == controls_.end() ? nullptr : it->second;
@@ -356,7 +363,8 @@ void ControlWindow::SetText(int id, std::string_view text) {
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     b->setText(Q(text));
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
-    l->setText(Q(text));
+    const ControlTemplate* ct = TemplateOf(id);
+    l->setText(ct && (ct->styles & kNoPrefix) ? Q(text) : StripMnemonics(std::string(text)));
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
     g->setTitle(Q(text));
   }

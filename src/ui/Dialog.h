@@ -183,6 +183,7 @@ class ControlWindow : public OperationHost {
   struct Group;
   void Connect(int id, const ControlTemplate& ct, QWidget* w);
   const Group* GroupOf(int first) const;
+  const ControlTemplate* TemplateOf(int id) const;
 
   const DialogTemplate& tpl_;
   QWidget* widget_ = nullptr;
