@@ -149,11 +149,11 @@ TEST_F(DebugSystemTest, CHighInCLowOut) {
     Click(first, IDC_CL_OUT);
     Type(first, IDC_DEC_CL, "5");
     Click(d, IDC_DEBUG_PULSE);
-    const std::vector<BusAccess> expected = {W(0x303, 0x9A), R(0x300, 0xFF), R(0x301, 0xFF), R(0x302, 0xF0),
-                                             W(0x302, 0x05)};
-    const std::vector<BusAccess> all = bench_.trace.Accesses();
-    ASSERT_GE(all.size(), expected.size());
-    EXPECT_EQ(std::vector<BusAccess>(all.begin(), all.begin() + 5), expected) << bench_.trace.Text();
+    const std::vector<BusAccess> expected = {
+        W(0x303, 0x9A), R(0x300, 0xFF), R(0x301, 0xFF), R(0x302, 0xF0), W(0x302, 0x05),
+        W(0x307, 0x9B), R(0x304, 0xFF), R(0x305, 0xFF), R(0x306, 0xFF), W(0x308, 0x00),
+    };
+    EXPECT_EQ(bench_.trace.Accesses(), expected) << bench_.trace.Text();
     EXPECT_EQ(first.Text(IDC_DEC_CH), "15");  // upper four bits read: the pull-ups
     EXPECT_EQ(first.Text(IDC_HEX_CH), "0F");
     EXPECT_EQ(first.Text(IDC_DEC_CL), "5");
