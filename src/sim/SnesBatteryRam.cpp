@@ -47,14 +47,18 @@ bool SnesBatteryRam::Load(const std::string& path, std::string& error) {
 
 bool SnesBatteryRam::Persist(std::string& error) const {
   if (savePath_.empty() || bytes_.empty()) return true;
-  std::FILE* f = std::fopen(savePath_.c_str(), "wb");
+  // Written beside the old save and renamed over it, so a failed write leaves the
+  // old save whole instead of a half-written one.
+  const std::string fresh = savePath_ + ".new";
+  std::FILE* f = std::fopen(fresh.c_str(), "wb");
   if (!f) {
-    error = "cannot write save file " + savePath_ + ": " + std::strerror(errno);
+    error = "cannot write save file " + fresh + ": " + std::strerror(errno);
     return false;
   }
   const bool wrote = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
   const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed) {
+  if (!wrote || !closed || std::rename(fresh.c_str(), savePath_.c_str()) != 0) {
+    std::remove(fresh.c_str());
     error = "cannot write save file " + savePath_;
     return false;
   }

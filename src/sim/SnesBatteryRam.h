@@ -25,7 +25,8 @@ class SnesBatteryRam {
   void SetStuckBit(size_t offset, int bit, bool level);
 
   // The save file: loaded now (a missing file leaves the RAM as it is, a shorter
-  // one fills the RAM from the start), written back by Persist.
+  // one fills the RAM from the start), written back by Persist (beside the old
+  // one first, then renamed over it).
   bool Load(const std::string& path, std::string& error);
   bool Persist(std::string& error) const;
   const std::string& SavePath() const { return savePath_; }

@@ -68,6 +68,10 @@ uint32_t SnesPowerKb(int code) {
   return uint32_t{1} << (static_cast<unsigned>(code) % 32);
 }
 
+bool SnesSizeCodeHasKb(int code) {
+  return code >= 0 && code <= 30;
+}
+
 const char* SnesMapModeText(uint8_t mapMode) {
   const unsigned mode = mapMode & 0x0F;
   return mode < 2 ? kMapModeTexts[mode] : "Unknown";
@@ -110,10 +114,18 @@ void SnesAnalyze(OperationHost& dialog) {
   dialog.AppendToPane(pane, Format("Bank size: %s\r\n", SnesMapModeText(mapMode)));
   dialog.AppendToPane(pane, Format("ROM speed: %s\r\n", SnesRomSpeedText(mapMode)));
   dialog.AppendToPane(pane, Format("ROM type: %d (%s)\r\n", romType, SnesRomTypeText(romType)));
-  dialog.AppendToPane(pane,
-                      Format("ROM size: %d (%d kB)\r\n", romCode, static_cast<int>(SnesPowerKb(romCode))));
-  dialog.AppendToPane(pane, Format("SRAM size: %d (%d kB)\r\n", sramCode,
-                                   sramCode == 0 ? 0 : static_cast<int>(SnesPowerKb(sramCode))));
+  if (SnesSizeCodeHasKb(romCode)) {
+    dialog.AppendToPane(pane,
+                        Format("ROM size: %d (%d kB)\r\n", romCode, static_cast<int>(SnesPowerKb(romCode))));
+  } else {
+    dialog.AppendToPane(pane, Format("ROM size: %d (Unknown)\r\n", romCode));
+  }
+  if (SnesSizeCodeHasKb(sramCode)) {
+    dialog.AppendToPane(pane, Format("SRAM size: %d (%d kB)\r\n", sramCode,
+                                     sramCode == 0 ? 0 : static_cast<int>(SnesPowerKb(sramCode))));
+  } else {
+    dialog.AppendToPane(pane, Format("SRAM size: %d (Unknown)\r\n", sramCode));
+  }
   if (sramCode != 0 && SramBase == 0) {
     SramBase = SnesIsHiRom() ? kSnesHiRomSramBase : kSnesLoRomSramBase;
     dialog.AppendToPane(pane, Format("SRAM addr: %06lX\r\n", static_cast<unsigned long>(SramBase)));

@@ -34,8 +34,13 @@ bool SnesIsHiRom();
 int SnesRomSizeCode();
 int SnesSramSizeCode();
 uint16_t SnesHeaderChecksum();
-// 2 to the power `code`, as a 32-bit shift by code modulo 32.
+// 2 to the power `code`, as a 32-bit shift by code modulo 32. Callers keep the
+// code within a cartridge's sizes first.
 uint32_t SnesPowerKb(int code);
+// True when 2 to the power `code` kB fits the size lines' number. A code of 31 or
+// more (an empty slot reads 255) has no such size: the line says "Unknown" instead
+// of a wrapped-around shift.
+bool SnesSizeCodeHasKb(int code);
 
 const char* SnesMapModeText(uint8_t mapMode);
 const char* SnesRomSpeedText(uint8_t mapMode);

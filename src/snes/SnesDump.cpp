@@ -20,7 +20,9 @@ bool CreateFailure(OperationHost& dialog, const std::string& name) {
 
 uint32_t SnesRomAddress(uint32_t offset, bool hiRom) {
   if (hiRom) return offset;
-  return ((offset >> 15) << 16) | (offset & 0x7FFF);
+  const uint32_t bank = offset >> 15;
+  const uint32_t upperHalf = (bank & 0x70) == 0x70 ? 0x8000 : 0;
+  return (bank << 16) | upperHalf | (offset & 0x7FFF);
 }
 
 bool SnesDumpRom(OperationHost& dialog, JobFile& image) {

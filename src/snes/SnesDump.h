@@ -12,7 +12,11 @@ inline constexpr int kSnesMaxRomSizeCode = 13;
 inline constexpr uint32_t kSnesChunkBytes = 0x80000;
 
 // Cartridge address of the byte at image offset `offset`: HiROM straight through,
-// LoROM the lower 32 kB of each 64 kB bank, bank after bank.
+// LoROM the lower 32 kB of each 64 kB bank, bank after bank. LoROM boards leave A15
+// unconnected to the ROM, so each bank's upper half holds the same 32 kB; in banks
+// 0x70-0x7F (and their mirrors 0xF0-0xFF) the lower half may be static RAM, so
+// there the upper half is read. Otherwise the top of a 4 MB ROM would be dumped as
+// the battery save.
 uint32_t SnesRomAddress(uint32_t offset, bool hiRom);
 
 // Analyses, then reads the whole ROM into `image` chunk by chunk with progress

@@ -120,8 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{21, {0x23, 0, 0, 3}, "SRAM addr: 700000\r\n"},  // handled as LoROM
         LineCase{21, {0x31, 0, 0, 3}, "SRAM size: 3 (8 kB)\r\nSRAM addr: 206000\r\n"},
         LineCase{23, {10}, "ROM size: 10 (1024 kB)\r\n"}, LineCase{23, {12}, "ROM size: 12 (4096 kB)\r\n"},
-        LineCase{24, {3}, "SRAM size: 3 (8 kB)\r\n"}, LineCase{30, {0x34, 0x12}, "Checksum: 1234\r\n"},
-        LineCase{30, {0x05, 0x00}, "Checksum: 05\r\n"}, LineCase{30, {0xCD, 0x0A}, "Checksum: ACD\r\n"},
+        LineCase{24, {3}, "SRAM size: 3 (8 kB)\r\n"}, LineCase{24, {8}, "SRAM size: 8 (256 kB)\r\n"},
+        // the largest size a 32-bit number holds, then codes no shift describes
+        LineCase{23, {30}, "ROM size: 30 (1073741824 kB)\r\n"},
+        LineCase{23, {31}, "ROM size: 31 (Unknown)\r\n"}, LineCase{23, {32}, "ROM size: 32 (Unknown)\r\n"},
+        LineCase{23, {255, 255}, "ROM size: 255 (Unknown)\r\nSRAM size: 255 (Unknown)\r\n"},
+        LineCase{30, {0x34, 0x12}, "Checksum: 1234\r\n"}, LineCase{30, {0x05, 0x00}, "Checksum: 05\r\n"},
+        LineCase{30, {0xCD, 0x0A}, "Checksum: ACD\r\n"},
         LineCase{22, {0x13}, "ROM type: 19 (ROM and Super FX chip)\r\n"},
         LineCase{22, {0xE3}, "ROM type: 227 (ROM, RAM and GameBoy data)\r\n"},
         LineCase{22, {0xF6}, "ROM type: 246 (ROM and DSP2 chip)\r\n"},
@@ -134,6 +139,24 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{0, {'Z', 'E', 0, 'L'}, "Cartridge name:\r\nZE\r\n\r\n"},
         // half-width katakana of a Japanese title
         LineCase{0, {0xB6, 0xB0, 0, 0}, "Cartridge name:\r\n\xEF\xBD\xB6\xEF\xBD\xB0\r\n\r\n"}));
+
+// No cartridge: the data lines float high and every byte reads 0xFF.
+TEST(SnesAnalyzeTest, EmptySlotIsDescribedAsItReads) {
+  BenchFixture bench("snes:empty");
+  SnesForgetCartridge();
+  FakeHost host;
+  SnesAnalyze(host);
+  EXPECT_EQ(host.Pane(kStats), "Cartridge name:\r\n" + std::string(21, '?') +
+                                   "\r\n\r\n"
+                                   "Bank size: Unknown\r\n"
+                                   "ROM speed: FastROM\r\n"
+                                   "ROM type: 255 (Unknown)\r\n"
+                                   "ROM size: 255 (Unknown)\r\n"
+                                   "SRAM size: 255 (Unknown)\r\n"
+                                   "SRAM addr: 700000\r\n"
+                                   "Checksum: FFFF\r\n");
+  SnesForgetCartridge();
+}
 
 TEST(SnesAnalyzeTest, AnalyzeRunsAsOperationOne) {
   testing::PinTime();

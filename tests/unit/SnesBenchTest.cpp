@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
 #include "card/CardIo.h"
 #include "sim/Bench.h"
+#include "sim/SnesBatteryRam.h"
 #include "sim/SnesDemoCartridge.h"
 #include "sim/SnesExtension.h"
 #include "sim/SnesRomImage.h"
@@ -227,6 +230,28 @@ TEST(SnesBenchTest, BatteryRamLivesInTheSaveFile) {
   ASSERT_TRUE(again.Apply("snes:demo,save=" + save, error)) << error;
   auto ext = std::dynamic_pointer_cast<sim::SnesExtension>(again.Plugged());
   EXPECT_EQ(ext->Cartridge()->Ram().Bytes(), written);
+}
+
+// The write-back goes beside the old save first: when it cannot be written, the
+// old save is still whole.
+TEST(SnesBenchTest, AFailedWriteBackKeepsTheOldSave) {
+  TempDir dir;
+  const std::string save = dir.Path("game.srm");
+  const std::vector<uint8_t> old(2048, 0x5A);
+  ASSERT_TRUE(testing::WriteFileBytes(save, old));
+  sim::SnesBatteryRam ram(2048);
+  std::string error;
+  ASSERT_TRUE(ram.Load(save, error)) << error;
+  EXPECT_EQ(ram.Bytes(), old);
+  ram.Bytes().assign(2048, 0x11);
+  std::filesystem::create_directory(save + ".new");  // where the fresh copy would go
+  EXPECT_FALSE(ram.Persist(error));
+  EXPECT_NE(error.find("game.srm"), std::string::npos);
+  EXPECT_EQ(testing::ReadFileBytes(save), old);
+  std::filesystem::remove(save + ".new");
+  ASSERT_TRUE(ram.Persist(error)) << error;
+  EXPECT_EQ(testing::ReadFileBytes(save), std::vector<uint8_t>(2048, 0x11));
+  EXPECT_FALSE(std::filesystem::exists(save + ".new"));
 }
 
 TEST(SnesBenchTest, StuckBitPresets) {

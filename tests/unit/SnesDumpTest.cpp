@@ -39,21 +39,32 @@ TEST(SnesRomAddressTest, ChunkWalks) {
   EXPECT_EQ(SnesRomAddress(0x8000, false), 0x010000u);
   EXPECT_EQ(SnesRomAddress(0x7FFFF, false), 0x0F7FFFu);
   EXPECT_EQ(SnesRomAddress(0x80000, false), 0x100000u);
-  // HiROM chunk 1: 0x080000-0x0FFFFF.
+  // The last LoROM chunk of 4 MB: banks 0x70-0x7F are read in their upper half,
+  // where the ROM answers even on boards that put static RAM in the lower half.
+  EXPECT_EQ(SnesRomAddress(0x37FFFF, false), 0x6F7FFFu);
+  EXPECT_EQ(SnesRomAddress(0x380000, false), 0x708000u);
+  EXPECT_EQ(SnesRomAddress(0x387FFF, false), 0x70FFFFu);
+  EXPECT_EQ(SnesRomAddress(0x388000, false), 0x718000u);
+  EXPECT_EQ(SnesRomAddress(0x3FFFFF, false), 0x7FFFFFu);
+  EXPECT_EQ(SnesRomAddress(0x400000, false), 0x800000u);
+  EXPECT_EQ(SnesRomAddress(0x780000, false), 0xF08000u);
+  // HiROM chunk 1: 0x080000-0x0FFFFF; the top of 4 MB straight through.
   EXPECT_EQ(SnesRomAddress(0x80000, true), 0x080000u);
   EXPECT_EQ(SnesRomAddress(0xFFFFF, true), 0x0FFFFFu);
+  EXPECT_EQ(SnesRomAddress(0x380000, true), 0x380000u);
 }
 
 struct DumpCase {
   bool hiRom;
   size_t romKb;
+  size_t ramKb;
 };
 
 class SnesDumpSizeTest : public SnesDumpTest, public ::testing::WithParamInterface<DumpCase> {};
 
 TEST_P(SnesDumpSizeTest, FileEqualsTheRomAndTheChecksumMatches) {
   const DumpCase c = GetParam();
-  SnesBench bench(c.hiRom, c.romKb, c.romKb >= 4096 ? 0 : 8);
+  SnesBench bench(c.hiRom, c.romKb, c.ramKb);
   bench.Fixture().Card().SetTrace(nullptr);  // millions of accesses: not kept
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("cart"));
   OperationHarness run(host, SnesFamily());
@@ -69,8 +80,10 @@ TEST_P(SnesDumpSizeTest, FileEqualsTheRomAndTheChecksumMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cartridges, SnesDumpSizeTest,
-                         ::testing::Values(DumpCase{false, 256}, DumpCase{true, 256}, DumpCase{false, 1024},
-                                           DumpCase{true, 2048}, DumpCase{false, 4096}));
+                         ::testing::Values(DumpCase{false, 256, 8}, DumpCase{true, 256, 8},
+                                           DumpCase{false, 1024, 8}, DumpCase{true, 2048, 8},
+                                           // static RAM sits in the lower half of banks 0x70-0x7D
+                                           DumpCase{false, 4096, 8}));
 
 TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
   SnesBench bench(false, 256, 0);

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# ostrel-cli snes: analysis, images (saved, plugged back in, saved again), the
+# battery RAM across runs, the warnings, the two line controls and exit statuses.
+set -u
+cli="$1"
+fail() { echo "FAIL: $*"; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME="$tmp/config"
+cd "$tmp" || exit 1
+
+out=$("$cli" --simulate snes:demo:hirom,rom=256,ram=2 snes analyze) || fail "analyze exits 0"
+grep -qx 'OSTREL DEMO HIROM *' <<<"$out" || fail "the cartridge name"
+grep -qx 'Bank size: HiROM (64 kB banks)' <<<"$out" || fail "the bank size line"
+grep -qx 'ROM size: 8 (256 kB)' <<<"$out" || fail "the ROM size line"
+grep -qx 'SRAM size: 1 (2 kB)' <<<"$out" || fail "the SRAM size line"
+grep -qx 'SRAM addr: 206000' <<<"$out" || fail "the HiROM static RAM address"
+grep -q $'\r' <<<"$out" && fail "pane line ends are printed as plain line ends"
+
+# An empty slot reads all ones: sizes no number holds are shown as unknown.
+out=$("$cli" --simulate snes:empty snes analyze) || fail "analyze of an empty slot exits 0"
+grep -qx 'ROM size: 255 (Unknown)' <<<"$out" || fail "the ROM size of an empty slot"
+grep -qx 'SRAM size: 255 (Unknown)' <<<"$out" || fail "the SRAM size of an empty slot"
+grep -q -- '-[0-9]* kB' <<<"$out" && fail "no negative sizes"
+out=$("$cli" --simulate snes:empty snes save empty)
+[ $? -eq 1 ] || fail "a dump of an empty slot terminates"
+grep -q '^ROM size code 255 is beyond any SNES cartridge' <<<"$out" || fail "the refusal line"
+[ -s empty.smc ] && fail "nothing is dumped"
+
+# A saved image plugged back in as a cartridge file saves the same bytes again.
+out=$("$cli" --simulate snes:demo:lorom,rom=1024,ram=8 snes save First) || fail "save exits 0"
+[ "$(stat -c %s first.smc)" -eq 1048576 ] || fail "1 MB image, name completed in lower case"
+[ "$(grep -c '^Reading chunk' <<<"$out")" -eq 2 ] || fail "two chunks"
+grep -qx 'Reading chunk 1' <<<"$out" || fail "chunks counted from 0"
+[ "$(grep -c '^\.\{128\}$' <<<"$out")" -eq 2 ] || fail "128 dots a chunk"
+grep -qx 'Checksum OK!' <<<"$out" || fail "checksum verdict"
+"$cli" --simulate snes:first.smc snes save second.smc >/dev/null || fail "saving the file cartridge"
+cmp -s first.smc second.smc || fail "the image of the image is the image"
+
+# The battery RAM survives between runs in the save file; the warnings need a Yes.
+head -c 8192 /dev/urandom >mine.srm
+cart="snes:demo:lorom,rom=64,ram=8,save=battery.sav"
+"$cli" --simulate "$cart" snes sram-save before >/dev/null || fail "sram-save"
+[ "$(stat -c %s before.srm)" -eq 8192 ] || fail "an 8 kB save file"
+for op in "sram-restore mine" sram-clear sram-test; do
+  # shellcheck disable=SC2086
+  "$cli" --simulate "$cart" snes $op </dev/null >out 2>err
+  [ $? -eq 1 ] || fail "snes $op without --yes is not confirmed"
+  grep -q 'Ostrel SNES Warning!' err || fail "snes $op asks first"
+  grep -q 'started at' out && fail "snes $op does nothing without a Yes"
+done
+"$cli" --simulate "$cart" snes sram-save unchanged >/dev/null || fail "sram-save again"
+cmp -s before.srm unchanged.srm || fail "the refused operations left the RAM alone"
+out=$("$cli" --simulate "$cart" --yes snes sram-restore mine 2>/dev/null) || fail "restore"
+grep -qx 'Restoring SRAM' <<<"$out" || fail "the restore line"
+"$cli" --simulate "$cart" snes sram-save back >/dev/null || fail "sram-save after the restore"
+cmp -s back.srm mine.srm || fail "the saved RAM equals the restored file in a later run"
+
+# A restore file that is too short leaves the RAM as it was.
+head -c 8191 /dev/urandom >short.srm
+out=$("$cli" --simulate "$cart" --yes snes sram-restore short 2>err)
+[ $? -eq 1 ] || fail "a short file terminates the restore"
+grep -qx 'Unexpected End Of File!' <<<"$out" || fail "end-of-file line"
+grep -q 'Ostrel SNES Static RAM File Error!' err || fail "the read failure box"
+"$cli" --simulate "$cart" snes sram-save after >/dev/null || fail "sram-save after the short file"
+cmp -s after.srm mine.srm || fail "the short file wrote nothing"
+
+out=$("$cli" --simulate "$cart" --yes snes sram-test 2>/dev/null) || fail "sram-test exits 0"
+grep -qx 'OK!' <<<"$out" || fail "test passes"
+"$cli" --simulate "$cart" snes sram-save tested >/dev/null || fail "sram-save after the test"
+cmp -s tested.srm <(head -c 8192 /dev/zero) || fail "the test leaves zeros"
+out=$("$cli" --simulate snes:demo,ram=8,stuck0=0x10.2 --yes snes sram-test 2>/dev/null)
+[ $? -eq 1 ] || fail "a failing test terminates"
+grep -qx 'Error at address 0x700010' <<<"$out" || fail "the bad cell's address"
+grep -q "Writing 0x00's" <<<"$out" && fail "the test stops at the first mismatch"
+
+echo stale >none.srm
+out=$("$cli" --simulate snes:demo,ram=0 snes sram-save none.srm) || fail "no save RAM still finishes"
+grep -qx 'No save-RAM' <<<"$out" || fail "no-save-RAM line"
+[ -s none.srm ] && fail "the file is emptied"
+out=$("$cli" --simulate snes:demo,ram=0 --yes snes sram-clear 2>/dev/null) || fail "clear without RAM finishes"
+grep -qx 'No Static RAM!' <<<"$out" || fail "no-static-RAM line"
+
+# The line controls write exactly their registers.
+out=$("$cli" --simulate snes:demo --trace trace snes set-command-bit RAME) || fail "set-command-bit exits 0"
+grep -qx 'Command Bit RAME Set' <<<"$out" || fail "the command bit line"
+[ "$(cat trace)" = "W 0x302 0xF4" ] || fail "RAME alone high: 0xF4"
+out=$("$cli" --simulate snes:demo --trace trace snes set-address ffc0) || fail "set-address exits 0"
+grep -qx 'Address Set To 00FFC0' <<<"$out" || fail "the address line, zero filled"
+[ "$(tr '\n' ' ' <trace)" = "W 0x305 0xFF W 0x306 0x05 W 0x300 0x00 " ] || fail "the three address registers"
+
+"$cli" --simulate snes:empty snes 2>/dev/null; [ $? -eq 2 ] || fail "snes alone is bad usage"
+"$cli" --simulate snes:empty snes save 2>/dev/null; [ $? -eq 2 ] || fail "save needs a file"
+"$cli" --simulate snes:empty snes sram-test extra 2>/dev/null; [ $? -eq 2 ] || fail "sram-test takes nothing"
+"$cli" --simulate snes:empty snes dump x 2>/dev/null; [ $? -eq 2 ] || fail "unknown operation"
+"$cli" --simulate snes:empty snes set-command-bit CS 2>/dev/null; [ $? -eq 2 ] || fail "unknown line"
+"$cli" --simulate snes:demo:midrom snes analyze 2>/dev/null; [ $? -eq 2 ] || fail "unknown demo board"
+echo "1 passed, 0 failed"
