@@ -200,6 +200,9 @@ TEST_F(GameboyDlgTest, StaticRamOperationsStopAndRefuseToClose) {
       EXPECT_TRUE(d.isVisible());
       Click(d, c.button);  // Stop
       ASSERT_TRUE(Finished(d, c.name));
+      // The worker's last pane call, cancelled by the Stop, is still queued; let it be
+      // dropped before the next operation replaces the stopped run.
+      Pump(20);
       EXPECT_TRUE(Status(d).ends_with(std::string("\r\n\r\n-------- ") + c.name +
                                       " terminated at 12:00:00 --------\r\n\r\n"))
           << Status(d);
