@@ -1,6 +1,7 @@
 #include "ops/UiDispatcher.h"
 
 #include <memory>
+#include <mutex>
 
 #include "ops/Stop.h"
 
@@ -16,14 +17,18 @@ void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn
   // so the worker wakes at once for either. A call that has begun is always
   // waited for: it may write into the worker's frame (a box's answer, a text).
   struct State {
+    std::mutex mutex;        // guards started / abandoned
     bool started = false;
-    bool ran = false;
+    bool abandoned = false;  // the worker left without this call: its run may be gone
+    bool ran = false;        // guarded by the run's mutex
   };
   auto state = std::make_shared<State>();
   ui.Post([state, stop, fn] {
     {
-      std::lock_guard lock(stop->Mutex());
-      if (stop->Stopped()) return;  // cancelled before its turn came
+      // A toolkit queue can hold the call long after its run ended; only a worker that
+      // is still waiting makes `stop` safe to touch.
+      std::lock_guard lock(state->mutex);
+      if (state->abandoned || stop->Stopped()) return;  // cancelled before its turn came
       state->started = true;
     }
     fn();
@@ -34,7 +39,14 @@ void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn
     stop->Wake().notify_all();
   });
   std::unique_lock lock(stop->Mutex());
-  stop->Wake().wait(lock, [&] { return state->ran || (stop->Stopped() && !state->started); });
+  stop->Wake().wait(lock, [&] {
+    if (state->ran) return true;
+    if (!stop->Stopped()) return false;
+    std::lock_guard guard(state->mutex);
+    if (state->started) return false;  // it runs now: wait for it
+    state->abandoned = true;
+    return true;
+  });
   if (stop->Stopped()) throw OperationStopped{};
 }
 

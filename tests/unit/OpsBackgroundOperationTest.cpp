@@ -185,6 +185,30 @@ TEST_F(BackgroundOperationTest, StopPressedDuringAWorkersCallLetsTheCallFinish) 
   EXPECT_TRUE(EndsWith(host.Pane(kStatus), "ticktick\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
 }
 
+TEST_F(BackgroundOperationTest, CallsLeftQueuedByStopOutliveTheNextStart) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> looping{false};
+  run.Press(2, [&](JobContext& ctx) {
+    for (;;) {
+      looping = true;
+      ctx.host.AppendToPane(kStatus, ".");
+    }
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  while (!looping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));  // its next call is queued now
+  run.PressStop(2);
+  // A new run replaces the worker record before the old call's turn comes.
+  ASSERT_TRUE(run.Press(1, [](JobContext& ctx) {
+    ctx.host.AppendToPane(kStatus, "second\r\n");
+    return true;
+  }));
+  run.WaitForEnd();
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "second\r\n\r\n-------- Analyzing finished at 12:00:00 --------\r\n"));
+  EXPECT_EQ(host.Pane(kStatus).find(".-"), std::string::npos);  // the dropped call never ran
+}
+
 TEST_F(BackgroundOperationTest, StopEndsALongDelayAtOnce) {
   TheSettings().PulsateDelay = 3600 * 1000;
   OperationHarness run(host, QuickTestFamily());
