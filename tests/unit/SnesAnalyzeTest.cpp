@@ -93,6 +93,16 @@ struct LineCase {
   std::vector<uint8_t> bytes;
   std::string line;
 };
+// Readable test names (the default prints the raw bytes, padding included).
+void PrintTo(const LineCase& c, std::ostream* os) {
+  std::string name;
+  for (char ch : c.line) {
+    if (ch == '\r') continue;
+    name += ch == '\n' ? ' ' : (ch >= 0x20 && ch < 0x7F ? ch : '?');
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  *os << name;
+}
 
 class SnesStatisticsLineTest : public ::testing::TestWithParam<LineCase> {};
 

@@ -68,6 +68,10 @@ struct DecodeCase {
   Chip chip;
   size_t offset;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << (c.hiRom ? "HiROM " : "LoROM ") << std::hex << c.address << (c.romsel ? " ROMSEL high" : "")
+      << (c.rame ? "" : " RAME low");
+}
 
 class SnesDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 

@@ -21,6 +21,9 @@ struct AddressCase {
   uint32_t address;
   uint8_t ppiBPortB, ppiBPortC, ppiAPortA;
 };
+void PrintTo(const AddressCase& c, std::ostream* os) {
+  *os << std::hex << c.address;
+}
 
 class SnesAddressTest : public ::testing::TestWithParam<AddressCase> {};
 
@@ -65,6 +68,9 @@ struct WriteCase {
   uint8_t mapMode;
   uint8_t command;
 };
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << "map mode " << std::hex << int{c.mapMode};
+}
 
 class SnesWriteCycleTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -142,6 +148,9 @@ struct CommandBitCase {
   uint8_t value;
   const char* name;
 };
+void PrintTo(const CommandBitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SnesCommandBitTest : public ::testing::TestWithParam<CommandBitCase> {};
 

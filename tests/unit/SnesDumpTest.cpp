@@ -59,6 +59,9 @@ struct DumpCase {
   size_t romKb;
   size_t ramKb;
 };
+void PrintTo(const DumpCase& c, std::ostream* os) {
+  *os << (c.hiRom ? "HiROM " : "LoROM ") << c.romKb << " kB, RAM " << c.ramKb << " kB";
+}
 
 class SnesDumpSizeTest : public SnesDumpTest, public ::testing::WithParamInterface<DumpCase> {};
 

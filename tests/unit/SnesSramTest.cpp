@@ -69,6 +69,9 @@ struct SizeCase {
   bool hiRom;
   size_t ramKb;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << (c.hiRom ? "HiROM " : "LoROM ") << c.ramKb << " kB";
+}
 
 class SnesSramSizeTest : public SnesSramTest, public ::testing::WithParamInterface<SizeCase> {};
 
