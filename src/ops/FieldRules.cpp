@@ -16,10 +16,20 @@ std::string ToUpper(std::string text) {
   return text;
 }
 
+std::string LowerFileName(const std::string& path) {
+  // File names are lower case. Folders keep their case: on a case-sensitive file
+  // system "/home/Ann/Dumps" is not "/home/ann/dumps".
+  const size_t slash = path.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, start) + ToLower(path.substr(start));
+}
+
 std::string EnsureExtensionText(const std::string& name, const std::string& extension) {
-  std::string lower = ToLower(name);
+  const size_t slash = name.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::string lower = LowerFileName(name);
   std::string dotted = "." + ToLower(extension);
-  bool hasIt = lower.size() >= dotted.size() &&
+  bool hasIt = lower.size() - start >= dotted.size() &&
                lower.compare(lower.size() - dotted.size(), dotted.size(), dotted) == 0;
   if (!hasIt) lower += dotted;
   return lower;

@@ -7,7 +7,8 @@
 
 namespace ostrel {
 
-// The file-name rule: lower case, ".ext" appended unless the name already ends in it.
+// The file-name rule: the file's name in lower case (its folders as typed), ".ext"
+// appended unless the name already ends in it.
 std::string EnsureExtensionText(const std::string& name, const std::string& extension);
 // Applies the rule to a dialog's field, writes the name back and returns it.
 std::string EnsureExtension(OperationHost& dialog, int field, const std::string& extension);
@@ -19,6 +20,9 @@ std::optional<std::string> NormalizeHexText(const std::string& text, int width, 
 // Applies the rule to a dialog's field; writes it only when the rule changes it.
 void NormalizeHexField(OperationHost& dialog, int field, int width, uint32_t maximum, uint32_t minimum,
                        bool zeroFill);
+
+// The last part of a path in lower case, its folders as they are.
+std::string LowerFileName(const std::string& path);
 
 // Lower-casing as the file-name rule does it (ASCII; other bytes unchanged).
 std::string ToLower(std::string text);

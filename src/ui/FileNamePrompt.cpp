@@ -12,7 +12,7 @@ bool PromptFileName(ControlWindow& dialog, int field, const std::string& default
   const std::string ext = ToLower(extension);
   const std::string current = dialog.Text(field);
   FileRequest request;
-  request.initialName = current.empty() ? name + "." + ext : ToLower(current);
+  request.initialName = current.empty() ? name + "." + ext : LowerFileName(current);
   request.filterPattern = "*." + ext;
   request.filterText = description + " (" + request.filterPattern + ") ";
   request.title = "Ostrel: " + title;

@@ -20,6 +20,9 @@ TEST(EnsureExtension, CompletesNames) {
       {"C:\\DUMPS\\Zelda", "nes", "c:\\dumps\\zelda.nes"},
       {"es", "NES", "es.nes"},        // shorter than the dotted extension
       {"/tmp/Save.SRM", "srm", "/tmp/save.srm"},
+      {"/home/Ann/Dumps/Zelda", "nes", "/home/Ann/Dumps/zelda.nes"},  // folders keep their case
+      {"/home/Ann/", "nes", "/home/Ann/.nes"},
+      {"/x.nes/", "nes", "/x.nes/.nes"},  // the folder's ending does not count
       {"gamenes", "nes", "gamenes.nes"},  // the dot counts
   };
   for (const auto& c : cases) EXPECT_EQ(EnsureExtensionText(c.in, c.ext), c.out) << c.in;
