@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSvgRenderer>
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
@@ -503,6 +504,31 @@ TEST(StartOptions, OnlySimulateIsTaken) {
   EXPECT_FALSE(ParseStartOptions({"--simulate"}, o, error));
   EXPECT_FALSE(ParseStartOptions({"--help"}, o, error));
   EXPECT_FALSE(ParseStartOptions({"game.nes"}, o, error));
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+TEST(Artwork, EveryPictureIconAndClipIsOurs) {
+  InitOstrelResources();
+  for (int number = 130; number <= 147; ++number) {
+    QSvgRenderer picture(BitmapPath(number));
+    EXPECT_TRUE(picture.isValid()) << "bitmap " << number;
+  }
+  for (int number : {120, 184}) EXPECT_FALSE(ProgramIcon(number).isNull()) << "icon " << number;
+  QWidget parent;
+  for (int number : {170, 172, 173}) {
+    AnimationControl clip(&parent, true);
+    ASSERT_TRUE(clip.Open(number, false)) << "clip " << number;
+    EXPECT_GE(clip.FrameCount(), 8) << "clip " << number;
+    clip.ShowFrame(clip.FrameCount());
+    EXPECT_EQ(clip.CurrentFrame(), 0);  // frames loop
+  }
+  AnimationControl missing(&parent, true);
+  EXPECT_FALSE(missing.Open(171));
 }
 
 }  // namespace
