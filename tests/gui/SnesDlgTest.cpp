@@ -42,8 +42,7 @@ constexpr int kIdleOnly[] = {IDC_SNES_PREFERENCES, IDC_SNES_HELP,         IDC_SN
 
 class SnesDlgTest : public ::testing::Test {
  protected:
-  // The file-name rule lower-cases whole paths: files go by relative names into a
-  // scratch directory.
+  // Files go by relative names into a scratch directory, as a user types them.
   SnesDlgTest() : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir.Dir());
     PinTime();
@@ -343,7 +342,7 @@ TEST_F(SnesDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
     EXPECT_EQ(services.fileRequests[1].title, "Ostrel: Enter SNES Static RAM Image Filename");
     EXPECT_EQ(services.fileRequests[1].initialName, "snessram.srm");
     EXPECT_EQ(services.fileRequests[1].filterPattern, "*.srm");
-    EXPECT_EQ(d.Text(IDC_SNES_IMAGE_FILE), "dumps/mario.smc");
+    EXPECT_EQ(d.Text(IDC_SNES_IMAGE_FILE), "Dumps/mario.smc");  // the name lower-cased, its folder as chosen
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_SAVE));
     EXPECT_FALSE(d.IsEnabled(IDC_SNES_SAVE_SRAM));  // cancelled: still empty
     Click(d, IDC_SNES_MAIN_MENU);

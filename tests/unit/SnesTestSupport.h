@@ -51,8 +51,8 @@ inline std::unique_ptr<sim::SnesCartridge> SnesCartridgeWithHeader(bool hiRom, s
 
 namespace ostrel::testing {
 
-// The file-name rule lower-cases the whole path, so the tests' files live in a
-// directory whose name has no capitals.
+// A scratch directory whose path has no capitals, so a file name completed by the
+// file-name rule is the same path whichever part of it the rule lower-cases.
 class LowerTempDir {
  public:
   LowerTempDir() {
