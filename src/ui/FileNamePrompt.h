@@ -5,7 +5,7 @@ namespace ostrel {
 
 class ControlWindow;
 
-// The file prompt behind a dialog's "..." button: proposes the field's name in lower case (or
+// The file prompt behind a dialog's "..." button: proposes the field's file name in lower case (or
 // default name + "." + extension when the field is empty), offers one file type, and on
 // confirmation writes the chosen path into the field and applies the file-name rule to it.
 // Returns true when the user confirmed; on cancel the field is left as it was.

@@ -296,12 +296,12 @@ TEST(UiFramework, FilePromptProposesTheDefaultNameAndAppliesTheNameRule) {
   EXPECT_EQ(r.initialName, "nescart.nes");
   EXPECT_EQ(r.defaultSuffix, "nes");
   EXPECT_TRUE(r.confirmReplace);
-  EXPECT_EQ(dlg.Text(100), "/tmp/dumps/zelda.nes");
+  EXPECT_EQ(dlg.Text(100), "/tmp/Dumps/zelda.nes");  // folders as typed
   // Cancel leaves the field as it was; the proposal is the field in lower case.
-  dlg.SetText(100, "Game.NES");
+  dlg.SetText(100, "/tmp/Dumps/Game.NES");
   EXPECT_FALSE(PromptFileName(dlg, 100, "NESCart", "nes", "NES Cartridge", "t"));
-  EXPECT_EQ(services.fileRequests[1].initialName, "game.nes");
-  EXPECT_EQ(dlg.Text(100), "Game.NES");
+  EXPECT_EQ(services.fileRequests[1].initialName, "/tmp/Dumps/game.nes");
+  EXPECT_EQ(dlg.Text(100), "/tmp/Dumps/Game.NES");
 }
 
 TEST(UiFramework, HelpThatCannotBeShownSaysSo) {
