@@ -18,7 +18,7 @@ void BM_NesSave(benchmark::State& state) {
   testing::BenchFixture bench("nes:demo:1,prg=" + std::to_string(prgKb) + ",chr=32");
   bench.Card().SetTrace(nullptr);
   testing::TempDir dir;
-  // The file-name rule lower-cases the path: a relative name in the scratch directory.
+  // The image goes by a relative name into a scratch directory.
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.Dir());
   for (auto _ : state) {

@@ -24,8 +24,7 @@ using namespace ostrel::testing;
 
 class NesDlgTest : public ::testing::Test {
  protected:
-  // The file-name rule lower-cases whole paths: files go by relative names into a
-  // scratch directory.
+  // The files go by relative names into a scratch directory.
   NesDlgTest() : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir.Dir());
     PinTime();

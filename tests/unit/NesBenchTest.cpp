@@ -6,6 +6,7 @@
 
 #include "NesTestSupport.h"
 #include "sim/Bench.h"
+#include "sim/NesMapper.h"
 
 namespace ostrel {
 namespace {
@@ -70,6 +71,89 @@ TEST(NesBench, DemoBanksAllDiffer) {
     size_t table = image.prg.size() - 0x4000;
     for (int i = 0; i < 256; ++i) EXPECT_EQ(image.prg[table + i], i);
   }
+}
+
+// The boards' register logic on its own, fed the writes their latch edge takes.
+void Serial(sim::NesMapper& m, uint16_t address, uint8_t value) {
+  for (int bit = 0; bit < 5; ++bit) m.Write(address, uint8_t(value >> bit));
+}
+
+TEST(NesBoards, Mmc1SerialPortResetAndProgramModes) {
+  const sim::NesBoardSize size{8 * 0x4000, 16 * 0x1000};
+  auto m = sim::MakeMmc1(size);
+  // Power-on: PRG mode 3, the last bank fixed at 0xC000.
+  EXPECT_EQ(m->PrgOffset(0xC000), 7 * 0x4000u);
+  // Three bits of a bank number, then a write with bit 7: the shift register starts over.
+  for (int i = 0; i < 3; ++i) m->Write(0xE000, 1);
+  m->Write(0xE000, 0x80);
+  Serial(*m, 0xE000, 5);
+  EXPECT_EQ(m->PrgOffset(0x8000), 5 * 0x4000u);
+  // The fifth write's address picks the register: control at 0x8000-0x9FFF.
+  Serial(*m, 0x9FFF, 0x08);  // PRG mode 2: the first bank fixed at 0x8000
+  EXPECT_EQ(m->PrgOffset(0x8000), 0u);
+  EXPECT_EQ(m->PrgOffset(0xC123), 5 * 0x4000u + 0x123);
+  Serial(*m, 0x8000, 0x00);  // 32 kB mode: the bank's low bit is ignored
+  EXPECT_EQ(m->PrgOffset(0x8000), 4 * 0x4000u);
+  EXPECT_EQ(m->PrgOffset(0xC000), 5 * 0x4000u);
+  // A reset sets PRG mode 3 again and keeps the bank.
+  m->Write(0x8000, 0xFF);
+  EXPECT_EQ(m->PrgOffset(0x8000), 5 * 0x4000u);
+  EXPECT_EQ(m->PrgOffset(0xC000), 7 * 0x4000u);
+  // CHR: 8 kB mode ignores the low bit of bank 0; 4 kB mode uses both registers.
+  Serial(*m, 0xA000, 3);
+  Serial(*m, 0xC000, 9);
+  EXPECT_EQ(m->ChrOffset(0x0000), 2 * 0x1000u);
+  EXPECT_EQ(m->ChrOffset(0x1000), 3 * 0x1000u);
+  Serial(*m, 0x8000, 0x1C);
+  EXPECT_EQ(m->ChrOffset(0x0005), 3 * 0x1000u + 5);
+  EXPECT_EQ(m->ChrOffset(0x1005), 9 * 0x1000u + 5);
+}
+
+TEST(NesBoards, Mmc3BankRegistersAndLayouts) {
+  const sim::NesBoardSize size{16 * 0x2000, 64 * 0x400};
+  auto m = sim::MakeMmc3(size);
+  const uint8_t regs[8] = {10, 20, 30, 31, 32, 33, 5, 6};
+  for (uint8_t r = 0; r < 8; ++r) {
+    m->Write(0x8000, r);
+    m->Write(0x8001, regs[r]);
+  }
+  // Odd values in R0/R1 still select 2 kB pairs.
+  m->Write(0x8000, 1);
+  m->Write(0x8001, 21);
+  struct Case {
+    uint16_t cpu;
+    uint32_t prg;
+  } prg[] = {{0x8000, 5 * 0x2000}, {0xA001, 6 * 0x2000 + 1}, {0xC000, 14 * 0x2000}, {0xE000, 15 * 0x2000}};
+  for (const Case& c : prg) EXPECT_EQ(m->PrgOffset(c.cpu), c.prg) << std::hex << c.cpu;
+  EXPECT_EQ(m->ChrOffset(0x0000), 10 * 0x400u);
+  EXPECT_EQ(m->ChrOffset(0x0400), 11 * 0x400u);
+  EXPECT_EQ(m->ChrOffset(0x0800), 20 * 0x400u);
+  EXPECT_EQ(m->ChrOffset(0x0C00), 21 * 0x400u);
+  EXPECT_EQ(m->ChrOffset(0x1C00), 33 * 0x400u);
+  // Bit 6 swaps 0x8000 and 0xC000; bit 7 swaps the character halves.
+  m->Write(0x8000, 0xC0);
+  EXPECT_EQ(m->PrgOffset(0x8000), 14 * 0x2000u);
+  EXPECT_EQ(m->PrgOffset(0xC000), 5 * 0x2000u);
+  EXPECT_EQ(m->ChrOffset(0x0000), 30 * 0x400u);
+  EXPECT_EQ(m->ChrOffset(0x1000), 10 * 0x400u);
+}
+
+TEST(NesBoards, DiscreteLatches) {
+  auto ux = sim::MakeUxrom({8 * 0x4000, 0x2000});
+  ux->Write(0x8000, 3);
+  EXPECT_EQ(ux->PrgOffset(0x8010), 3 * 0x4000u + 0x10);
+  EXPECT_EQ(ux->PrgOffset(0xC010), 7 * 0x4000u + 0x10);  // the last bank never moves
+  auto cn = sim::MakeCnrom({0x8000, 4 * 0x2000});
+  cn->Write(0x8000, 2);
+  EXPECT_EQ(cn->ChrOffset(0x0123), 2 * 0x2000u + 0x123);
+  EXPECT_EQ(cn->PrgOffset(0xC000), 0x4000u);
+  auto ax = sim::MakeAxrom({4 * 0x8000, 0x2000});
+  ax->Write(0x8000, 0x12);  // bank 2, one-screen page 1
+  EXPECT_EQ(ax->PrgOffset(0x8000), 2 * 0x8000u);
+  EXPECT_EQ(ax->PrgOffset(0xFFFF), 2 * 0x8000u + 0x7FFF);
+  EXPECT_TRUE(ux->BusConflicts());
+  EXPECT_TRUE(cn->BusConflicts());
+  EXPECT_FALSE(ax->BusConflicts());
 }
 
 TEST(NesBench, Presets) {

@@ -37,8 +37,7 @@ struct RoundTrip {
   int verify;
 };
 
-// The file-name rule lower-cases the whole name, so the files go by relative
-// names into the scratch directory.
+// The saves go by relative names into a scratch directory.
 class NesSave : public ::testing::Test {
  protected:
   NesSave() : previous_(std::filesystem::current_path()) {
@@ -65,7 +64,8 @@ const RoundTrip kRoundTrips[] = {
     {"uxrom ram raw", 2, 64, 0, true, false, false, false, true, kVerifyOnce},
     {"uxrom rom", 2, 32, 8, false, false, false, false, false, kVerifyOnce},
     {"cnrom 32", 3, 32, 32, true, false, false, false, false, kVerifyOnce},
-    {"cnrom 16 raw", 3, 16, 16, false, false, false, false, true, kVerifyTwice},
+    // The trainer box stays checked in Raw format: no header, no trainer.
+    {"cnrom 16 raw", 3, 16, 16, false, false, false, true, true, kVerifyTwice},
     {"mmc3 rom", 4, 64, 32, false, true, true, false, false, kVerifyTwice},
     {"mmc3 rom raw", 4, 64, 32, false, false, false, false, true, kVerifyOnce},
     {"mmc3 ram", 4, 64, 0, false, true, false, false, false, kVerifyOnce},
@@ -100,7 +100,7 @@ TEST_P(NesRoundTrip, SavedWithUnknownBoxesTheFileEqualsTheImage) {
   ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
 
   std::vector<uint8_t> expect = sim::INesBytes(image);
-  if (c.raw) expect.erase(expect.begin(), expect.begin() + 16);
+  if (c.raw) expect.erase(expect.begin(), expect.begin() + 16 + std::ptrdiff_t(image.trainer.size()));
   std::string saved = "cart" + std::to_string(GetParam()) + ".nes";
   EXPECT_EQ(h.Pane(IDC_NES_FILENAME), saved);
   std::vector<uint8_t> got = testing::ReadFileBytes(saved);
@@ -270,7 +270,7 @@ TEST_F(NesSave, UnwritablePathShowsTheCompletedNameAndTouchesNothing) {
   host.SetText(IDC_NES_FILENAME, "missing/Dir/CART");
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
   EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
-  std::string completed = "missing/dir/cart.nes";
+  std::string completed = "missing/Dir/cart.nes";  // folders stay as typed
   ASSERT_EQ(host.Boxes().size(), 1u);
   EXPECT_EQ(host.Boxes()[0].text, "An error occurred while creating \"" + completed +
                                       "\"!\n\nPlease correct the problem and try again.");
@@ -350,7 +350,6 @@ TEST_F(NesSave, AnalysisWithEveryBoxKnownTestsNoBank) {
     testing::SetNesBoxes(h, mapper, kNesVideoRom);
     h.SetText(IDC_NES_PRG_BANKS, "8");
     h.SetText(IDC_NES_PRG_BANK_SIZE, "16");
-    h.SetText(IDC_NES_CHR_BANKS, "-5");  // negative: probed like "??"
     h.SetText(IDC_NES_CHR_BANK_SIZE, " 4");
     h.SetText(IDC_NES_VIDEO_MEMORY, kNesVideoRam);
     h.SetText(IDC_NES_CHR_BANKS, "16");

@@ -232,6 +232,32 @@ TEST(NesMappers, CountingLinesCarryTheSums) {
                    s[0], s[1], s[2]));
 }
 
+// A character bus on which every 8 kB window read shows a new byte value: bank i
+// sums to i * 0x2000, so no bank ever repeats bank 0 or the bank before.
+class EverBankNew final : public sim::Extension {
+ public:
+  std::string Describe() const override { return "every bank new"; }
+  sim::Drive DriveLines(int reg, const sim::CardLines&) override {
+    if (reg != PPI_B_PORT_B) return {};
+    return {uint8_t(reads_++ / 0x2000), 0xFF};
+  }
+
+ private:
+  uint32_t reads_ = 0;
+};
+
+TEST(NesMappers, TwoHundredFiftySixBanksWithoutARepeatCountZero) {
+  NesBench bench(std::make_shared<EverBankNew>());
+  bench.Untraced();
+  FakeHost host;
+  NesReader reader{host, kVerifyNone, 2};
+  EXPECT_EQ(NesCountBanks(reader, Mapper(7), NesMemory::Character), 0);
+  std::string pane = host.Pane(IDC_NES_STATUS);
+  EXPECT_EQ(std::count(pane.begin(), pane.end(), '\n'), 257);  // 256 bank lines and the blank one
+  EXPECT_TRUE(pane.ends_with("Testing character bank 254... (1FC000)\r\n"
+                             "Testing character bank 255... (1FE000)\r\n\r\n"));
+}
+
 TEST(NesMappers, MapperZeroCountsOneBankWithoutTouchingTheCard) {
   NesBench bench;
   FakeHost host;

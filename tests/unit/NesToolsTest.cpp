@@ -238,12 +238,11 @@ TEST_F(NesBankSave, UnwritableAndFullFiles) {
   ASSERT_EQ(adv.Boxes().size(), 1u);
   EXPECT_EQ(
       adv.Boxes()[0].text,
-      "An error occurred while creating \"no/such/dir/x.bnk\"!\n\nPlease correct the problem and try again.");
+      "An error occurred while creating \"no/such/Dir/x.bnk\"!\n\nPlease correct the problem and try again.");
   EXPECT_NE(adv.Pane(IDC_NES_STATUS).find("\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"),
             std::string::npos);
   if (!std::filesystem::exists("/dev/full")) return;
   std::filesystem::create_symlink("/dev/full", "full.bnk");
-  FakeHost fresh;
   adv = FakeHost();
   SetAdvanced(adv, true, "0000", "00", "16");
   EXPECT_FALSE(Save(bench, "full.bnk"));
