@@ -313,7 +313,7 @@ TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
     EXPECT_EQ(services.fileRequests[1].title, "Ostrel: Enter Gameboy Static RAM Image Filename");
     EXPECT_EQ(services.fileRequests[1].initialName, "gbsram.grm");
     EXPECT_EQ(services.fileRequests[1].filterPattern, "*.grm");
-    EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "dumps/mario.gb");
+    EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "Dumps/mario.gb");  // the folder keeps its case
     EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));        // updated after the prompt
     EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));  // cancelled: still empty
     Click(d, IDC_GB_MAIN_MENU);
