@@ -113,6 +113,14 @@ TEST_F(NesDlgTest, ControlUpdateRules) {
     Click(d, IDC_NES_INES);
     for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING})
       EXPECT_TRUE(d.IsEnabled(id)) << id;
+    // A Verify choice applies at once, also to a bank save opened right after it.
+    auto& nes = static_cast<CNesDlg&>(d);
+    Click(d, IDC_NES_VERIFY_X2);
+    EXPECT_EQ(nes.VerifyLevel(), 2);
+    Click(d, IDC_NES_VERIFY);
+    EXPECT_EQ(nes.VerifyLevel(), 1);
+    Click(d, IDC_NES_VERIFY_NONE);
+    EXPECT_EQ(nes.VerifyLevel(), 0);
     ChooseItem(d, IDC_NES_MAPPER, 4);
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC4\n(Tecmo Super Bowl)");
     ChooseItem(d, IDC_NES_MAPPER, 23);
@@ -312,6 +320,8 @@ TEST_F(NesDlgTest, AdvancedWriteThenReadDriveTheMapperByHand) {
         EXPECT_FALSE(a.IsEnabled(id)) << id;
       EXPECT_TRUE(a.grab().save(QString::fromStdString(ShotPath("NesAdvancedWriteDlg.png"))));
       Type(a, IDC_ADV_ADDRESS, "8002");
+      Type(a, IDC_ADV_VALUE, "1FF");  // within the field's maximum: kept as typed
+      EXPECT_EQ(a.Text(IDC_ADV_VALUE), "1FF");
       Type(a, IDC_ADV_VALUE, "2");
       FocusOut(a, IDC_ADV_VALUE);
       EXPECT_EQ(a.Text(IDC_ADV_VALUE), "02");
