@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "FakeHost.h"
@@ -144,8 +146,8 @@ TEST(SnesBenchTest, ImageFilesWithAndWithoutCopierHeader) {
   TempDir dir;
   for (bool hiRom : {false, true}) {
     const auto rom = sim::MakeSnesDemoRom({hiRom, 256, hiRom ? 2u : 32u});
-    std::vector<uint8_t> copier(512, 0xAA);
-    copier.insert(copier.end(), rom.begin(), rom.end());
+    std::vector<uint8_t> copier(512 + rom.size(), 0xAA);
+    std::copy(rom.begin(), rom.end(), copier.begin() + 512);
     const std::string plain = dir.Path(hiRom ? "hi.sfc" : "lo.sfc");
     const std::string headed = dir.Path(hiRom ? "hi.smc" : "lo.smc");
     ASSERT_TRUE(testing::WriteFileBytes(plain, rom));

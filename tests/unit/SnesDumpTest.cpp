@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
 #include "ops/TimeText.h"
@@ -99,8 +101,8 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
 
 TEST_F(SnesDumpTest, CopierHeaderImageDumpsWithoutTheHeader) {
   const auto rom = sim::MakeSnesDemoRom({true, 512, 2});
-  std::vector<uint8_t> file(512, 0x00);
-  file.insert(file.end(), rom.begin(), rom.end());
+  std::vector<uint8_t> file(512 + rom.size(), 0x00);
+  std::copy(rom.begin(), rom.end(), file.begin() + 512);
   ASSERT_TRUE(testing::WriteFileBytes(dir.Path("game.smc"), file));
   testing::BenchFixture bench("snes:" + dir.Path("game.smc"));
   SnesForgetCartridge();
