@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -110,6 +111,15 @@ void MultiLineEdit::Append(std::string_view text) {
   setTextCursor(end);
   ensureCursorVisible();
   programmatic_ = false;
+}
+
+void MultiLineEdit::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && wantReturn_ && isReadOnly()) {
+    event->accept();  // nothing to type into, and not the default button's either
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
 }
 
 void MultiLineEdit::UserEdited() {

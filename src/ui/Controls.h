@@ -32,11 +32,18 @@ class MultiLineEdit : public QPlainTextEdit {
   std::string Text() const;
   void SetText(std::string_view text);
   void Append(std::string_view text);
+  // Enter belongs to the field (a line break where it is editable) instead of pressing the
+  // dialog's default button.
+  void SetWantReturn(bool want) { wantReturn_ = want; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void UserEdited();
   std::string text_;
   bool programmatic_ = false;
+  bool wantReturn_ = false;
 };
 
 // A push button drawn from pictures: normal, pressed, an optional focus picture and an

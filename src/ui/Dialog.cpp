@@ -162,6 +162,7 @@ void ControlWindow::BuildControls(QWidget* widget) {
         if (st & kMultiline) {
           auto* e = new MultiLineEdit(widget);
           e->setReadOnly(st & kReadOnly);
+          e->SetWantReturn(st & kWantReturn);
           e->setVerticalScrollBarPolicy((st & kVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
           e->setHorizontalScrollBarPolicy((st & kHScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
           e->setLineWrapMode((st & kHScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);

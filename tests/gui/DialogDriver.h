@@ -25,9 +25,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -196,6 +198,21 @@ class ScriptedServices {
   int beeps = 0;
 };
 
+// Window activation is the window system's, asynchronous, and late on a loaded machine, so no
+// test may depend on it. To prove that, OSTREL_TEST_INACTIVE=1 takes the activation away just
+// before a test acts on a dialog; with OSTREL_TEST_INACTIVE=MS it comes back MS ms later.
+inline void MaybeDeactivate(QWidget& window) {
+  const char* inactive = std::getenv("OSTREL_TEST_INACTIVE");
+  if (!inactive) return;
+  QApplication::setActiveWindow(nullptr);
+  if (const int later = std::atoi(inactive); later > 1) {
+    QPointer<QWidget> w(&window);
+    QTimer::singleShot(later, [w] {
+      if (w) QApplication::setActiveWindow(w);
+    });
+  }
+}
+
 // Runs `action` once a dialog with template `number` is open and visible (for a dialog that
 // another one opens modally); `action` usually ends it. Fails the test when none appears.
 class WhenDialogOpens {
@@ -208,6 +225,7 @@ class WhenDialogOpens {
         if (d->Number() == number_ && d->isVisible() && !d->Ended()) {
           if (!shown_.isValid()) shown_.start();
           if (!d->isActiveWindow() && shown_.elapsed() < 2000) return;
+          MaybeDeactivate(*d);
           timer_->stop();
           fired_ = true;
           action_(*d);
@@ -241,9 +259,11 @@ inline int RunModal(CDialog& dialog, const std::function<void(CDialog&)>& whileO
   QElapsedTimer shown;
   QObject::connect(&starter, &QTimer::timeout, [&] {
     if (done || !dialog.isVisible()) return;
-    // Keyboard and focus need the window active; a busy machine may take a moment.
+    // Usually the window is active by now; a loaded machine gets a moment, and then the test
+    // goes on without it (see MaybeDeactivate).
     if (!shown.isValid()) shown.start();
     if (!dialog.isActiveWindow() && shown.elapsed() < 2000) return;
+    MaybeDeactivate(dialog);
     done = true;
     starter.stop();
     if (whileOpen) whileOpen(dialog);

@@ -88,7 +88,9 @@ TEST_F(QuickTestDlgTest, StartRunsTheTenTestsAndFinishes) {
 
 TEST_F(QuickTestDlgTest, StopEscapeAndTheButtonsWhileRunning) {
   BenchFixture bench("test");
-  TheSettings().PulsateDelay = 100;  // 64 steps: long enough to act while it runs
+  // Each step pauses a second, and the worker's pane lines wait for this thread: from the first
+  // banner on, the run cannot get past its next banner before Stop, however slow the machine.
+  TheSettings().PulsateDelay = 1000;
   ScriptedServices services;
   services.boxAnswers = {BoxAnswer::Yes};
   CQuickTestDlg dlg(nullptr);
@@ -104,7 +106,6 @@ TEST_F(QuickTestDlgTest, StopEscapeAndTheButtonsWhileRunning) {
     CloseBox(d);
     Click(d, IDC_QUICKTEST_MAIN_MENU);
     Click(d, IDC_QUICKTEST_DEBUG);
-    Pump();
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(services.beeps, 2);
     Click(d, kStart);  // Stop

@@ -349,7 +349,8 @@ TEST_F(ShellTest, PreferencesRefuseADelayThatIsNotAnInteger) {
       EXPECT_FALSE(d.Ended());
       ASSERT_EQ(services.boxes.size(), 1u);
       EXPECT_EQ(services.boxes[0].text, "Please enter an integer.");
-      EXPECT_EQ(QApplication::focusWidget(), d.Control(IDC_PULSATE_DELAY));
+      // The dialog's own focus: the window system may not have activated it yet.
+      EXPECT_EQ(d.focusWidget(), d.Control(IDC_PULSATE_DELAY));
       Click(d, 2);
     });
     EXPECT_EQ(result, IDCANCEL);

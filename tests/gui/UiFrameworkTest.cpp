@@ -40,6 +40,7 @@ const DialogTemplate& SampleTemplate() {
           {107, ControlKind::ComboBox, "", 7, 36, 60, 60, kDropDownList, {"one", "two", "three"}},
           {108, ControlKind::PushButton, "Go", 140, 41, 50, 14},
           {IDC_STATIC, ControlKind::Static, "&Label", 100, 7, 30, 8},
+          {109, ControlKind::Edit, "", 135, 60, 58, 50, kMultiline | kReadOnly | kVScroll | kWantReturn},
       }};
   return tpl;
 }
@@ -113,9 +114,12 @@ TEST(UiFramework, DialogUnitsUseBaseUnitsSixByThirteen) {
 TEST(UiFramework, UserEditsAreReportedButTheDialogsOwnChangesAreNot) {
   ScriptedServices services;
   SampleDlg dlg;
+  std::vector<std::string> typing;
   int result = RunModal(dlg, [&](CDialog&) {
     Type(dlg, 100, "ab");
     FocusOut(dlg, 100);
+    typing = dlg.log;
+    dlg.log.clear();
     dlg.SetText(100, "quiet");
     dlg.Check(102, true);
     Click(dlg, 102);
@@ -124,10 +128,12 @@ TEST(UiFramework, UserEditsAreReportedButTheDialogsOwnChangesAreNot) {
     Click(dlg, 1);
   });
   EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "change:", "change:a", "change:ab", "leave", "leave",
-                                               "tick:0", "combo:1"}));
-  // The select-all-and-delete of the dialog's text was the user's first edit; the second
-  // "leave" is the focus moving to the check box.
+  // The select-all-and-delete of the dialog's text was the user's first edit.
+  EXPECT_EQ(typing, (std::vector<std::string>{"init", "change:", "change:a", "change:ab", "leave"}));
+  // The click on the check box also takes the focus from the edit, but only an active window
+  // hears of that, and activation is up to the window system: leave that notification aside.
+  std::erase(dlg.log, "leave");
+  EXPECT_EQ(dlg.log, (std::vector<std::string>{"tick:0", "combo:1"}));
   EXPECT_EQ(dlg.Text(100), "quiet");
 }
 
@@ -153,6 +159,21 @@ TEST(UiFramework, EscapeAndCloseBoxGoToTheCancelHandling) {
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(dlg.cancels, 4);
     EXPECT_EQ(services.beeps, 3);
+  }
+}
+
+TEST(UiFramework, EnterInAPaneThatWantsItNeverPressesTheDefaultButton) {
+  ScriptedServices services;
+  for (int pane : {109, 101}) {
+    SampleDlg dlg;
+    int result = RunModal(dlg, [&](CDialog&) {
+      QTest::keyClick(dlg.Control(pane), Qt::Key_Return);
+      QTest::keyClick(dlg.Control(pane), Qt::Key_Enter);
+      if (dlg.isVisible()) dlg.EndDialog(IDCANCEL);
+    });
+    // A plain pane passes Enter on to the dialog, whose default button is OK.
+    EXPECT_EQ(result, pane == 109 ? IDCANCEL : IDOK) << pane;
+    EXPECT_EQ(dlg.Text(pane), "") << pane;
   }
 }
 
@@ -278,8 +299,9 @@ TEST(UiFramework, TimersCallOnTimerUntilKilled) {
     }
   } dlg;
   dlg.SetTimer(7, 1);
-  Pump(100);
-  EXPECT_EQ(dlg.ticks, 3);
+  EXPECT_TRUE(PumpUntil([&] { return dlg.ticks >= 3; }));
+  Pump(50);
+  EXPECT_EQ(dlg.ticks, 3);  // none after KillTimer
 }
 
 TEST(UiFramework, FilePromptProposesTheDefaultNameAndAppliesTheNameRule) {
