@@ -153,6 +153,8 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
   lineB_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   ChosenKindChanged();
   Refresh();
+  // Never narrower than what the rows need (the fault row's line names among them).
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   setMinimumWidth(460);
 }
 

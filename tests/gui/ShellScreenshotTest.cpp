@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -134,11 +135,13 @@ TEST_F(ShellScreenshots, Placeholders) {
   CGenesisDlg genesis(nullptr);
   CMasterSystemDlg master(nullptr);
   CGameGearDlg gear(nullptr);
-  for (CDialog* d :
-       {static_cast<CDialog*>(&genesis), static_cast<CDialog*>(&master), static_cast<CDialog*>(&gear)}) {
+  const std::pair<CDialog*, const char*> placeholders[] = {
+      {&genesis, "genesis"}, {&master, "master-system"}, {&gear, "game-gear"}};
+  for (auto [d, name] : placeholders) {
     EXPECT_EQ(RunModal(*d,
-                       [](CDialog& dd) {
-                         ExpectNothingClipped(dd, "placeholder");
+                       [name](CDialog& dd) {
+                         Save(dd, name);
+                         ExpectNothingClipped(dd, name);
                          Click(dd, 1);
                        }),
               IDOK);
@@ -169,6 +172,11 @@ TEST_F(ShellScreenshots, BenchWindow) {
   window.show();
   Pump();
   Save(window, "bench-window");
+  // The window is laid out, not drawn from a template: no control is squeezed below its minimum.
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&window) || !qobject_cast<QComboBox*>(w)) continue;
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << qobject_cast<QComboBox*>(w)->currentText().toStdString();
+  }
 }
 
 }  // namespace
