@@ -262,6 +262,7 @@ TEST_F(ShellTest, PreferencesShowTheSettings) {
 }
 
 TEST_F(ShellTest, PreferencesAcceptAppliesAndStoresAllThree) {
+  BenchFixture bench("test,base=0x310");  // the card's jumper already moved
   ScriptedServices services;
   CPreferencesDlg dlg(nullptr);
   int result = RunModal(dlg, [&](CDialog& d) {
@@ -277,9 +278,45 @@ TEST_F(ShellTest, PreferencesAcceptAppliesAndStoresAllThree) {
   EXPECT_EQ(TheSettings().PulsateDelay.load(), 25);
   EXPECT_EQ(TheSettings().Warnings.load(), 0);
   EXPECT_EQ(CardBasePort(), 0x310);
+  // The very next register access goes to the new base.
+  CardWrite(OUTPUT_BUFFER, 0x5A);
+  ASSERT_FALSE(bench.trace.Writes().empty());
+  EXPECT_EQ(bench.trace.Writes().back(), sim::W(0x318, 0x5A));
   EXPECT_EQ(Stored("CardAddress").toInt(), 1);
   EXPECT_EQ(Stored("PulsateDelay").toInt(), 25);
   EXPECT_EQ(Stored("Warnings").toInt(), 0);
+}
+
+TEST_F(ShellTest, PreferencesWithStoredValuesOutsideTheChoices) {
+  // An address index the dialog does not offer shows no address and is kept by an Accept that
+  // chooses none; a stored 2 is the check box's third state; other values show it cleared.
+  struct Case {
+    int address, warnings;
+    int shownIndex;
+    Qt::CheckState shownCheck;
+    int storedAddress, storedWarnings;
+  };
+  const Case cases[] = {
+      {2, 2, -1, Qt::PartiallyChecked, 2, 2},
+      {-1, 7, -1, Qt::Unchecked, -1, 0},
+      {1, -3, 1, Qt::Unchecked, 1, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptedServices services;
+    TheSettings().CardAddress = c.address;
+    TheSettings().Warnings = c.warnings;
+    CPreferencesDlg dlg(nullptr);
+    int result = RunModal(dlg, [&](CDialog& d) {
+      EXPECT_EQ(d.RadioIndex(IDC_ADDRESS_300), c.shownIndex) << c.address;
+      EXPECT_EQ(d.ControlAs<QCheckBox>(IDC_ENABLE_WARNINGS)->checkState(), c.shownCheck) << c.warnings;
+      Click(d, 1);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(TheSettings().CardAddress.load(), c.storedAddress) << c.address;
+    EXPECT_EQ(TheSettings().Warnings.load(), c.storedWarnings) << c.warnings;
+    EXPECT_EQ(Stored("CardAddress").toInt(), c.storedAddress) << c.address;
+    EXPECT_EQ(Stored("Warnings").toInt(), c.storedWarnings) << c.warnings;
+  }
 }
 
 TEST_F(ShellTest, PreferencesCancelChangesNothing) {
