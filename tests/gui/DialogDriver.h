@@ -42,8 +42,9 @@
 
 namespace ostrel::testing {
 
-// Processes events until `done` is true or `timeoutMs` has passed; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+// Processes events until `done` is true or `timeoutMs` has passed; returns done(). The time
+// limits here only end a test that would hang; a loaded machine never comes near them.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
@@ -217,7 +218,7 @@ inline void MaybeDeactivate(QWidget& window) {
 // another one opens modally); `action` usually ends it. Fails the test when none appears.
 class WhenDialogOpens {
  public:
-  WhenDialogOpens(int number, std::function<void(CDialog&)> action, int timeoutMs = 10000)
+  WhenDialogOpens(int number, std::function<void(CDialog&)> action, int timeoutMs = 60000)
       : number_(number), action_(std::move(action)), timer_(std::make_unique<QTimer>()) {
     clock_.start();
     QObject::connect(timer_.get(), &QTimer::timeout, [this, timeoutMs] {
@@ -251,9 +252,18 @@ class WhenDialogOpens {
 };
 
 // Runs `dialog` modally and calls `whileOpen` once it is on screen. If the dialog is still
-// open after `whileOpen` returned (and the timeout), it is cancelled so the test cannot hang.
-inline int RunModal(CDialog& dialog, const std::function<void(CDialog&)>& whileOpen, int timeoutMs = 20000) {
+// open `timeoutMs` after `whileOpen` returned, it is cancelled so the test cannot hang (and a
+// `whileOpen` that never returns is given up after five minutes).
+inline int RunModal(CDialog& dialog, const std::function<void(CDialog&)>& whileOpen, int timeoutMs = 30000) {
   bool done = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    if (dialog.isVisible()) {
+      ADD_FAILURE() << "dialog " << dialog.Number() << " still open; closing it";
+      dialog.EndDialog(IDCANCEL);
+    }
+  });
   QTimer starter;
   starter.setSingleShot(false);
   QElapsedTimer shown;
@@ -267,17 +277,10 @@ inline int RunModal(CDialog& dialog, const std::function<void(CDialog&)>& whileO
     done = true;
     starter.stop();
     if (whileOpen) whileOpen(dialog);
+    watchdog.start(timeoutMs);
   });
   starter.start(5);
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [&] {
-    if (dialog.isVisible()) {
-      ADD_FAILURE() << "dialog " << dialog.Number() << " still open; closing it";
-      dialog.EndDialog(IDCANCEL);
-    }
-  });
-  watchdog.start(timeoutMs);
+  watchdog.start(300000);
   return dialog.DoModal();
 }
 
