@@ -175,7 +175,8 @@ TEST_F(ShellScreenshots, BenchWindow) {
   // The window is laid out, not drawn from a template: no control is squeezed below its minimum.
   for (QWidget* w : window.findChildren<QWidget*>()) {
     if (!w->isVisibleTo(&window) || !qobject_cast<QComboBox*>(w)) continue;
-    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << qobject_cast<QComboBox*>(w)->currentText().toStdString();
+    EXPECT_GE(w->width(), w->minimumSizeHint().width())
+        << qobject_cast<QComboBox*>(w)->currentText().toStdString();
   }
 }
 
