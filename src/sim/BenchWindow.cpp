@@ -121,6 +121,7 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
   jumper_->addItem("0x310", 0x310);
   auto* presetRow = new QHBoxLayout;
   preset_ = new QLineEdit;
+  preset_->setObjectName("preset");
   auto* applyPreset = new QPushButton("Apply");
   presetRow->addWidget(preset_);
   presetRow->addWidget(applyPreset);

@@ -485,7 +485,7 @@ TEST_F(ProgramTest, OnTheBenchTheBenchWindowStaysUsableUnderModalDialogs) {
       EXPECT_EQ(p.windowModality(), Qt::WindowModal);
       EXPECT_EQ(p.Owner(), &m);
       EXPECT_EQ(bench->parentWidget(), nullptr);
-      auto* preset = bench->findChildren<QLineEdit*>().value(1);
+      auto* preset = bench->findChild<QLineEdit*>("preset");
       ASSERT_NE(preset, nullptr);
       QPushButton* apply = nullptr;
       for (QPushButton* b : bench->findChildren<QPushButton*>()) {
