@@ -27,6 +27,7 @@
 #include "diag/CQuickTestDlg.h"
 #include "diag/QuickTest.h"
 #include "sim/BenchWindow.h"
+#include "ui/HelpWindow.h"
 
 namespace ostrel {
 namespace {
@@ -164,6 +165,14 @@ TEST_F(ShellScreenshots, QuickTest) {
     Save(d, "quick-test-run");
     d.EndDialog(IDOK);
   });
+}
+
+TEST_F(ShellScreenshots, HelpWindow) {
+  ASSERT_TRUE(HelpWindow::ShowTopic(19));
+  ASSERT_NE(HelpWindow::Current(), nullptr);
+  Pump();
+  Save(*HelpWindow::Current(), "help");
+  HelpWindow::CloseAll();
 }
 
 TEST_F(ShellScreenshots, BenchWindow) {
