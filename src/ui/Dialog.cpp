@@ -134,7 +134,9 @@ void ControlWindow::BuildControls(QWidget* widget) {
       case ControlKind::GroupBox: w = new QGroupBox(StripMnemonics(ct.text), widget); break;
       case ControlKind::PushButton: {
         auto* b = new QPushButton(Q(ct.text), widget);
-        b->setAutoDefault(false);
+        // As with the old dialogs, Enter presses the button that has the focus, and the
+        // default button otherwise.
+        b->setAutoDefault(true);
         b->setDefault(st & kDefault);
         w = b;
         break;

@@ -177,6 +177,30 @@ TEST(UiFramework, EnterInAPaneThatWantsItNeverPressesTheDefaultButton) {
   }
 }
 
+TEST(UiFramework, EnterPressesTheFocusedButtonAndOtherwiseTheDefaultOne) {
+  ScriptedServices services;
+  struct Case {
+    int focus;
+    int result;
+  };
+  for (const Case c : {Case{2, IDCANCEL}, Case{1, IDOK}, Case{100, IDOK}}) {
+    SampleDlg dlg;
+    int result = RunModal(dlg, [&](CDialog&) {
+      dlg.SetFocus(c.focus);
+      QTest::keyClick(dlg.Control(c.focus), Qt::Key_Return);
+      if (dlg.isVisible()) dlg.EndDialog(0);
+    });
+    EXPECT_EQ(result, c.result) << c.focus;
+  }
+  // A button that is not 1 or 2 is clicked the same way.
+  SampleDlg dlg;
+  RunModal(dlg, [&](CDialog&) {
+    QTest::keyClick(dlg.Control(108), Qt::Key_Enter);
+    dlg.EndDialog(IDOK);
+  });
+  EXPECT_EQ(std::count(dlg.log.begin(), dlg.log.end(), "go"), 1);
+}
+
 TEST(UiFramework, EndingDuringInitialisationNeverShowsTheDialog) {
   SampleDlg dlg;
   dlg.endInInit = true;
