@@ -40,7 +40,8 @@ TEST_F(QuickTestDlgTest, WarningNoEndsWithCancelBeforeAnyCardAccess) {
   CQuickTestDlg dlg(nullptr);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   ASSERT_EQ(services.boxes.size(), 1u);
-  EXPECT_EQ(services.boxes[0].text, kQuickTestWarningText);
+  EXPECT_EQ(services.boxes[0].text,
+            "Before performing a Quick Test,\nplease attach the Test extension!\n\nDo you wish to continue?");
   EXPECT_EQ(services.boxes[0].caption, "Ostrel Quick Test Warning!");
   EXPECT_EQ(services.boxes[0].kind, BoxKind::Warning);
   EXPECT_EQ(bench.trace.Size(), 0u);
@@ -53,8 +54,17 @@ TEST_F(QuickTestDlgTest, WarningsOffOpensWithoutABox) {
   ScriptedServices services;  // any box fails the test
   CQuickTestDlg dlg(nullptr);
   int result = RunModal(dlg, [&](CDialog& d) {
-    EXPECT_EQ(d.Text(kPane), kQuickTestIntro);
-    EXPECT_EQ(d.Text(kStart), "Start");
+    EXPECT_EQ(
+        d.Text(kPane),
+        "---------------------------\r\nOstrel Quick Test\r\n---------------------------\r\n\r\n"
+        "After attaching the Test connector, click\r\nthe Start button to begin the Quick Test.\r\n\r\n");
+    EXPECT_EQ(d.windowTitle().toStdString(), "Ostrel Quick Test");
+    const std::pair<int, const char*> captions[] = {{kStart, "Start"},
+                                                    {IDC_QUICKTEST_PREFERENCES, "Preferences"},
+                                                    {IDC_QUICKTEST_HELP, "Help"},
+                                                    {IDC_QUICKTEST_DEBUG, "Debug"},
+                                                    {IDC_QUICKTEST_MAIN_MENU, "Main Menu"}};
+    for (auto [id, caption] : captions) EXPECT_EQ(d.Text(id), caption) << id;
     EXPECT_EQ(d.Animation(IDC_ANIMATE_QUICKTEST)->Clip(), 172);
     Click(d, IDC_QUICKTEST_MAIN_MENU);
   });
