@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,8 +16,10 @@
 #include "app/AboutDlg.h"
 #include "app/MainMenuDlg.h"
 #include "app/OstrelApp.h"
+#include "app/PlaceholderDlgs.h"
 #include "app/PreferencesDlg.h"
 #include "app/Settings.h"
+#include "app/SplashDlg.h"
 #include "card/CardIo.h"
 #include "diag/CQuickTestDlg.h"
 #include "diag/QuickTest.h"
@@ -241,6 +244,61 @@ TEST_F(ShellTest, EveryHelpTopicHasItsPageInTheHelpWindow) {
   ShowHelp(nullptr, 22);
   EXPECT_EQ(boxes, std::vector<std::string>{"Failed to launch help."});
   RestoreDefaultServices();
+}
+
+TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
+  // Texts by control number, then the labels and frames nobody addresses.
+  struct Expect {
+    std::function<std::unique_ptr<CDialog>()> make;
+    std::string caption;
+    std::vector<std::pair<int, std::string>> controls;
+    std::vector<std::string> labels;
+  };
+  const Expect expected[] = {
+      {[] { return std::make_unique<CMainMenuDlg>(); },
+       "Ostrel",
+       {{IDC_PREFERENCES, "Preferences"}, {IDC_ABOUT, "About..."}, {IDC_HELP, "Help"}},
+       {}},
+      {[] { return std::make_unique<CPreferencesDlg>(nullptr); },
+       "Ostrel Preferences",
+       {{IDC_ADDRESS_300, "0 x 300"},
+        {IDC_ADDRESS_310, "0 x 310"},
+        {IDC_ENABLE_WARNINGS, "Enable Warnings"},
+        {IDC_PREFERENCES_HELP, "Help"},
+        {1, "Accept"},
+        {2, "Cancel"}},
+       {"Card Address:", "Pulsate Delay:", "ms"}},
+      {[] { return std::make_unique<CAboutDlg>(nullptr); },
+       "About Ostrel...",
+       {{1, "Main Menu"}},
+       {"Ostrel", "Version 1.5a2", "Compiled: 11.25.97 : 16:22:00 "}},
+      {[] { return std::make_unique<CSplashDlg>(nullptr); }, "", {}, {"Version 1.5a2 : November 25, 1997"}},
+      {[] { return std::make_unique<CMasterSystemDlg>(nullptr); },
+       "Sega Master System",
+       {{1, "OK"}, {2, "Cancel"}},
+       {}},
+      {[] { return std::make_unique<CGenesisDlg>(nullptr); }, "Genesis", {{1, "OK"}, {2, "Cancel"}}, {}},
+      {[] { return std::make_unique<CGameGearDlg>(nullptr); },
+       "Sega GameGear",
+       {{1, "OK"}, {2, "Cancel"}},
+       {}},
+  };
+  for (const Expect& e : expected) {
+    std::unique_ptr<CDialog> d = e.make();
+    EXPECT_EQ(d->windowTitle().toStdString(), e.caption);
+    for (const auto& [id, text] : e.controls) EXPECT_EQ(d->Text(id), text) << e.caption << " " << id;
+    std::vector<std::string> labels;
+    for (QLabel* l : d->findChildren<QLabel*>()) labels.push_back(l->text().toStdString());
+    for (QGroupBox* g : d->findChildren<QGroupBox*>()) labels.push_back(g->title().toStdString());
+    for (const std::string& text : e.labels) {
+      EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << e.caption << ": " << text;
+    }
+  }
+  // Default buttons: Enter means OK where there is one.
+  CAboutDlg about(nullptr);
+  EXPECT_TRUE(about.ControlAs<QPushButton>(1)->isDefault());
+  CGameGearDlg gear(nullptr);
+  EXPECT_TRUE(gear.ControlAs<QPushButton>(1)->isDefault());
 }
 
 // ---- Preferences ----------------------------------------------------------------------
