@@ -294,6 +294,25 @@ TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
       EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << e.caption << ": " << text;
     }
   }
+  // The windows' sizes, in dialog units.
+  struct Size {
+    std::function<std::unique_ptr<CDialog>()> make;
+    int w, h;
+  };
+  const Size sizes[] = {
+      {[] { return std::make_unique<CSplashDlg>(nullptr); }, 203, 194},
+      {[] { return std::make_unique<CMainMenuDlg>(); }, 274, 173},
+      {[] { return std::make_unique<CAboutDlg>(nullptr); }, 326, 202},
+      {[] { return std::make_unique<CMasterSystemDlg>(nullptr); }, 186, 95},
+      {[] { return std::make_unique<CGenesisDlg>(nullptr); }, 186, 95},
+      {[] { return std::make_unique<CGameGearDlg>(nullptr); }, 223, 118},
+      {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 95},
+      {[] { return std::make_unique<CQuickTestDlg>(nullptr); }, 185, 241},
+  };
+  for (const Size& z : sizes) {
+    std::unique_ptr<CDialog> d = z.make();
+    EXPECT_EQ(d->size(), QSize(DluToPixelsX(z.w), DluToPixelsY(z.h))) << d->Number();
+  }
   // Default buttons: Enter means OK where there is one.
   CAboutDlg about(nullptr);
   EXPECT_TRUE(about.ControlAs<QPushButton>(1)->isDefault());
