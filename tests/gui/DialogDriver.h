@@ -284,4 +284,14 @@ inline int RunModal(CDialog& dialog, const std::function<void(CDialog&)>& whileO
   return dialog.DoModal();
 }
 
+// Pumps until an operation of a cartridge dialog has ended: the dialog idle again
+// (`idleControl` enabled) and `pane` holding the operation's finished or terminated line.
+inline bool WaitForOperationEnd(CDialog& d, int pane, int idleControl, const std::string& name) {
+  return PumpUntil([&] {
+    const std::string text = d.Text(pane);
+    return d.IsEnabled(idleControl) && text.find("-------- " + name) != std::string::npos &&
+           (text.find(" finished at ") != std::string::npos || text.find(" terminated at ") != std::string::npos);
+  });
+}
+
 }  // namespace ostrel::testing

@@ -59,11 +59,7 @@ class SnesDlgTest : public ::testing::Test {
   std::string Status(CDialog& d) { return d.Text(IDC_SNES_STATUS); }
   bool Idle(CDialog& d) { return d.IsEnabled(IDC_SNES_MAIN_MENU); }
   bool Finished(CDialog& d, const char* name) {
-    return PumpUntil([&] {
-      return Idle(d) && Status(d).find(std::string("-------- ") + name) != std::string::npos &&
-             (Status(d).find(" finished at ") != std::string::npos ||
-              Status(d).find(" terminated at ") != std::string::npos);
-    });
+    return WaitForOperationEnd(d, IDC_SNES_STATUS, IDC_SNES_MAIN_MENU, name);
   }
 
   TempDir dir;
