@@ -38,6 +38,19 @@ void Dot(OperationHost& dialog, uint32_t address) {
   if ((address & 0xFFF) == 0) dialog.AppendToPane(kStatus, ".");
 }
 
+// Every static RAM address in the board's windows, in order, with the progress
+// dots; stops at the first address `visit` refuses.
+template <class Visit>
+bool ForEachSramAddress(OperationHost& dialog, uint32_t bytes, Visit visit) {
+  const bool hiRom = SnesIsHiRom();
+  for (uint32_t offset = 0; offset < bytes; ++offset) {
+    const uint32_t address = SnesSramAddress(offset, hiRom);
+    Dot(dialog, address);
+    if (!visit(offset, address)) return false;
+  }
+  return true;
+}
+
 bool SramFileFailure(OperationHost& dialog, const char* text) {
   dialog.MessageBox(Format(text, dialog.ControlText(IDC_SNES_SRAM_FILE).c_str()), kSnesSramFileErrorCaption,
                     BoxKind::Error);
@@ -67,14 +80,11 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
-  const bool hiRom = SnesIsHiRom();
   SnesSetCommandBits(SramReadCommand());
   dialog.AppendToPane(kStatus, "Reading SRAM\r\n");
-  for (uint32_t offset = 0; offset < bytes; ++offset) {
-    const uint32_t address = SnesSramAddress(offset, hiRom);
-    Dot(dialog, address);
-    if (!file.WriteByte(SnesReadByte(address))) return SramFileFailure(dialog, kSnesCreateFailure);
-  }
+  if (!ForEachSramAddress(dialog, bytes,
+                          [&](uint32_t, uint32_t address) { return file.WriteByte(SnesReadByte(address)); }))
+    return SramFileFailure(dialog, kSnesCreateFailure);
   dialog.AppendToPane(kStatus, "\r\n");
   if (!file.Close()) return SramFileFailure(dialog, kSnesCreateFailure);
   return true;
@@ -96,12 +106,10 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
     dialog.AppendToPane(kStatus, "Unexpected End Of File!\r\n");
     return SramFileFailure(dialog, kSnesReadFailure);
   }
-  const bool hiRom = SnesIsHiRom();
-  for (uint32_t offset = 0; offset < bytes; ++offset) {
-    const uint32_t address = SnesSramAddress(offset, hiRom);
-    Dot(dialog, address);
+  ForEachSramAddress(dialog, bytes, [&](uint32_t offset, uint32_t address) {
     SnesWriteByte(save[offset], address);
-  }
+    return true;
+  });
   dialog.AppendToPane(kStatus, "\r\n");
   return true;
 }
@@ -114,13 +122,11 @@ bool SnesClearSram(OperationHost& dialog) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
-  const bool hiRom = SnesIsHiRom();
   dialog.AppendToPane(kStatus, "Clearing Static RAM:\r\n\r\n");
-  for (uint32_t offset = 0; offset < bytes; ++offset) {
-    const uint32_t address = SnesSramAddress(offset, hiRom);
-    Dot(dialog, address);
+  ForEachSramAddress(dialog, bytes, [](uint32_t, uint32_t address) {
     SnesWriteByte(0x00, address);
-  }
+    return true;
+  });
   dialog.AppendToPane(kStatus, "\r\n");
   return true;
 }
@@ -133,28 +139,24 @@ bool SnesTestSram(OperationHost& dialog) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
-  const bool hiRom = SnesIsHiRom();
   dialog.AppendToPane(kStatus, "Testing Static RAM:\r\n\r\n");
   for (const int* v = SramTestPatterns; *v >= 0; ++v) {
     const uint8_t value = static_cast<uint8_t>(*v);
     dialog.AppendToPane(kStatus, Format("Writing 0x%02X's\r\n", value));
-    for (uint32_t offset = 0; offset < bytes; ++offset) {
-      const uint32_t address = SnesSramAddress(offset, hiRom);
-      Dot(dialog, address);
+    ForEachSramAddress(dialog, bytes, [&](uint32_t, uint32_t address) {
       SnesWriteByte(value, address);
-    }
+      return true;
+    });
     dialog.AppendToPane(kStatus, "\r\n");
     SnesSetCommandBits(SramReadCommand());
     dialog.AppendToPane(kStatus, Format("Verifying 0x%02X's\r\n", value));
-    for (uint32_t offset = 0; offset < bytes; ++offset) {
-      const uint32_t address = SnesSramAddress(offset, hiRom);
-      Dot(dialog, address);
-      if (SnesReadByte(address) != value) {
-        dialog.AppendToPane(
-            kStatus, Format("\r\n\r\nError at address 0x%06lX\r\n", static_cast<unsigned long>(address)));
-        return false;
-      }
-    }
+    const bool same = ForEachSramAddress(dialog, bytes, [&](uint32_t, uint32_t address) {
+      if (SnesReadByte(address) == value) return true;
+      dialog.AppendToPane(
+          kStatus, Format("\r\n\r\nError at address 0x%06lX\r\n", static_cast<unsigned long>(address)));
+      return false;
+    });
+    if (!same) return false;
     dialog.AppendToPane(kStatus, "\r\n");
   }
   dialog.AppendToPane(kStatus, "OK!\r\n");
