@@ -95,6 +95,9 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
   if (AnyRunning()) return false;  // another operation owns the dialog
   if (check && !check()) return false;
   JoinFinished();
+  // A stopped worker can still be inside a call this thread is serving (Start pressed
+  // from a nested event loop): its record must outlive that call, so nothing starts.
+  if (run_ && run_->thread.joinable()) return false;
   running_[family_.IsFixed() ? 0 : code] = true;
   if (hooks_.updateButtons) hooks_.updateButtons();
 

@@ -1,5 +1,6 @@
 #include "ops/UiDispatcher.h"
 
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +22,7 @@ void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn
     bool started = false;
     bool abandoned = false;  // the worker left without this call: its run may be gone
     bool ran = false;        // guarded by the run's mutex
+    std::exception_ptr failure;  // what the call threw, rethrown on the worker
   };
   auto state = std::make_shared<State>();
   ui.Post([state, stop, fn] {
@@ -31,11 +33,17 @@ void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn
       if (state->abandoned || stop->Stopped()) return;  // cancelled before its turn came
       state->started = true;
     }
-    fn();
-    {
-      std::lock_guard lock(stop->Mutex());
-      state->ran = true;
+    std::exception_ptr failure;
+    try {
+      fn();
+    } catch (...) {
+      failure = std::current_exception();  // the worker must not wait for ever
     }
+    // Notified under the lock: once `ran` is seen the worker may end its run, and
+    // the run's condition variable with it.
+    std::lock_guard lock(stop->Mutex());
+    state->failure = failure;
+    state->ran = true;
     stop->Wake().notify_all();
   });
   std::unique_lock lock(stop->Mutex());
@@ -48,6 +56,7 @@ void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn
     return true;
   });
   if (stop->Stopped()) throw OperationStopped{};
+  if (state->failure) std::rethrow_exception(state->failure);
 }
 
 QueueDispatcher::QueueDispatcher() : owner_(std::this_thread::get_id()) {}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "FakeHost.h"
@@ -207,6 +208,48 @@ TEST_F(BackgroundOperationTest, CallsLeftQueuedByStopOutliveTheNextStart) {
   run.WaitForEnd();
   EXPECT_TRUE(EndsWith(host.Pane(kStatus), "second\r\n\r\n-------- Analyzing finished at 12:00:00 --------\r\n"));
   EXPECT_EQ(host.Pane(kStatus).find(".-"), std::string::npos);  // the dropped call never ran
+}
+
+TEST_F(BackgroundOperationTest, StartPressedWhileAStoppedWorkerIsStillInItsCallWaitsForIt) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  bool secondStarted = true;
+  host.onAppend = [&](int, std::string_view text) {
+    if (text != "tick") return;
+    run.PressStop(2);  // from a nested event loop, inside the worker's call
+    secondStarted = run.Press(1, [](JobContext&) { return true; });
+  };
+  run.Press(2, [&](JobContext& ctx) {
+    for (;;) ctx.host.AppendToPane(kStatus, "tick");
+    return true;
+  });
+  run.WaitForEnd();
+  host.onAppend = nullptr;
+  EXPECT_FALSE(secondStarted);  // the old worker was still inside the call
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "tick\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+  // Once it has left, the next press starts normally.
+  EXPECT_TRUE(run.Run(1, [](JobContext& ctx) {
+    ctx.host.AppendToPane(kStatus, "again\r\n");
+    return true;
+  }));
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "again\r\n\r\n-------- Analyzing finished at 12:00:00 --------\r\n"));
+}
+
+TEST_F(BackgroundOperationTest, ACallThatFailsOnTheUiThreadFailsTheJobInsteadOfHangingIt) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  host.onAppend = [](int, std::string_view text) {
+    if (text == "boom") throw std::runtime_error("The pane could not take the text.");
+  };
+  run.Press(2, [](JobContext& ctx) {
+    ctx.host.AppendToPane(kStatus, "boom");
+    CardWrite(OUTPUT_BUFFER, 0x55);  // never reached
+    return true;
+  });
+  run.WaitForEnd();
+  host.onAppend = nullptr;
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].text, "The pane could not take the text.");
+  EXPECT_TRUE(bench.trace.Writes().empty());
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
 }
 
 TEST_F(BackgroundOperationTest, StopEndsALongDelayAtOnce) {
