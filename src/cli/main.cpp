@@ -1,4 +1,5 @@
 // ostrel-cli: the card's jobs in a terminal, over the same seam as the dialogs.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "sim/Bench.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
+#include <chrono>
 
 #include "FakeHost.h"
 #include "app/Settings.h"
+#include "card/CardIo.h"
 #include "card/Registers.h"
 #include "diag/QuickTest.h"
 #include "ops/TimeText.h"
@@ -137,6 +140,70 @@ TEST_F(QuickTestRun, RegisterSequenceOfTheFirstTestsAndTheDirectionChange) {
   // Every step reads once: 64 reads in all.
   size_t reads = bench.trace.Accesses().size() - writes.size();
   EXPECT_EQ(reads, 64u);
+}
+
+// Lets the run go at full speed until the first bit set word of Test 5, then makes
+// every pause an hour long, so the worker stops dead in the first pause after it.
+class PauseFromTestFive final : public PortBus {
+ public:
+  explicit PauseFromTestFive(PortBus& inner) : inner_(inner) {}
+  void Out(uint16_t port, uint8_t value) override {
+    if (port == 0x303 && value == 0x01) TheSettings().PulsateDelay = 3600 * 1000;
+    inner_.Out(port, value);
+  }
+  uint8_t In(uint16_t port) override { return inner_.In(port); }
+
+ private:
+  PortBus& inner_;
+};
+
+TEST_F(QuickTestRun, BitSetStepPausesAfterItsResetWordAndStopShowsNoSummary) {
+  BenchFixture bench("test");
+  PauseFromTestFive slow(bench.Card());
+  SetPortBus(&slow);
+  FakeHost host;
+  QuickTest test;
+  OperationHarness run(host, QuickTestFamily());
+  ASSERT_TRUE(run.Press(0, [&](JobContext& ctx) {
+    test.ClearSummary();
+    return test.Run(ctx);
+  }));
+  using sim::R;
+  using sim::W;
+  // Test 5's first step: line 0 high, the read, line 0 low again, then the pause.
+  const std::vector<sim::BusAccess> step = {W(0x303, 0x01), R(0x302, 0x81), W(0x303, 0x00)};
+  auto reached = [&] {
+    auto all = bench.trace.Accesses();
+    return std::search(all.begin(), all.end(), step.begin(), step.end()) != all.end();
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // only a hang guard
+  while (!reached() && std::chrono::steady_clock::now() < deadline)
+    run.Ui().RunFor(std::chrono::milliseconds(2));
+  ASSERT_TRUE(reached());
+  run.PressStop(0);
+  run.WaitForEnd();
+  TheSettings().PulsateDelay = 0;
+  SetPortBus(nullptr);
+  auto all = bench.trace.Accesses();
+  ASSERT_GE(all.size(), step.size());
+  EXPECT_TRUE(std::equal(step.begin(), step.end(), all.end() - 3));  // nothing after the reset word
+  std::string pane = host.Pane(IDC_QUICKTEST_PANE);
+  EXPECT_EQ(pane.find("Summary"), std::string::npos);
+  const std::string tail =
+      "Performing Test 5...\r\n--------------------------------\r\n"
+      "\r\n\r\n-------- Quick Test terminated at 12:00:00 --------\r\n\r\n";
+  ASSERT_GE(pane.size(), tail.size());
+  EXPECT_EQ(pane.substr(pane.size() - tail.size()), tail);
+  // The summary of the stopped run is gone at the next start.
+  bench.trace.Clear();
+  SetPortBus(&bench.Card());
+  EXPECT_TRUE(run.Run(0, [&](JobContext& ctx) {
+    test.ClearSummary();
+    return test.Run(ctx);
+  }));
+  std::string expected;
+  for (int i = 1; i <= 10; ++i) expected += "Test " + std::to_string(i) + " passed!\r\n";
+  EXPECT_EQ(test.Summary(), expected);
 }
 
 TEST(BitReversal, MirrorsTheStraps) {
