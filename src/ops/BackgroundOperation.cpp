@@ -1,6 +1,7 @@
 #include "ops/BackgroundOperation.h"
 
 #include <exception>
+#include <system_error>
 
 #include "ops/Format.h"
 #include "ops/TimeText.h"
@@ -105,25 +106,39 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
   run->host = std::make_unique<MarshalledHost>(*this, dialog_, run->stop);
   run_ = run;
   Run* r = run.get();
-  r->thread = std::thread([this, r, code, job = std::move(job)] {
-    ScopedStop guard(r->stop.get());
-    MarshalledHost& host = *r->host;
-    JobContext ctx{host, file_, code};
-    try {
-      host.SendStarted(code);
-      bool ok = job(ctx);
-      host.SendFinished(!ok, code);
-    } catch (const OperationStopped&) {
-      // Stopped: nothing more happens.
-    } catch (const std::exception& e) {
+  try {
+    r->thread = std::thread([this, r, code, job = std::move(job)] {
+      ScopedStop guard(r->stop.get());
+      MarshalledHost& host = *r->host;
+      JobContext ctx{host, file_, code};
       try {
-        host.MessageBox(e.what(), "Ostrel", BoxKind::Error);
-        host.SendFinished(true, code);
+        host.SendStarted(code);
+        bool ok = job(ctx);
+        host.SendFinished(!ok, code);
       } catch (const OperationStopped&) {
+        // Stopped: nothing more happens.
+      } catch (const std::exception& e) {
+        try {
+          try {
+            host.MessageBox(e.what(), "Ostrel", BoxKind::Error);
+          } catch (const std::exception&) {
+            // The box failed too; the dialog must still learn that the job ended.
+          }
+          host.SendFinished(true, code);
+        } catch (const OperationStopped&) {
+        } catch (const std::exception&) {
+        }
       }
-    }
-    r->ended.store(true);
-  });
+      r->ended.store(true);
+    });
+  } catch (const std::system_error& e) {
+    // No thread to be had: the operation never ran, and the dialog must not stay busy.
+    run_.reset();
+    running_[family_.IsFixed() ? 0 : code] = false;
+    if (hooks_.updateButtons) hooks_.updateButtons();
+    dialog_.MessageBox(e.what(), "Ostrel", BoxKind::Error);
+    return false;
+  }
   return true;
 }
 
