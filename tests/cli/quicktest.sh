@@ -29,6 +29,19 @@ grep -q '^R 0x314 0xFF$' "$tmp/trace" || fail "reads come from 0x31x"
 "$cli" --simulate test,base=0x310 --card-address 1 quicktest | grep -q 'Test 10 passed!' ||
   fail "the card found at 0x310 when jumpered there"
 
+# The stored settings are read, an option overrides them for the run, and nothing is written back.
+conf="$XDG_CONFIG_HOME/Tessaly Software/ostrel.conf"
+mkdir -p "$(dirname "$conf")"
+printf '[Preferences]\nCardAddress=1\nPulsateDelay=0\nWarnings=1\n' >"$conf"
+cp "$conf" "$tmp/conf.before"
+"$cli" --simulate test,base=0x310 --trace "$tmp/stored" quicktest | grep -q 'Test 10 passed!' ||
+  fail "the stored card address is used"
+grep -q '^W 0x318 0x01$' "$tmp/stored" || fail "the stored address 1 puts the latch at 0x318"
+"$cli" --simulate test --card-address 0 --trace "$tmp/override" quicktest >/dev/null
+grep -q '^W 0x308 0x01$' "$tmp/override" || fail "--card-address overrides the stored address"
+cmp -s "$conf" "$tmp/conf.before" || fail "the stored settings are never written"
+rm -f "$conf"
+
 "$cli" --simulate bogus quicktest 2>/dev/null; [ $? -eq 2 ] || fail "a bad preset is bad usage"
 "$cli" --simulate test nonsense 2>/dev/null; [ $? -eq 2 ] || fail "an unknown command is bad usage"
 "$cli" --simulate test --card-address 2 quicktest 2>/dev/null; [ $? -eq 2 ] || fail "address 2 refused"
