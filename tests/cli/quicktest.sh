@@ -50,7 +50,12 @@ rm -f "$conf"
 # Ctrl-C is Stop: the terminated line, exit 1.
 "$cli" --simulate test --pulsate-delay 200 quicktest >"$tmp/stopped" &
 pid=$!
-sleep 1
+# Signal only once the run is under way (its handler is installed by then), however slow
+# the machine is.
+for _ in $(seq 1 600); do
+  grep -q 'Performing Test 1' "$tmp/stopped" 2>/dev/null && break
+  sleep 0.1
+done
 kill -INT $pid
 wait $pid
 status=$?
