@@ -205,6 +205,9 @@ int Main(int argc, char** argv) {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  // A reader that goes away early (`| head`) must not kill a job halfway through its
+  // file: the lost pane text is only a display, the image and save files are not.
+  std::signal(SIGPIPE, SIG_IGN);
 
   QueueDispatcher ui;
   CliHost host(yes);

@@ -47,6 +47,10 @@ rm -f "$conf"
 "$cli" --simulate test --card-address 2 quicktest 2>/dev/null; [ $? -eq 2 ] || fail "address 2 refused"
 "$cli" 2>/dev/null; [ $? -eq 2 ] || fail "no command is bad usage"
 
+# A reader that stops early does not cut the run short.
+"$cli" --simulate test --trace "$tmp/piped" quicktest | head -n 1 >/dev/null
+[ "$(grep -c '^R ' "$tmp/piped")" -eq 64 ] || fail "the run goes on when stdout's reader has gone"
+
 # Ctrl-C is Stop: the terminated line, exit 1.
 "$cli" --simulate test --pulsate-delay 200 quicktest >"$tmp/stopped" &
 pid=$!
