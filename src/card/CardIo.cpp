@@ -14,8 +14,6 @@ std::atomic<PortBus*> gBus{&gNowhere};
 
 void SetPortBus(PortBus* bus) { gBus.store(bus ? bus : &gNowhere); }
 
-PortBus& CurrentPortBus() { return *gBus.load(); }
-
 uint16_t CardBasePort() {
   return static_cast<uint16_t>(0x300 + 16 * TheSettings().CardAddress.load());
 }

@@ -9,7 +9,6 @@ namespace ostrel {
 // The process-wide port bus every card access goes through. Set once at start-up
 // (real card or bench); until then accesses go nowhere.
 void SetPortBus(PortBus* bus);
-PortBus& CurrentPortBus();
 
 // Base port of the card for the current CardAddress setting: 0x300 + 16 * index.
 uint16_t CardBasePort();

@@ -42,15 +42,4 @@ std::string BusTrace::Text() const {
   return out;
 }
 
-void TracingPortBus::Out(uint16_t port, uint8_t value) {
-  inner_.Out(port, value);
-  trace_.Record(true, port, value);
-}
-
-uint8_t TracingPortBus::In(uint16_t port) {
-  uint8_t v = inner_.In(port);
-  trace_.Record(false, port, v);
-  return v;
-}
-
 }  // namespace ostrel::sim

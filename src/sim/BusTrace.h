@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "card/PortBus.h"
 
 namespace ostrel::sim {
 
@@ -30,18 +29,6 @@ class BusTrace {
  private:
   mutable std::mutex mutex_;
   std::vector<BusAccess> accesses_;
-};
-
-// Wraps any port bus (the real card too) and records what passes through.
-class TracingPortBus final : public PortBus {
- public:
-  TracingPortBus(PortBus& inner, BusTrace& trace) : inner_(inner), trace_(trace) {}
-  void Out(uint16_t port, uint8_t value) override;
-  uint8_t In(uint16_t port) override;
-
- private:
-  PortBus& inner_;
-  BusTrace& trace_;
 };
 
 // Shorthands for tests: W(0x303, 0x92), R(0x302, 0x5A).

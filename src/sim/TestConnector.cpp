@@ -51,8 +51,7 @@ std::string TestConnector::Describe() const {
   return text;
 }
 
-std::optional<bool> TestConnector::StrapLevel(Line line, const CardLines& lines, int depth) const {
-  (void)depth;
+std::optional<bool> TestConnector::StrapLevel(Line line, const CardLines& lines) const {
   // Every line joined to this one: its strap, and the straps shorted to it.
   std::vector<Line> nodes;
   auto addStrap = [&nodes](Line l) {
@@ -93,7 +92,7 @@ Drive TestConnector::DriveLines(int reg, const CardLines& lines) {
   for (int bit = 0; bit < 8; ++bit) {
     Line line{reg, bit};
     if (!Partner(line)) continue;
-    if (auto level = StrapLevel(line, lines, 0)) {
+    if (auto level = StrapLevel(line, lines)) {
       d.mask = static_cast<uint8_t>(d.mask | (1u << bit));
       if (*level) d.value = static_cast<uint8_t>(d.value | (1u << bit));
     }

@@ -41,7 +41,7 @@ class TestConnector final : public Extension {
 
  private:
   // Level of the strap that `line` is on: nullopt when nothing drives it.
-  std::optional<bool> StrapLevel(Line line, const CardLines& lines, int depth) const;
+  std::optional<bool> StrapLevel(Line line, const CardLines& lines) const;
   std::vector<Fault> faults_;
 };
 
