@@ -75,9 +75,12 @@ class CliContext {
 };
 
 // Exit statuses.
-inline constexpr int kExitFinished = 0;
-inline constexpr int kExitTerminated = 1;
-inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFinished = 0;      // finished, every check passed
+inline constexpr int kExitTerminated = 1;    // stopped by the user or a signal
+inline constexpr int kExitUsage = 2;         // bad options, arguments or preset
+inline constexpr int kExitNoCardAccess = 3;  // device, capability or privilege drop
+inline constexpr int kExitFailed = 4;        // a file, header, size or write-back failure
+inline constexpr int kExitDoubtful = 5;      // finished, but a check warned
 
 struct CliCommand {
   std::string name;   // first word: "quicktest", "nes", "snes", "gb"
