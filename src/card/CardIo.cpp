@@ -18,6 +18,8 @@ uint16_t CardBasePort() {
   return static_cast<uint16_t>(0x300 + 16 * TheSettings().CardAddress.load());
 }
 
+bool IsCardPortInForce(uint16_t port) { return IsCardPort(port, CardBasePort()); }
+
 void CardWrite(int offset, uint8_t value) {
   StopPoint();
   gBus.load()->Out(static_cast<uint16_t>(CardBasePort() + offset), value);

@@ -10,7 +10,7 @@
 
 #include "app/Settings.h"
 #include "card/CardIo.h"
-#include "card/DevPortBus.h"
+#include "card/PortAccess.h"
 #include "cli/Cli.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
@@ -171,7 +171,7 @@ int Main(int argc, char** argv) {
   if (!command.run) return UsageError("unknown command '" + rest[0] + "'");
 
   std::unique_ptr<sim::Bench> bench;
-  std::unique_ptr<DevPortBus> card;
+  std::unique_ptr<PortBus> card;
   PortBus* bus = nullptr;
   if (simulated) {
     bench = std::make_unique<sim::Bench>();
@@ -180,10 +180,10 @@ int Main(int argc, char** argv) {
     bus = &bench->Card();
   } else {
     std::string error;
-    card = DevPortBus::Open(error);
+    card = OpenCardBus(error);
     if (!card) {
       std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
-      return kExitUsage;
+      return kExitNoCardAccess;
     }
     bus = card.get();
   }
@@ -228,4 +228,12 @@ int Main(int argc, char** argv) {
 
 }  // namespace ostrel::cli
 
-int main(int argc, char** argv) { return ostrel::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // Before anything is read or parsed: the card's ports, then no capability at all.
+  std::string error;
+  if (!ostrel::SecureStart(ostrel::WantsSimulation(argc, argv), error)) {
+    std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+    return ostrel::cli::kExitNoCardAccess;
+  }
+  return ostrel::cli::Main(argc, argv);
+}

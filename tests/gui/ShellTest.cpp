@@ -592,7 +592,6 @@ TEST_F(ProgramTest, WithoutAccessToThePortsABoxSaysWhyAndTheProgramStillOpens) {
   ScriptedServices services;
   services.boxAnswers = {BoxAnswer::Ok};
   StartOptions options;
-  options.portDevice = "/nonexistent/port";
   bool opened = false;
   WhenDialogOpens menu(IDD_MAIN_MENU, [&](CDialog& m) {
     opened = true;
