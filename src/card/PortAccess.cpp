@@ -25,10 +25,16 @@ constexpr const char* kSimulateHint = "\n\nTo work without the card, start the p
 PortAccessResult gAccess;
 bool gRequested = false;
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+  return std::strerror(err);
+}
 
-bool IsRefusal(int err) { return err == EPERM; }
-bool IsMissing(int err) { return err == ENOENT || err == ENODEV || err == ENXIO; }
+bool IsRefusal(int err) {
+  return err == EPERM;
+}
+bool IsMissing(int err) {
+  return err == ENOENT || err == ENODEV || err == ENXIO;
+}
 
 // Why neither ioperm nor /dev/port gave access, in the user's terms.
 std::string Cause(int portsErr, int deviceErr, bool holdsRawIo, const std::string& lockdown,
@@ -60,8 +66,8 @@ std::string Cause(int portsErr, int deviceErr, bool holdsRawIo, const std::strin
            ErrnoText(portsErr) + ") and there is no " + device + " (" + ErrnoText(deviceErr) +
            ").\n\nThe card needs an x86 PC whose kernel offers ioperm or " + device + ".";
   }
-  return "asking the kernel for the ports 0x300-0x308 and 0x310-0x318 failed (" +
-         ErrnoText(portsErr) + "), and so did opening " + device + " (" + ErrnoText(deviceErr) + ").";
+  return "asking the kernel for the ports 0x300-0x308 and 0x310-0x318 failed (" + ErrnoText(portsErr) +
+         "), and so did opening " + device + " (" + ErrnoText(deviceErr) + ").";
 }
 
 int SystemSetPorts(unsigned long from, unsigned long count, bool on) {
@@ -131,10 +137,8 @@ PortAccessResult RequestCardPorts(const PortKernel& kernel) {
     result.fd = fd;
     return result;
   }
-  const std::string lockdown =
-      IsRefusal(portsErr) || IsRefusal(-fd) ? kernel.lockdownMode() : std::string();
-  result.error = kCannotReach + Cause(portsErr, -fd, holdsRawIo, lockdown, kernel.portDevice) +
-                 kSimulateHint;
+  const std::string lockdown = IsRefusal(portsErr) || IsRefusal(-fd) ? kernel.lockdownMode() : std::string();
+  result.error = kCannotReach + Cause(portsErr, -fd, holdsRawIo, lockdown, kernel.portDevice) + kSimulateHint;
   return result;
 }
 
@@ -224,8 +228,7 @@ bool SecureStart(bool simulate, std::string& error) {
 
 bool WantsSimulation(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--simulate") == 0 || std::strncmp(argv[i], "--simulate=", 11) == 0)
-      return true;
+    if (std::strcmp(argv[i], "--simulate") == 0 || std::strncmp(argv[i], "--simulate=", 11) == 0) return true;
   }
   return false;
 }
@@ -233,17 +236,14 @@ bool WantsSimulation(int argc, char** argv) {
 std::unique_ptr<PortBus> OpenCardBus(std::string& error) {
   switch (gAccess.path) {
 #ifdef OSTREL_HAVE_DIRECT_PORTS
-    case PortPath::Direct:
-      return std::make_unique<DirectPortBus>();
+    case PortPath::Direct: return std::make_unique<DirectPortBus>();
 #endif
-    case PortPath::DevPort:
-      return std::make_unique<DevPortBus>(gAccess.fd);
-    default:
-      break;
+    case PortPath::DevPort: return std::make_unique<DevPortBus>(gAccess.fd);
+    default: break;
   }
-  error = gRequested ? gAccess.error
-                     : std::string(kCannotReach) + "no port access was asked for at start-up." +
-                           kSimulateHint;
+  error = gRequested
+              ? gAccess.error
+              : std::string(kCannotReach) + "no port access was asked for at start-up." + kSimulateHint;
   return nullptr;
 }
 

@@ -1,8 +1,8 @@
 // A Qt generic plugin that writes down the capabilities of every thread of the process it is
 // loaded into: when it is loaded, when the first window is shown, and at the marks of a small
 // click script (OSTREL_CAPSPROBE_SCRIPT: control numbers to click in the active dialog, and
-// @NAME to record, one step every 700 ms; a click waits for its button). Files go to OSTREL_CAPSPROBE_DIR, one line per
-// thread: "TID CapInh CapPrm CapEff CapAmb"; the file "loaded" starts with the plugin's own
+// @NAME to record, one step every 700 ms; a click waits for its button). Files go to OSTREL_CAPSPROBE_DIR,
+// one line per thread: "TID CapInh CapPrm CapEff CapAmb"; the file "loaded" starts with the plugin's own
 // thread as "self". At a mark, NAME.text holds the texts of the active dialog's panes, so a test
 // can tell what was running.
 #include <dirent.h>
@@ -80,7 +80,8 @@ class CapsProbe : public QObject {
       if (const char* dir = std::getenv("OSTREL_CAPSPROBE_DIR"); dir && window) {
         std::ofstream out(std::string(dir) + "/" + name + ".text");
         out << window->windowTitle().toStdString() << "\n";
-        for (auto* pane : window->findChildren<QPlainTextEdit*>()) out << pane->toPlainText().toStdString() << "\n";
+        for (auto* pane : window->findChildren<QPlainTextEdit*>())
+          out << pane->toPlainText().toStdString() << "\n";
       }
       return;
     }

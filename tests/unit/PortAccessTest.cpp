@@ -1,6 +1,5 @@
-#include "card/PortAccess.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/capability.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +7,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -19,6 +17,7 @@
 #include "card/CardIo.h"
 #include "card/DevPortBus.h"
 #include "card/DirectPortBus.h"
+#include "card/PortAccess.h"
 
 namespace ostrel {
 namespace {
@@ -31,9 +30,9 @@ class CardAddressGuard {
 
 TEST(CardPorts, OnlyTheNinePortsOfAKnownBase) {
   const std::vector<std::tuple<uint16_t, uint16_t, bool>> cases = {
-      {0x300, 0x300, true},  {0x308, 0x300, true},  {0x309, 0x300, false}, {0x2FF, 0x300, false},
-      {0x310, 0x300, false}, {0x318, 0x300, false}, {0x310, 0x310, true},  {0x318, 0x310, true},
-      {0x308, 0x310, false}, {0x319, 0x310, false}, {0x320, 0x320, false}, {0x080, 0x300, false},
+      {0x300, 0x300, true},  {0x308, 0x300, true},    {0x309, 0x300, false}, {0x2FF, 0x300, false},
+      {0x310, 0x300, false}, {0x318, 0x300, false},   {0x310, 0x310, true},  {0x318, 0x310, true},
+      {0x308, 0x310, false}, {0x319, 0x310, false},   {0x320, 0x320, false}, {0x080, 0x300, false},
       {0x000, 0x000, false}, {0xFFFF, 0xFFF8, false},
   };
   for (auto [port, base, expected] : cases)
@@ -116,9 +115,9 @@ TEST(DirectPortBus, InstructionsOnlyForTheNinePortsOfTheBaseInForce) {
 
 // A kernel stand-in that records what it is asked.
 struct FakeKernel {
-  int portsErr = 0;         // answer to ioperm
-  int failAtWindow = 0;     // 1-based window that fails (0: all answered with portsErr)
-  int deviceResult = 7;     // open's answer: a descriptor or -errno
+  int portsErr = 0;      // answer to ioperm
+  int failAtWindow = 0;  // 1-based window that fails (0: all answered with portsErr)
+  int deviceResult = 7;  // open's answer: a descriptor or -errno
   bool rawIo = true;
   std::string lockdown = "none";
   std::vector<std::tuple<unsigned long, unsigned long, bool>> windows;
@@ -160,8 +159,7 @@ TEST(RequestCardPorts, HalfAGrantIsGivenBackBeforeTheFallback) {
   PortAccessResult r = RequestCardPorts(kernel.Kernel());
   EXPECT_EQ(r.path, PortPath::DevPort);
   EXPECT_EQ(r.fd, 7);
-  EXPECT_EQ(kernel.windows,
-            (std::vector<Window>{{0x300, 9, true}, {0x310, 9, true}, {0x300, 9, false}}));
+  EXPECT_EQ(kernel.windows, (std::vector<Window>{{0x300, 9, true}, {0x310, 9, true}, {0x300, 9, false}}));
   EXPECT_EQ(kernel.opened, std::vector<std::string>{"/dev/port"});
 }
 
@@ -227,8 +225,8 @@ TEST(WantsSimulation, LooksOnlyForTheOption) {
 // A fake /proc/self/task with one status file per thread.
 void WriteStatus(const testing::TempDir& dir, const std::string& tid, const std::string& caps) {
   ASSERT_EQ(::mkdir(dir.Path(tid).c_str(), 0700), 0);
-  std::ofstream(dir.Path(tid + "/status")) << "Name:\tostrel\nPid:\t" << tid << "\n" << caps
-                                           << "Seccomp:\t0\n";
+  std::ofstream(dir.Path(tid + "/status")) << "Name:\tostrel\nPid:\t" << tid << "\n"
+                                           << caps << "Seccomp:\t0\n";
 }
 
 constexpr const char* kNoCaps =
@@ -294,7 +292,8 @@ TEST(SecureStart, DropsEverythingAndThreadsStartedLaterHaveNothing) {
   ASSERT_TRUE(SecureStart(true, error)) << error;
   std::string later;
   std::thread([&] {
-    later = StatusLine("/proc/thread-self/status", "CapEff:") + StatusLine("/proc/thread-self/status", "CapPrm:");
+    later =
+        StatusLine("/proc/thread-self/status", "CapEff:") + StatusLine("/proc/thread-self/status", "CapPrm:");
   }).join();
   EXPECT_EQ(later, "00000000000000000000000000000000");
   for (const char* field : {"CapInh:", "CapPrm:", "CapEff:", "CapAmb:"})
