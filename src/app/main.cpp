@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ostrel::SecureStart(ostrel::WantsSimulation(argc, argv), error)) {
     std::fprintf(stderr, "ostrel: %s\n", error.c_str());
-    return 3;
+    return 3;  // as ostrel-cli: no card access
   }
   return ostrel::RunOstrel(argc, argv);
 }

@@ -1,17 +1,20 @@
 // A Qt generic plugin that writes down the capabilities of every thread of the process it is
 // loaded into: when it is loaded, when the first window is shown, and at the marks of a small
-// click script (OSTREL_CAPSPROBE_SCRIPT: control numbers to click in the active dialog, and
-// @NAME to record, one step every 700 ms; a click waits for its button). Files go to OSTREL_CAPSPROBE_DIR,
-// one line per thread: "TID CapInh CapPrm CapEff CapAmb"; the file "loaded" starts with the plugin's own
-// thread as "self". At a mark, NAME.text holds the texts of the active dialog's panes, so a test
-// can tell what was running.
+// click script, one step every 700 ms (OSTREL_CAPSPROBE_SCRIPT, comma separated: a control
+// number to click in the active dialog, "default" for a message box's default button, @NAME to
+// record; a click waits until its button is there). Files go to OSTREL_CAPSPROBE_DIR, one line
+// per thread: "TID CapInh CapPrm CapEff CapAmb"; the file "loaded" starts with the plugin's own
+// thread as "self". At a mark, NAME.text holds the active window's title, a message box's text
+// and the dialog's pane texts, so a test can tell what was on screen.
 #include <dirent.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QGenericPlugin>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -80,12 +83,15 @@ class CapsProbe : public QObject {
       if (const char* dir = std::getenv("OSTREL_CAPSPROBE_DIR"); dir && window) {
         std::ofstream out(std::string(dir) + "/" + name + ".text");
         out << window->windowTitle().toStdString() << "\n";
+        if (auto* box = qobject_cast<QMessageBox*>(window)) out << box->text().toStdString() << "\n";
         for (auto* pane : window->findChildren<QPlainTextEdit*>())
           out << pane->toPlainText().toStdString() << "\n";
       }
       return;
     }
     QAbstractButton* button = window ? window->findChild<QAbstractButton*>(step) : nullptr;
+    if (auto* box = qobject_cast<QMessageBox*>(window); box && step == "default")
+      button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
     if (!button || !button->isVisible() || !button->isEnabled()) {
       steps_.prepend(step);  // not there yet (the splash still stands, a dialog still opens)
       return;

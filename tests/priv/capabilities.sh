@@ -76,7 +76,14 @@ if [ -n "$gui" ]; then
   grep -q 'Quick Test started' "$tmp/sim/job.text" && ! grep -q 'Quick Test terminated' "$tmp/sim/job.text" ||
     fail "sim: sampled while the Quick Test ran: $(cat "$tmp/sim/job.text")"
   grep -q 'Quick Test terminated' "$tmp/sim/after.text" || fail "sim: sampled after the Quick Test"
-  # On the real card: the first window is the box that says why the card is out of reach.
-  run_gui card "" shown
+  # On the real card: the first window is the box that says why the card is out of reach
+  # (unless the machine gives access); then the same job, on whatever answers at the ports.
+  cause=$(expected_cause)
+  if [ "$cause" != access ]; then
+    run_gui card "@box,default,1014,1013,1015,@job,1015,@after" after
+    grep -qF "$cause" "$tmp/card/box.text" || fail "card: the box names the cause ($cause): $(cat "$tmp/card/box.text")"
+    grep -q 'Quick Test started' "$tmp/card/job.text" || fail "card: sampled while the Quick Test ran"
+    grep -q 'Quick Test terminated' "$tmp/card/after.text" || fail "card: sampled after the Quick Test"
+  fi
 fi
 echo "1 passed, 0 failed"
