@@ -163,7 +163,9 @@ bool ConfirmNoCapabilities(std::string& error, const char* taskDir) {
         if (line.rfind(field, 0) != 0) continue;
         if (std::string_view(field) != "CapAmb:") ++seen;
         if (std::strtoull(line.c_str() + std::strlen(field), nullptr, 16) != 0) {
-          error = std::string("thread ") + entry->d_name + " still holds capabilities (" + line + ")";
+          const std::string value = line.substr(line.find_first_not_of(" \t", std::strlen(field)));
+          error = std::string("thread ") + entry->d_name + " still holds capabilities (" +
+                  std::string(field, std::strlen(field) - 1) + " " + value + ")";
           clean = false;
         }
       }

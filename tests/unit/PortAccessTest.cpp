@@ -242,10 +242,10 @@ TEST(ConfirmNoCapabilities, EveryThreadIsChecked) {
   const std::vector<Case> cases = {
       {kNoCaps, true, ""},
       {"CapInh:\t0\nCapPrm:\t0000000000020000\nCapEff:\t0\nCapAmb:\t0\n", false,
-       "thread 1235 still holds capabilities (CapPrm:"},
-      {"CapInh:\t0\nCapPrm:\t0\nCapEff:\t0000000000020000\nCapAmb:\t0\n", false, "CapEff:"},
-      {"CapInh:\t0000000000000001\nCapPrm:\t0\nCapEff:\t0\n", false, "CapInh:"},
-      {"CapInh:\t0\nCapPrm:\t0\nCapEff:\t0\nCapAmb:\t0000000000020000\n", false, "CapAmb:"},
+       "thread 1235 still holds capabilities (CapPrm 0000000000020000)"},
+      {"CapInh:\t0\nCapPrm:\t0\nCapEff:\t0000000000020000\nCapAmb:\t0\n", false, "(CapEff 0000000000020000)"},
+      {"CapInh:\t0000000000000001\nCapPrm:\t0\nCapEff:\t0\n", false, "(CapInh 0000000000000001)"},
+      {"CapInh:\t0\nCapPrm:\t0\nCapEff:\t0\nCapAmb:\t0000000000020000\n", false, "(CapAmb 0000000000020000)"},
       {"CapInh:\t0\nCapPrm:\t0\n", false, "cannot read the capabilities of thread 1235"},
   };
   for (const Case& c : cases) {
