@@ -68,7 +68,7 @@ void PrintUsage(std::FILE* to) {
     if (kind.name != "none" && kind.name != "test") std::fprintf(to, " | %s", kind.usage.c_str());
   std::fprintf(to,
                "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n"
-               "Exit status: 0 finished, 1 terminated, 2 bad usage or no card access.\n");
+               "Exit status: 0 finished, 1 terminated, 2 bad usage, 3 no card access.\n");
 }
 
 bool ParseInt(const std::string& text, long& value) {
