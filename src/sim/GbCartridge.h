@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,29 @@ class GbCartridge {
   // The write strobe rose with `value` on the data lines. Static RAM writes reach
   // this only when the adapter's RAM select was low (the adapter gates them).
   virtual void Write(uint16_t address, uint8_t value) = 0;
+
+  // The pins one at a time, as the slot sees them. The bank controller's registers
+  // latch address and data on the rising write strobe: true when a register took
+  // the write (nothing below 0x8000 answers on a board without a controller).
+  virtual bool LatchRegister(uint16_t address, uint8_t value) {
+    (void)address;
+    (void)value;
+    return false;
+  }
+  // The static RAM behind a window address (0xA000-0xBFFF) with the RAM select low:
+  // the byte it drives, or nullopt while the controller keeps it disabled (or there
+  // is none).
+  virtual std::optional<uint8_t> ReadRam(uint16_t address) const {
+    (void)address;
+    return std::nullopt;
+  }
+  // A static RAM is level-sensitive: it takes `value` whenever write strobe and
+  // select are both low. True when a RAM cell was written.
+  virtual bool WriteRam(uint16_t address, uint8_t value) {
+    (void)address;
+    (void)value;
+    return false;
+  }
 
   // The battery RAM as a save file holds it (one byte per cell, as the cell reads)
   // and back. A shorter image fills the start of the RAM only.
