@@ -116,7 +116,13 @@ const std::array<RegValue, 9> kMmc1Setup = {{
     {0x9FFF, 0x01},
 }};
 
+// Every serial load starts with a reset write (bit 7 set): whatever bits a glitch
+// may have shifted in before are cleared, so the five writes land in order. The
+// reset also sets the control register's program mode 3, the mode the set-up chose.
+constexpr uint8_t kMmc1Reset = 0x80;
+
 void SerialWrite(uint32_t address, int value) {
+  NesWritePrg(address, kMmc1Reset);
   for (int shift = 0; shift < 5; ++shift) NesWritePrg(address, static_cast<uint8_t>(value >> shift));
 }
 

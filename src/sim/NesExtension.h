@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +18,8 @@ namespace ostrel::sim {
 // 4 CPU_CLK. The cartridge answers as the boards do: program ROM (A0-A14) while
 // PRG_SEL is low and CPU_RW high, character memory (A0-A12) while CHR_RD is low;
 // character RAM takes a byte on the rising CHR_WR; the mapper's registers latch
-// on the board's own edge.
+// on the board's own edge, whatever moves the lines (a mode word's simultaneous
+// drop of every control line included).
 class NesExtension final : public Extension {
  public:
   // An empty extension (no cartridge) reads as the pull-ups.
@@ -27,6 +29,7 @@ class NesExtension final : public Extension {
   std::string Describe() const override;
   void LinesChanged(const CardLines& before, const CardLines& after) override;
   Drive DriveLines(int reg, const CardLines& lines) override;
+  uint64_t StrayWrites() const override { return stray_.load(); }
 
   bool HasCartridge() const { return mapper_ != nullptr; }
   const NesImage& Image() const { return image_; }
@@ -37,6 +40,7 @@ class NesExtension final : public Extension {
   NesImage image_;
   std::vector<uint8_t> chr_;
   std::unique_ptr<NesMapper> mapper_;
+  std::atomic<uint64_t> stray_{0};
 };
 
 // Preset: "nes:FILE.nes", "nes:demo[:MAPPER]" (demo options prg=KB, chr=KB|ram)

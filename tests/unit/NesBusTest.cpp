@@ -31,8 +31,13 @@ class Unsteady final : public sim::Extension {
 TEST(NesBus, SetupConfiguresBothChipsAndReleasesTheLines) {
   NesBench bench;
   NesSetupPorts();
+  // CPU_RW goes up alone (a stopped write cycle may have left it low with the
+  // select); the CPU clock goes low (upper half of port C alone an output, the selects
+  // floating released) before the mode word that drops PRG_SEL and CPU_RW, and
+  // CPU_RW rises alone before the select: no mapper sees a write cycle end.
   EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{W(0x307, 0x92), W(0x303, 0x89), W(0x306, 0xFF)}));
+            (std::vector<sim::BusAccess>{W(0x307, 0x07), W(0x307, 0x93), W(0x306, 0xEF), W(0x307, 0x92),
+                                         W(0x307, 0x07), W(0x303, 0x89), W(0x306, 0xFF)}));
 }
 
 TEST(NesBus, ByteReadPutsHighThenLowAddressThenReadsTheMemorysDataPort) {
@@ -145,9 +150,10 @@ TEST(NesBus, CharacterWriteCycle) {
   NesBench bench;
   NesWriteChr(0x0123, 0xA5);
   EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{W(0x306, 0xFF), W(0x307, 0x90), W(0x306, 0xFF), W(0x301, 0x01),
-                                         W(0x300, 0x23), W(0x305, 0xA5), W(0x307, 0x02), W(0x307, 0x03),
-                                         W(0x307, 0x92), W(0x306, 0xFF)}));
+            (std::vector<sim::BusAccess>{W(0x306, 0xEF), W(0x307, 0x90), W(0x307, 0x07), W(0x306, 0xFF),
+                                         W(0x301, 0x01), W(0x300, 0x23), W(0x305, 0xA5), W(0x307, 0x02),
+                                         W(0x307, 0x03), W(0x306, 0xEF), W(0x307, 0x92), W(0x307, 0x07),
+                                         W(0x306, 0xFF)}));
 }
 
 TEST(NesBus, CharacterWriteReachesCharacterRamAndNotRom) {
