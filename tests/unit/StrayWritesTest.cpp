@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "NesTestSupport.h"
 #include "card/Registers.h"
 #include "gameboy/GbAnalysis.h"
+#include "gameboy/GbBus.h"
 #include "gameboy/GbControls.h"
 #include "gameboy/GbOperations.h"
 #include "nes/NesCartridge.h"
@@ -255,6 +257,82 @@ TEST_F(StrayWritesTest, ASnesAddressChangeUnderALowWriteStrobeWritesAgainAndIsCo
   const uint64_t before = plugged->StrayWrites();
   card.Out(kCtlA, 0x8A);
   EXPECT_EQ(plugged->StrayWrites(), before);
+}
+
+// A Stop can end a job between any two port writes, in the middle of a write cycle
+// too. Whatever such a half cycle left on the lines, the next job's port set-up
+// must not make a write of its own: every prefix of each system's write cycles is
+// replayed, then the set-up runs.
+TEST_F(StrayWritesTest, APortSetUpAfterAnyStoppedWriteCycleWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<sim::Extension>()> make;
+    std::function<void()> setup;
+    std::function<void()> cycle;
+    std::function<std::vector<uint8_t>(sim::Extension&)> ram;
+  };
+  const auto gbCart = [] {
+    std::string error;
+    auto cart = sim::MakeGbCartridge(sim::GbDemoRom({0x03, 0x01, 0x02}), error);
+    cart->LoadRamImage(Pattern(8192, 5));
+    return std::make_shared<sim::GbExtension>(std::move(cart));
+  };
+  const auto gbRam = [](sim::Extension& e) { return static_cast<sim::GbExtension&>(e).Cartridge()->RamImage(); };
+  const auto gbSetup = [] {
+    GbSetupPorts();
+    GbBeginReading();
+    GbEnableRam();
+  };
+  const auto snesCart = [](bool hiRom) {
+    return [hiRom] {
+      auto cart = sim::MakeSnesDemoCartridge({hiRom, 64, 8});
+      cart->Ram().Bytes() = Pattern(8192, 6);
+      return std::make_shared<sim::SnesExtension>(std::move(cart));
+    };
+  };
+  const auto snesRam = [](sim::Extension& e) { return static_cast<sim::SnesExtension&>(e).Cartridge()->Ram().Bytes(); };
+  const auto snesSetup = [] {
+    SnesForgetCartridge();
+    SnesSetupPorts();
+  };
+  const auto nes = [](int mapper, int chrKb) {
+    return [mapper, chrKb] { return std::make_shared<sim::NesExtension>(sim::MakeNesDemo(mapper, 0, chrKb)); };
+  };
+  const auto none = [](sim::Extension&) { return std::vector<uint8_t>{}; };
+  const Case cases[] = {
+      {"Game Boy RAM write", gbCart, gbSetup, [] { GbWriteRamByte(0x5A, 0xBFFF); }, gbRam},
+      {"Game Boy register write", gbCart, gbSetup, [] { GbWriteByte(0x03, 0x2100); }, gbRam},
+      {"Game Boy RAM read", gbCart, gbSetup, [] { GbReadRamByte(0xBFFF); }, gbRam},
+      {"SNES LoROM RAM write", snesCart(false), snesSetup, [] { SnesWriteByte(0x5A, 0x700010); }, snesRam},
+      {"SNES HiROM RAM write", snesCart(true), snesSetup, [] { SnesWriteByte(0x5A, 0x206010); }, snesRam},
+      {"MMC1 program write", nes(1, -1), NesSetupPorts, [] { NesWritePrg(0xFFFF, 0x01); }, none},
+      {"MMC1 character write", nes(1, 0), NesSetupPorts, [] { NesWriteChr(0x0123, 0xA5); }, none},
+      {"MMC3 program write", nes(4, -1), NesSetupPorts, [] { NesWritePrg(0x8001, 0x02); }, none},
+      {"UxROM program write", nes(2, 0), NesSetupPorts, [] { NesWritePrg(0xC002, 0x02); }, none},
+      {"UxROM character write", nes(2, 0), NesSetupPorts, [] { NesWriteChr(0x0123, 0xA5); }, none},
+      {"AxROM program write", nes(7, -1), NesSetupPorts, [] { NesWritePrg(0x8001, 0x01); }, none},
+  };
+  sim::BusTrace trace;
+  bench.Card().SetTrace(&trace);
+  for (const Case& c : cases) {
+    Plug(c.make());
+    c.setup();
+    trace.Clear();
+    c.cycle();
+    const std::vector<sim::BusAccess> writes = trace.Writes();
+    for (size_t stop = 0; stop <= writes.size(); ++stop) {
+      bench.Card().Reset();
+      Plug(c.make());
+      c.setup();
+      for (size_t i = 0; i < stop; ++i) bench.Card().Out(writes[i].port, writes[i].value);
+      const uint64_t stray = plugged->StrayWrites();
+      const std::vector<uint8_t> ram = c.ram(*plugged);
+      c.setup();
+      EXPECT_EQ(plugged->StrayWrites(), stray) << c.what << ", stopped after " << stop << " writes";
+      EXPECT_TRUE(c.ram(*plugged) == ram) << c.what << ", stopped after " << stop << " writes";
+    }
+  }
+  bench.Card().SetTrace(&bench.trace);
 }
 
 TEST_F(StrayWritesTest, EveryOperationOfEverySystemBackToBackWritesOnlyWhatItMeans) {
