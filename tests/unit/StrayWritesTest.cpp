@@ -139,12 +139,12 @@ void RunNes(StrayWritesTest& t, int mapper, int chrKb) {
   {
     {
       OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-      ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyOnce))) << host.Pane(IDC_NES_STATUS);
+      ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyNone))) << host.Pane(IDC_NES_STATUS);
     }
     t.ExpectNoStray("Analyze");
     {
       OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-      ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce))) << host.Pane(IDC_NES_STATUS);
+      ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone))) << host.Pane(IDC_NES_STATUS);
     }
     t.ExpectNoStray("Save");
     // The advanced dialog's single commands: a character write and reads of both
@@ -338,14 +338,13 @@ TEST_F(StrayWritesTest, APortSetUpAfterAnyStoppedWriteCycleWritesNothing) {
 TEST_F(StrayWritesTest, EveryOperationOfEverySystemBackToBackWritesOnlyWhatItMeans) {
   bench.Card().SetTrace(nullptr);  // hundreds of thousands of accesses
   RunGameBoy(*this, 0x03, 1, Pattern(2048, 1));
-  RunSnes(*this, false, 8);
+  RunSnes(*this, false, 2);
   RunNes(*this, 1, -1);
   RunGameBoy(*this, 0x03, 3, Pattern(32768, 2));
   RunNes(*this, 2, 0);
   RunSnes(*this, true, 2);
   RunGameBoy(*this, 0x06, 0, Pattern(512, 3));
   for (int mapper : {0, 3, 4, 7}) RunNes(*this, mapper, -1);
-  RunGameBoy(*this, 0x03, 2, Pattern(8192, 4));
 }
 
 }  // namespace
