@@ -235,11 +235,14 @@ int NesDetectVideoRam(NesReader& reader, const NesCartridgeInfo& info) {
   CardWrite(PPI_A_PORT_B, 0);
   CardWrite(PPI_A_PORT_A, 0);
   int saved = CardRead(PPI_B_PORT_B);
-  // The write cycle leaves the character bus released; the memory only answers
-  // with its read enable low, so each read-back selects it again first.
+  // The write cycle leaves the character bus released and the address parked
+  // where no character memory answers; the memory only answers with its read
+  // enable low, so each read-back selects it and puts the address again first.
   for (uint8_t pattern : {uint8_t{0x00}, uint8_t{0xFF}}) {
     NesWriteChr(0, pattern);
     NesSelectRead(NesMemory::Character);
+    CardWrite(PPI_A_PORT_B, 0);
+    CardWrite(PPI_A_PORT_A, 0);
     if (CardRead(PPI_B_PORT_B) != pattern) return 0;
   }
   NesWriteChr(0, static_cast<uint8_t>(saved));

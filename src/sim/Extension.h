@@ -58,7 +58,7 @@ class Extension {
   }
   // What the extension drives on the lines of register `reg` right now.
   virtual Drive DriveLines(int reg, const CardLines& lines) = 0;
-  // Writes that reached a battery RAM or a bank-controller / mapper register by
+  // Writes that reached a static RAM or a bank-controller / mapper register by
   // anything but one clean edge of the strobe that chip takes writes on (see
   // OnlyLineMoved): the writes no job meant. Counted since the extension was made.
   virtual uint64_t StrayWrites() const { return 0; }

@@ -26,11 +26,10 @@ uint16_t CpuAddress(const CardLines& l) {
   return static_cast<uint16_t>(0x8000 | (Address(l) & 0x7FFF));
 }
 
-// The character RAM takes a byte when CHR_WR rises while the other control lines
-// hold still.
-bool OnlyEdge(uint8_t before, uint8_t after, uint8_t line, bool rising) {
-  if ((before ^ after) != line) return false;
-  return rising ? (after & line) != 0 : (after & line) == 0;
+// Character memory answers the picture bus's lower 8 kB only: PPU A13 is its chip
+// enable (0x2000 and up is the console's name-table RAM).
+bool ChrSelected(const CardLines& l) {
+  return (Address(l) & 0x2000) == 0;
 }
 
 }  // namespace
@@ -73,8 +72,19 @@ void NesExtension::LinesChanged(const CardLines& before, const CardLines& after)
     if (!OnlyLineMoved(before, after, PPI_B_PORT_C, strobe, {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_C}))
       ++stray_;
   }
-  if (image_.ChrRam() && OnlyEdge(cb, ca, kChrWr, true)) {
-    chr_[mapper_->ChrOffset(Address(after) & 0x1FFF)] = after.Byte(PPI_B_PORT_B);
+  // The character RAM is a static RAM on the picture bus, enabled by PPU A13 low
+  // and written whenever CHR_WR is low, again whenever address or data change
+  // meanwhile.
+  const auto chrWriting = [](const CardLines& l) { return !(Control(l) & kChrWr) && ChrSelected(l); };
+  if (image_.ChrRam() && chrWriting(after)) {
+    const uint16_t address = Address(after);
+    const uint8_t value = after.Byte(PPI_B_PORT_B);
+    const bool continuing = chrWriting(before) && Address(before) == address && before.Byte(PPI_B_PORT_B) == value;
+    if (!continuing) {
+      chr_[mapper_->ChrOffset(address & 0x1FFF)] = value;
+      if (!OnlyLineMoved(before, after, PPI_B_PORT_C, 1, {PPI_A_PORT_A, PPI_A_PORT_B, PPI_B_PORT_B, PPI_B_PORT_C}))
+        ++stray_;
+    }
   }
 }
 
@@ -85,7 +95,7 @@ Drive NesExtension::DriveLines(int reg, const CardLines& lines) {
     return {image_.prg[mapper_->PrgOffset(CpuAddress(lines))], 0xFF};
   // A RAM whose write enable is low keeps its outputs off.
   bool ramWriting = image_.ChrRam() && !(c & kChrWr);
-  if (reg == PPI_B_PORT_B && !(c & kChrRd) && !ramWriting)
+  if (reg == PPI_B_PORT_B && !(c & kChrRd) && !ramWriting && ChrSelected(lines))
     return {chr_[mapper_->ChrOffset(Address(lines) & 0x1FFF)], 0xFF};
   return {};
 }

@@ -16,8 +16,8 @@ namespace ostrel::sim {
 // C; the second 8255 exchanges character data on port B and drives the control
 // lines on port C: bit 0 CHR_RD, 1 CHR_WR, 2 PRG_SEL (all active low), 3 CPU_RW,
 // 4 CPU_CLK. The cartridge answers as the boards do: program ROM (A0-A14) while
-// PRG_SEL is low and CPU_RW high, character memory (A0-A12) while CHR_RD is low;
-// character RAM takes a byte on the rising CHR_WR; the mapper's registers latch
+// PRG_SEL is low and CPU_RW high, character memory (A0-A12, enabled by A13 low)
+// while CHR_RD is low; character RAM is written whenever CHR_WR is low; the mapper's registers latch
 // on the board's own edge, whatever moves the lines (a mode word's simultaneous
 // drop of every control line included).
 class NesExtension final : public Extension {
