@@ -20,11 +20,12 @@ class GbCartridge {
 
   // "ROM only", "MBC1", "MBC2".
   virtual std::string ChipName() const = 0;
-  // What the cartridge puts on the data lines for `address` while its read enable
-  // is low. Where nothing answers, the lines float high: 0xFF.
+  // The cartridge as the console reaches it (the RAM window with its select low):
+  // what it puts on the data lines for `address` while its read enable is low;
+  // where nothing answers, the lines float high: 0xFF.
   virtual uint8_t Read(uint16_t address) const = 0;
-  // The write strobe rose with `value` on the data lines. Static RAM writes reach
-  // this only when the adapter's RAM select was low (the adapter gates them).
+  // A whole console write cycle with `value`: a controller register below 0x8000,
+  // a RAM cell in the window.
   virtual void Write(uint16_t address, uint8_t value) = 0;
 
   // The pins one at a time, as the slot sees them. The bank controller's registers
