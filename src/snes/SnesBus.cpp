@@ -59,12 +59,18 @@ uint8_t SnesPortToData(uint8_t port) {
 }
 
 void SnesSetupPorts() {
+  // The command lines are released before the second 8255's mode word moves the
+  // address lines: a job stopped inside a write cycle may have left /WR low on a
+  // static RAM address, which would take a byte at every address the lines pass.
+  // The first 8255's mode word then drops /WR together with the RAM enable, so the
+  // RAM stays deselected.
   const RegisterWrite setup[] = {
+      {PPI_A_PORT_C, kSnesLinesReleased},
       {PPI_B_CONTROL, kPpiBAddressOut},
       {PPI_A_CONTROL, kPpiADataIn},
       {PPI_A_PORT_C, kSnesLinesReleased},
   };
-  Run(setup, 3);
+  Run(setup, 4);
 }
 
 void SnesSetCommandBits(uint8_t value) {

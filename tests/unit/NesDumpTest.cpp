@@ -355,7 +355,7 @@ TEST_F(NesSave, AnalysisWithEveryBoxKnownTestsNoBank) {
     h.SetText(IDC_NES_CHR_BANKS, "16");
     OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
     ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyTwice)));
-    EXPECT_EQ(bench.Trace().Size(), 3u + (mapper == 1 ? 9 * 13 : 0));
+    EXPECT_EQ(bench.Trace().Size(), 9u + (mapper == 1 ? 9 * 13 : 0));  // set-up, MMC1 set-up
     EXPECT_EQ(h.Pane(IDC_NES_STATISTICS),
               Format("iNES Memory Mapper: %d\r\nNumber Of Program Banks: 8\r\nSize Of Program Banks: 16\r\n"
                      "Number Of Character Banks: 16\r\nSize Of Character Banks: 4\r\n"
