@@ -23,6 +23,7 @@
 #include "card/CardIo.h"
 #include "diag/CQuickTestDlg.h"
 #include "diag/QuickTest.h"
+#include "ops/DatFile.h"
 #include "res/AboutTemplate.h"
 #include "res/MainMenuTemplate.h"
 #include "res/PreferencesTemplate.h"
