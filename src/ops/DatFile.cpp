@@ -150,6 +150,8 @@ std::shared_ptr<const DatFile> ParseDat(const char* data, size_t size, const std
     if (std::strcmp(game.name(), "game") != 0 && std::strcmp(game.name(), "machine") != 0) continue;
     const char* gameName = game.attribute("name").value();
     for (const pugi::xml_node rom : game.children("rom")) {
+      // A ROM nobody has dumped yet is listed without digests: nothing to match.
+      if (std::strcmp(rom.attribute("status").value(), "nodump") == 0) continue;
       DatRom r;
       if (!ParseSize(rom.attribute("size").value(), r.size) || !ParseCrc(rom.attribute("crc").value(), r.crc32)) {
         ++dat->skipped;

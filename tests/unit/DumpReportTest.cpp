@@ -324,9 +324,12 @@ TEST_F(DumpReportTest, AFolderOfDats) {
   ASSERT_TRUE(testing::WriteFileBytes(dir.Path("gb.bin"), gb));
   const std::string folder = dir.Path("dats");
   std::filesystem::create_directories(folder + "/old.dat");
-  WriteText(folder + "/a.dat", "<datafile><header><name>First</name></header><machine name=\"M\">"
-                               "<rom name=\"m\" size=\"16\" crc=\"00000001\" sha1=\"" + std::string(40, '1') +
-                               "\"/></machine></datafile>");
+  WriteText(folder + "/a.dat",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
+            "\"http://www.logiqx.com/Dats/datafile.dtd\">\n<datafile><header><name>First</name></header>"
+            "<machine name=\"M\"><rom name=\"m\" size=\"16\" crc=\"00000001\" sha1=\"" +
+                std::string(40, '1') +
+                "\"/><rom name=\"n\" size=\"16\" status=\"nodump\"/></machine></datafile>");
   WriteText(folder + "/b-broken.xml", "<datafile><game>");
   WriteText(folder + "/readme.txt", "not a DAT");
   WriteDat(folder + "/c.DAT", "Second", "Pocket Demo (Europe)", dir.Path("gb.bin"), 0);
@@ -338,6 +341,7 @@ TEST_F(DumpReportTest, AFolderOfDats) {
             std::string::npos)
       << pane;
   EXPECT_EQ(pane.find("readme"), std::string::npos);
+  EXPECT_EQ(pane.find("left out"), std::string::npos) << pane;  // a nodump entry is no fault
   EXPECT_NE(pane.find("matches: Pocket Demo (Europe) (Second)\r\n"), std::string::npos) << pane;
   // A <machine> entry matches like a <game> one.
   const DatCollection dats = LoadDats(folder);
