@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/Settings.h"
 #include "card/CardIo.h"
@@ -58,7 +60,7 @@ class StreamTraceBus final : public PortBus {
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrel-cli [--simulate PRESET] [--card-address 0|1] [--pulsate-delay MS]\n"
-               "                  [--trace FILE] [--yes] COMMAND [ARGS...]\n\ncommands:\n");
+               "                  [--trace FILE] [--yes] [--dat FILE|DIR] COMMAND [ARGS...]\n\ncommands:\n");
   auto commands = CliCommands();
   for (const auto& c : commands) std::fprintf(to, "%s\n", c.usage.c_str());
   std::fprintf(to,
@@ -124,6 +126,7 @@ int Main(int argc, char** argv) {
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
   bool simulated = false, yes = false;
+  std::optional<std::string> dat;  // the DAT files dumps are matched against
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -143,6 +146,8 @@ int Main(int argc, char** argv) {
       if (!value(cardAddress)) return UsageError("--card-address needs 0 or 1");
     } else if (a == "--pulsate-delay") {
       if (!value(pulsateDelay)) return UsageError("--pulsate-delay needs milliseconds");
+    } else if (a == "--dat") {
+      if (!value(dat.emplace())) return UsageError("--dat needs a DAT file or a folder of them");
     } else if (a == "--yes") {
       yes = true;
     } else {
@@ -163,6 +168,12 @@ int Main(int argc, char** argv) {
     if (!ParseInt(pulsateDelay, v) || v < 0 || v > 1000000)
       return UsageError("--pulsate-delay takes milliseconds from 0");
     TheSettings().PulsateDelay = static_cast<int32_t>(v);
+  }
+  if (dat) {
+    std::error_code ec;
+    if (dat->empty() || !ValidDatPath(*dat) || !std::filesystem::exists(*dat, ec))
+      return UsageError("--dat: no such DAT file or folder: " + *dat);
+    TheSettings().SetDatPath(*dat);
   }
 
   CliCommand command;

@@ -6,6 +6,7 @@
 #include "gameboy/GbControls.h"
 #include "gameboy/GbDump.h"
 #include "gameboy/GbOperations.h"
+#include "ops/DumpReport.h"
 #include "ops/Format.h"
 
 namespace ostrel {
@@ -120,6 +121,7 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
 bool GbSaveSram(OperationHost& dialog, JobFile& file) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kSave, finished);
+  DumpWatch watch(file);
   if (layout) {
     const bool read = WithRamEnabled(*layout, [&] {
       for (int bank = 0; bank < layout->banks; ++bank) {
@@ -138,6 +140,7 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
   }
   // Also for a board without save RAM: the emptied file has to reach the disk.
   if (!file.Close()) return SramWriteFailure(dialog);
+  if (layout && layout->TotalSize() > 0) AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::StaticRam);
   return true;
 }
 

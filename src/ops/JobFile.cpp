@@ -13,6 +13,7 @@ bool JobFile::Open(const std::string& path, const char* mode) {
   if (file_) std::fclose(file_);
   file_ = f;
   failed_ = false;
+  observer_ = nullptr;
   return f != nullptr;
 }
 
@@ -25,6 +26,7 @@ bool JobFile::WriteByte(uint8_t value) {
   StopPoint();
   std::lock_guard lock(mutex_);
   if (!file_ || std::fputc(value, file_) == EOF) failed_ = true;
+  if (!failed_ && observer_) observer_->Written(&value, 1);
   return !failed_;
 }
 
@@ -32,6 +34,7 @@ bool JobFile::Write(const void* data, size_t size) {
   StopPoint();
   std::lock_guard lock(mutex_);
   if (!file_ || std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  if (!failed_ && observer_) observer_->Written(static_cast<const uint8_t*>(data), size);
   return !failed_;
 }
 
@@ -69,7 +72,13 @@ bool JobFile::Close() {
   if (std::fclose(file_) != 0) ok = false;
   file_ = nullptr;
   failed_ = false;
+  observer_ = nullptr;
   return ok;
+}
+
+void JobFile::SetObserver(JobFileObserver* observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = observer;
 }
 
 }  // namespace ostrel

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
 #include "gameboy/GbAnalysis.h"
 #include "gameboy/GbControls.h"
@@ -127,8 +128,9 @@ TEST_F(GbSramTest, FourBanksNeedTheRamBankingModeBeforeTheFirstBank) {
   ASSERT_NE(mode, std::string::npos);
   EXPECT_LT(mode, bank0);
   EXPECT_EQ(Status().find("-------- Saving Static RAM started"), 0u);
-  EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') +
-                          "\r\n\r\n-------- Saving Static "
+  EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') + "\r\n" +
+                          testing::DumpReportOf(Pattern(32768, 9), DumpKind::StaticRam) +
+                          "\r\n-------- Saving Static "
                           "RAM finished at 12:00:00"),
             std::string::npos);
 }
