@@ -1,6 +1,7 @@
 #include "ops/BackgroundOperation.h"
 
 #include <exception>
+#include <mutex>
 #include <system_error>
 
 #include "ops/Format.h"
@@ -181,8 +182,45 @@ void BackgroundOperation::StopWorker() {
 
 // ---- the worker's side ----------------------------------------------------------
 
+// Pane appends on their way to the UI thread. `posted` is true while a turn that will
+// take everything queued is waiting in the UI queue, so a burst of appends costs one
+// turn of the event loop.
+struct MarshalledHost::Appends {
+  struct Text {
+    int pane;
+    std::string text;
+  };
+  std::mutex mutex;
+  std::vector<Text> queued;
+  bool posted = false;
+  std::exception_ptr failure;  // an append that threw on the UI thread
+};
+
+namespace {
+// Appends a worker may queue before it waits for the UI thread to catch up.
+constexpr size_t kMaxQueuedAppends = 4096;
+}  // namespace
+
+MarshalledHost::MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop)
+    : op_(op),
+      dialog_(dialog),
+      stop_(std::move(stop)),
+      appends_(std::make_shared<Appends>()),
+      queueAppends_(dialog.AppendsMayBeQueued()) {}
+
+void MarshalledHost::RethrowAppendFailure() {
+  // Taken once: the worker's top frame reports it through calls of its own.
+  std::exception_ptr failure;
+  {
+    std::lock_guard lock(appends_->mutex);
+    failure.swap(appends_->failure);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 void MarshalledHost::Call(const std::function<void()>& fn) {
   StopPoint();
+  if (queueAppends_) RethrowAppendFailure();
   CallOnUi(op_.Ui(), stop_.get(), [this, &fn] {
     ++op_.servingWorker_;
     try {
@@ -196,7 +234,57 @@ void MarshalledHost::Call(const std::function<void()>& fn) {
 }
 
 void MarshalledHost::AppendToPane(int pane, std::string_view text) {
-  Call([&] { dialog_.AppendToPane(pane, text); });
+  if (!queueAppends_ || op_.Ui().OnUiThread()) {
+    Call([&] { dialog_.AppendToPane(pane, text); });
+    return;
+  }
+  StopPoint();
+  RethrowAppendFailure();
+  bool post = false;
+  size_t queued = 0;
+  {
+    std::lock_guard lock(appends_->mutex);
+    appends_->queued.push_back({pane, std::string(text)});
+    queued = appends_->queued.size();
+    post = !appends_->posted;
+    appends_->posted = true;
+  }
+  if (post) {
+    // The turn holds the queue and the stop flag, never this host: a stopped run's
+    // record may be gone when the turn comes. Only a run that is not stopped
+    // touches its dialog, and such a run's dialog and operation are alive (the
+    // operation stops its run before it goes, and a run that ends by itself does
+    // so through a synchronous call, which comes after every append it queued).
+    op_.Ui().Post([appends = appends_, stop = stop_, op = &op_, dialog = &dialog_] {
+      std::vector<Appends::Text> batch;
+      {
+        std::lock_guard lock(appends->mutex);
+        batch.swap(appends->queued);
+        appends->posted = false;
+        if (appends->failure) return;
+      }
+      for (const Appends::Text& t : batch) {
+        // Stop ends the run at once: nothing follows the terminated line.
+        if (stop->Stopped()) return;
+        ++op->servingWorker_;
+        try {
+          dialog->AppendToPane(t.pane, t.text);
+        } catch (...) {
+          // Nobody waits for an append: the worker meets the failure at its next
+          // call and ends as a failed call would end it.
+          --op->servingWorker_;
+          std::lock_guard lock(appends->mutex);
+          appends->failure = std::current_exception();
+          appends->queued.clear();
+          return;
+        }
+        --op->servingWorker_;
+      }
+    });
+  }
+  // A worker far ahead of the UI thread waits for it (a call runs after every
+  // append queued before it), so the queue stays small.
+  if (queued >= kMaxQueuedAppends) Call([] {});
 }
 
 std::string MarshalledHost::ControlText(int id) {

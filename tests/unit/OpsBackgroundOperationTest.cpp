@@ -28,6 +28,13 @@ class BackgroundOperationTest : public ::testing::Test {
   FakeHost host;
 };
 
+// Waits (a bounded time, so a worker that blocks fails the test instead of hanging it)
+// for a flag the worker sets while this thread serves nothing.
+bool Reached(const std::atomic<bool>& flag) {
+  for (int i = 0; i < 10000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return flag;
+}
+
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -267,6 +274,68 @@ TEST_F(BackgroundOperationTest, StopEndsALongDelayAtOnce) {
   run.WaitForEnd();
   TheSettings().PulsateDelay = 0;
   EXPECT_TRUE(bench.trace.Writes().empty());
+}
+
+TEST_F(BackgroundOperationTest, AppendsGoWithoutWaitingInOneTurnAndComeBeforeALaterCall) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> appended{false};
+  std::string expected, seen;
+  for (int i = 0; i < 200; ++i) expected += std::to_string(i) + ",";
+  run.Press(2, [&](JobContext& ctx) {
+    for (int i = 0; i < 200; ++i) ctx.host.AppendToPane(kStatus, std::to_string(i) + ",");
+    appended = true;
+    seen = ctx.host.ControlText(kStatus);  // synchronous: after every append before it
+    ctx.host.SetControlText(kStats, "stats");
+    ctx.host.AppendToPane(kStatus, "end\r\n");
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  // The worker gets through its appends while this thread serves nothing.
+  ASSERT_TRUE(Reached(appended));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // its call is queued by now
+  EXPECT_EQ(run.Ui().RunPending(), 2);  // one turn for all 200 appends, then the call
+  run.WaitForEnd();
+  const std::string header = "-------- Saving started at 12:00:00 --------\r\n\r\n";
+  EXPECT_EQ(seen, header + expected);
+  EXPECT_EQ(host.Pane(kStats), "stats");
+  EXPECT_EQ(host.Pane(kStatus),
+            header + expected + "end\r\n\r\n-------- Saving finished at 12:00:00 --------\r\n");
+}
+
+TEST_F(BackgroundOperationTest, StopDropsTheAppendsStillQueued) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> appended{false};
+  run.Press(2, [&](JobContext& ctx) {
+    for (int i = 0; i < 100; ++i) ctx.host.AppendToPane(kStatus, ".");
+    appended = true;
+    for (;;) CardWrite(OUTPUT_BUFFER, 1);
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Reached(appended));
+  run.PressStop(2);
+  run.WaitForEnd();
+  EXPECT_EQ(host.Pane(kStatus),
+            "-------- Saving started at 12:00:00 --------\r\n\r\n"
+            "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+}
+
+TEST_F(BackgroundOperationTest, AWorkerFarAheadWaitsForTheUiThread) {
+  OperationHarness run(host, QuickTestFamily());
+  std::atomic<int> appended{0};
+  run.Press(0, [&](JobContext& ctx) {
+    for (int i = 0; i < 100000; ++i) {
+      ctx.host.AppendToPane(1190, ".");
+      ++appended;
+    }
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(appended.load(), 100000);  // held back, not queueing without end
+  run.WaitForEnd();
+  EXPECT_EQ(appended.load(), 100000);
+  EXPECT_TRUE(EndsWith(host.Pane(1190), std::string(100, '.') + "\r\n-------- Quick Test finished at 12:00:00 --------\r\n"));
 }
 
 TEST_F(BackgroundOperationTest, DialogRefusesToCloseWhileRunning) {
