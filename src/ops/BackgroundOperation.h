@@ -114,6 +114,7 @@ class BackgroundOperation {
 // stopped are dropped. Appends to any other dialog are synchronous calls too.
 class MarshalledHost final : public OperationHost {
  public:
+  struct Appends;
   MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop);
   void AppendToPane(int pane, std::string_view text) override;
   std::string ControlText(int id) override;
@@ -124,7 +125,6 @@ class MarshalledHost final : public OperationHost {
   void SendFinished(bool stopped, int code) override;
 
  private:
-  struct Appends;
   void Call(const std::function<void()>& fn);
   void RethrowAppendFailure();
   BackgroundOperation& op_;
