@@ -354,7 +354,7 @@ void RegisterDumpBenchmarks() {
       {"Nes/mapper1/32+8kB", NesCase(1, 32, 8, true)},     {"Nes/mapper4/512+256kB", NesCase(4, 512, 256, true)},
       {"Snes/LoROM/256kB", SnesCase("lorom", 256)},       {"Snes/LoROM/4096kB", SnesCase("lorom", 4096)},
       {"Snes/HiROM/256kB", SnesCase("hirom", 256)},       {"Snes/HiROM/4096kB", SnesCase("hirom", 4096)},
-      {"Gb/MBC1/32kB", GbCase(32)},                       {"Gb/MBC1/2048kB", GbCase(2048)},
+      {"Gb/MBC1/32kB", GbCase(32)},                       {"Gb/MBC1/512kB", GbCase(512)},
   };
   for (const Named& n : memory)
     benchmark::RegisterBenchmark(("BM_PeakRss/" + n.name).c_str(),
