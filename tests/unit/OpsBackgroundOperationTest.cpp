@@ -278,13 +278,14 @@ TEST_F(BackgroundOperationTest, StopEndsALongDelayAtOnce) {
 
 TEST_F(BackgroundOperationTest, AppendsGoWithoutWaitingInOneTurnAndComeBeforeALaterCall) {
   OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
-  std::atomic<bool> appended{false};
+  std::atomic<bool> appended{false}, answered{false};
   std::string expected, seen;
   for (int i = 0; i < 200; ++i) expected += std::to_string(i) + ",";
   run.Press(2, [&](JobContext& ctx) {
     for (int i = 0; i < 200; ++i) ctx.host.AppendToPane(kStatus, std::to_string(i) + ",");
     appended = true;
     seen = ctx.host.ControlText(kStatus);  // synchronous: after every append before it
+    answered = true;
     ctx.host.SetControlText(kStats, "stats");
     ctx.host.AppendToPane(kStatus, "end\r\n");
     return true;
@@ -292,8 +293,12 @@ TEST_F(BackgroundOperationTest, AppendsGoWithoutWaitingInOneTurnAndComeBeforeALa
   while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
   // The worker gets through its appends while this thread serves nothing.
   ASSERT_TRUE(Reached(appended));
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // its call is queued by now
-  EXPECT_EQ(run.Ui().RunPending(), 2);  // one turn for all 200 appends, then the call
+  // A turn for the 200 appends and the call (and at most one later turn that finds
+  // nothing), not a turn each.
+  int ran = 0;
+  while (!answered) ran += run.Ui().RunFor(std::chrono::milliseconds(1));
+  EXPECT_GE(ran, 2);
+  EXPECT_LE(ran, 3);
   run.WaitForEnd();
   const std::string header = "-------- Saving started at 12:00:00 --------\r\n\r\n";
   EXPECT_EQ(seen, header + expected);
