@@ -343,6 +343,60 @@ TEST_F(BackgroundOperationTest, AWorkerFarAheadWaitsForTheUiThread) {
   EXPECT_TRUE(EndsWith(host.Pane(1190), std::string(100, '.') + "\r\n-------- Quick Test finished at 12:00:00 --------\r\n"));
 }
 
+// A dialog whose appends are queued and whose pane cannot take one text.
+class FailingPaneHost final : public OperationHost {
+ public:
+  explicit FailingPaneHost(FakeHost& inner) : inner_(inner) {}
+  void AppendToPane(int pane, std::string_view text) override {
+    if (text == "boom") throw std::runtime_error("The pane could not take the text.");
+    inner_.AppendToPane(pane, text);
+  }
+  std::string ControlText(int id) override { return inner_.ControlText(id); }
+  bool IsChecked(int id) override { return inner_.IsChecked(id); }
+  void SetControlText(int id, std::string_view text) override { inner_.SetControlText(id, text); }
+  BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override {
+    return inner_.MessageBox(text, caption, kind);
+  }
+  void SendStarted(int code) override { op->HandleStarted(code); }
+  void SendFinished(bool stopped, int code) override {
+    inner_.SendFinished(stopped, code);  // recorded
+    op->HandleFinished(stopped, code);
+  }
+  bool AppendsMayBeQueued() const override { return true; }
+  BackgroundOperation* op = nullptr;
+
+ private:
+  FakeHost& inner_;
+};
+
+TEST_F(BackgroundOperationTest, AQueuedAppendThatFailsEndsTheJobAtItsNextCall) {
+  FailingPaneHost dialog(host);
+  QueueDispatcher ui;
+  BackgroundOperation op(dialog, ui, CartridgeFamily(kStats, kStatus, true));
+  dialog.op = &op;
+  std::atomic<bool> reachedAfter{false};
+  ASSERT_TRUE(op.StartOrStop(2, [&](JobContext& ctx) {
+    // Two panes in turn, so the three texts stay three appends.
+    ctx.host.AppendToPane(kStatus, "one\r\n");
+    ctx.host.AppendToPane(kStats, "boom");
+    ctx.host.AppendToPane(kStatus, "lost\r\n");  // queued behind it: dropped
+    ctx.host.IsChecked(1);                        // the failure surfaces here
+    reachedAfter = true;
+    return true;
+  }));
+  ui.RunUntil([&] { return !op.AnyRunning(); }, std::chrono::milliseconds(1));
+  op.JoinFinished();
+  ui.RunPending();
+  EXPECT_FALSE(reachedAfter.load());
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].text, "The pane could not take the text.");
+  EXPECT_EQ(host.Events(), std::vector<std::string>{"finished 1 2"});
+  EXPECT_EQ(host.Pane(kStatus),
+            "-------- Saving started at 12:00:00 --------\r\n\r\none\r\n"
+            "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+  EXPECT_EQ(host.Pane(kStats), "");
+}
+
 TEST_F(BackgroundOperationTest, DialogRefusesToCloseWhileRunning) {
   OperationHarness run(host, CartridgeFamily(kStats, kStatus, false));
   std::atomic<bool> go{false};
