@@ -26,6 +26,7 @@ class CliHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  bool AppendsMayBeQueued() const override { return true; }
 
   // What the dialog's controls would hold.
   void SetControl(int id, std::string text) { controls_[id] = std::move(text); }
