@@ -161,6 +161,10 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
     // it leaves as soon as this handler returns, and is joined later.
     if (servingWorker_ == 0 && run_->thread.joinable()) run_->thread.join();
   }
+  // A worker's appends made before it stopped are part of its pane text, as they were
+  // when every append waited for the UI thread: they land before the terminated line.
+  if (stopped && run_ && run_->host && (run_->ended.load() || !run_->thread.joinable()))
+    run_->host->DeliverQueued();
   file_.Close();
   dialog_.AppendToPane(family_.headerPane, stopped ? family_.TerminatedLine(code, TimeText())
                                                    : family_.FinishedLine(code, TimeText()));
@@ -214,8 +218,10 @@ struct MarshalledHost::Appends {
   // UI thread: appends everything queued, in order, each run of texts for one pane
   // as one append (the same text: such a host's appends only add text, and a pane
   // lays its text out once per append, not once per dot). Stop ends it at once:
-  // nothing follows the terminated line. False when nothing was queued.
-  bool Deliver() {
+  // nothing follows the terminated line; what the stopped worker appended before it
+  // left is delivered by the stop itself (`evenIfStopped`), just ahead of that line.
+  // False when nothing was queued.
+  bool Deliver(bool evenIfStopped = false) {
     std::vector<Text> taken;
     {
       std::lock_guard lock(mutex);
@@ -230,7 +236,7 @@ struct MarshalledHost::Appends {
         batch.push_back(std::move(t));
     }
     for (const Text& t : batch) {
-      if (stop->Stopped()) return true;
+      if (!evenIfStopped && stop->Stopped()) return true;
       ++op.servingWorker_;
       try {
         dialog.AppendToPane(t.pane, t.text);
@@ -275,6 +281,10 @@ MarshalledHost::MarshalledHost(BackgroundOperation& op, OperationHost& dialog, s
       stop_(stop),
       appends_(std::make_shared<Appends>(op, dialog, std::move(stop))),
       queueAppends_(dialog.AppendsMayBeQueued()) {}
+
+void MarshalledHost::DeliverQueued() {
+  if (queueAppends_) appends_->Deliver(true);
+}
 
 void MarshalledHost::RethrowAppendFailure() {
   // Taken once: the worker's top frame reports it through calls of its own.

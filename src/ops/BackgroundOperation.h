@@ -111,7 +111,8 @@ class BackgroundOperation {
 // appends to a dialog whose appends may be queued go without waiting, in order, and
 // every append queued by the time the UI thread comes round runs in that one turn; a
 // call made after appends runs after them, and appends still queued when the run is
-// stopped are dropped. Appends to any other dialog are synchronous calls too.
+// stopped land just before its terminated line (the stop delivers them once the worker
+// has left). Appends to any other dialog are synchronous calls too.
 class MarshalledHost final : public OperationHost {
  public:
   struct Appends;
@@ -123,6 +124,8 @@ class MarshalledHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  // UI thread, once the worker has left: the appends it queued before it stopped.
+  void DeliverQueued();
 
  private:
   void Call(const std::function<void()>& fn);

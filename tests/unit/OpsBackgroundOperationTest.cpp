@@ -307,7 +307,7 @@ TEST_F(BackgroundOperationTest, AppendsGoWithoutWaitingInOneTurnAndComeBeforeALa
             header + expected + "end\r\n\r\n-------- Saving finished at 12:00:00 --------\r\n");
 }
 
-TEST_F(BackgroundOperationTest, StopDropsTheAppendsStillQueued) {
+TEST_F(BackgroundOperationTest, StopShowsTheAppendsMadeBeforeItThenTheTerminatedLine) {
   OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
   std::atomic<bool> appended{false};
   run.Press(2, [&](JobContext& ctx) {
@@ -320,9 +320,11 @@ TEST_F(BackgroundOperationTest, StopDropsTheAppendsStillQueued) {
   ASSERT_TRUE(Reached(appended));
   run.PressStop(2);
   run.WaitForEnd();
+  // The card was written after the dots, so the pane shows them, as it did when every
+  // append waited for the UI thread; nothing comes after the terminated line.
   EXPECT_EQ(host.Pane(kStatus),
-            "-------- Saving started at 12:00:00 --------\r\n\r\n"
-            "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+            "-------- Saving started at 12:00:00 --------\r\n\r\n" + std::string(100, '.') +
+                "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
 }
 
 TEST_F(BackgroundOperationTest, AWorkerFarAheadWaitsForTheUiThread) {
