@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "app/MainMenuDlg.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/DevPortBus.h"
 #include "sim/Bench.h"
-#include "sim/BenchWindow.h"
+#include "gui/sim/BenchWindow.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 

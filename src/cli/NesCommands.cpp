@@ -9,7 +9,7 @@
 #include "cli/Cli.h"
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
-#include "nes/NesTools.h"
+#include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/TimeText.h"

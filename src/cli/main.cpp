@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/DevPortBus.h"
 #include "cli/Cli.h"

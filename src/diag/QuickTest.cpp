@@ -1,6 +1,6 @@
 #include "diag/QuickTest.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "ops/Format.h"
 #include "ops/Stop.h"

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "nes/NesControls.h"
 #include "ops/Format.h"

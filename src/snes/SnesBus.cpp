@@ -1,6 +1,6 @@
 #include "snes/SnesBus.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "ops/Stop.h"
 #include "snes/SnesAnalyze.h"

@@ -6,7 +6,7 @@
 #include "DialogDriver.h"
 #include "FakeHost.h"
 #include "sim/Bench.h"
-#include "sim/BenchWindow.h"
+#include "gui/sim/BenchWindow.h"
 #include "sim/TestConnector.h"
 
 namespace ostrel {

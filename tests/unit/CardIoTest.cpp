@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/DevPortBus.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "diag/DebugPulse.h"
 #include "sim/BusTrace.h"

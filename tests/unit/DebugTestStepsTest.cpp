@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "diag/DebugTestSteps.h"
 #include "sim/BusTrace.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "NesTestSupport.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/Registers.h"
 #include "nes/NesBus.h"
 

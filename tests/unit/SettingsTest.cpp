@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace ostrel {
 namespace {
