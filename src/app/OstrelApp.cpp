@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/MainMenuDlg.h"
+#include "app/PreferencesDlg.h"
 #include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/DevPortBus.h"
@@ -67,6 +68,7 @@ int RunOstrel(int argc, char** argv) {
 }
 
 int RunShell(const StartOptions& options) {
+  InstallPreferences();
   std::string error;
   NullPortBus nowhere;
   std::unique_ptr<DevPortBus> card;

@@ -90,9 +90,13 @@ void CPreferencesDlg::OnHelp() {
   ShowHelp(this, kHelpTopic);
 }
 
-int RunPreferences(QWidget* owner) {
+int RunPreferencesDlg(QWidget* owner) {
   CPreferencesDlg dlg(owner);
   return dlg.DoModal();
+}
+
+void InstallPreferences() {
+  SetPreferencesRunner([](QWidget* owner) { RunPreferencesDlg(owner); });
 }
 
 }  // namespace ostrel

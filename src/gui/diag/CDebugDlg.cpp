@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/PreferencesDlg.h"
 #include "core/Settings.h"
 #include "gui/diag/CDebugTestDlg.h"
 #include "gui/diag/COutputBufferView.h"

@@ -1,6 +1,5 @@
 #include "gui/diag/CDebugTestDlg.h"
 
-#include "app/PreferencesDlg.h"
 #include "gui/diag/COutputBufferView.h"
 #include "gui/diag/CPortGroupView.h"
 #include "diag/DebugTestSteps.h"

@@ -1,6 +1,5 @@
 #include "gui/diag/CQuickTestDlg.h"
 
-#include "app/PreferencesDlg.h"
 #include "gui/diag/QuickTestTemplate.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"

@@ -1,6 +1,5 @@
 #include "gui/gb/CGameboyDlg.h"
 
-#include "app/PreferencesDlg.h"
 #include "core/Settings.h"
 #include "gb/GbAnalysis.h"
 #include "gb/GbControls.h"

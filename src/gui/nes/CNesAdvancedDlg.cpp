@@ -1,6 +1,5 @@
 #include "gui/nes/CNesAdvancedDlg.h"
 
-#include "app/PreferencesDlg.h"
 #include "gui/nes/CNesChecksumDlg.h"
 #include "gui/nes/CNesDlg.h"
 #include "nes/NesControls.h"

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 
-#include "app/PreferencesDlg.h"
 #include "gui/nes/CNesDlg.h"
 #include "nes/NesControls.h"
 #include "nes/NesChecksumsAndAdvancedCommands.h"

@@ -1,6 +1,5 @@
 #include "gui/nes/CNesDlg.h"
 
-#include "app/PreferencesDlg.h"
 #include "gui/nes/CNesAdvancedDlg.h"
 #include "gui/nes/CNesChecksumDlg.h"
 #include "nes/NesCartridge.h"

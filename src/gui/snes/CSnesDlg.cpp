@@ -1,6 +1,5 @@
 #include "gui/snes/CSnesDlg.h"
 
-#include "app/PreferencesDlg.h"
 #include "ops/FieldRules.h"
 #include "gui/snes/SnesTemplate.h"
 #include "snes/SnesAnalyze.h"
