@@ -67,6 +67,7 @@ void CMainMenuDlg::SetSplashObserver(std::function<void(CDialog&, int)> observer
 
 CMainMenuDlg::CMainMenuDlg(QWidget* owner) : CDialog(MainMenuTemplate(), owner) {
   SetHelpTopic(kHelpTopic);
+  SetSharedButtons(IDC_PREFERENCES, IDC_HELP);
   SetHandlers<CMainMenuDlg>({
       {IDC_NES, Notify::Clicked, &CMainMenuDlg::OnNes},
       {IDC_SNES, Notify::Clicked, &CMainMenuDlg::OnSnes},
@@ -75,9 +76,7 @@ CMainMenuDlg::CMainMenuDlg(QWidget* owner) : CDialog(MainMenuTemplate(), owner) 
       {IDC_MASTER_SYSTEM, Notify::Clicked, &CMainMenuDlg::OnMasterSystem},
       {IDC_GAME_GEAR, Notify::Clicked, &CMainMenuDlg::OnGameGear},
       {IDC_DEBUG, Notify::Clicked, &CMainMenuDlg::OnDebug},
-      {IDC_PREFERENCES, Notify::Clicked, &CMainMenuDlg::OnPreferences},
       {IDC_ABOUT, Notify::Clicked, &CMainMenuDlg::OnAbout},
-      {IDC_HELP, Notify::Clicked, &CMainMenuDlg::OnHelp},
   });
 }
 
@@ -168,17 +167,9 @@ void CMainMenuDlg::OnDebug() {
   RunDebugSystemDialog(this);
 }
 
-void CMainMenuDlg::OnPreferences() {
-  RunPreferences(this);
-}
-
 void CMainMenuDlg::OnAbout() {
   CAboutDlg dlg(this);
   dlg.DoModal();
-}
-
-void CMainMenuDlg::OnHelp() {
-  ShowHelp(this, kHelpTopic);
 }
 
 }  // namespace ostrel

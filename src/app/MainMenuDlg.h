@@ -36,9 +36,7 @@ class CMainMenuDlg : public CDialog {
   void OnMasterSystem();
   void OnGameGear();
   void OnDebug();
-  void OnPreferences();
   void OnAbout();
-  void OnHelp();
   void ShowSplash();
 
   QIcon icon_;

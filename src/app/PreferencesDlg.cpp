@@ -37,9 +37,7 @@ bool ParseInteger(const std::string& text, int32_t& value) {
 
 CPreferencesDlg::CPreferencesDlg(QWidget* owner) : CDialog(PreferencesTemplate(), owner) {
   SetHelpTopic(kHelpTopic);
-  SetHandlers<CPreferencesDlg>({
-      {IDC_PREFERENCES_HELP, Notify::Clicked, &CPreferencesDlg::OnHelp},
-  });
+  SetSharedButtons(0, IDC_PREFERENCES_HELP);
 }
 
 bool CPreferencesDlg::OnInitDialog() {
@@ -84,10 +82,6 @@ void CPreferencesDlg::OnOK() {
   s.Warnings = warnings;
   SaveSettings();
   EndDialog(IDOK);
-}
-
-void CPreferencesDlg::OnHelp() {
-  ShowHelp(this, kHelpTopic);
 }
 
 int RunPreferencesDlg(QWidget* owner) {

@@ -22,7 +22,6 @@ class CPreferencesDlg : public CDialog {
   void OnOK() override;
 
  private:
-  void OnHelp();
   void ShowFields();
 };
 

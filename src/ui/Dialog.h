@@ -233,6 +233,10 @@ class CDialog : public QDialog, public ControlWindow {
   // F1: ShowHelp with HelpTopic() when the dialog has one.
   virtual void OnHelpRequest();
 
+  // The Preferences and Help buttons of the dialogs that have them (0: no such button):
+  // Preferences opens over this dialog (RunPreferences), Help is OnHelpRequest.
+  void SetSharedButtons(int preferences, int help);
+
  protected:
   // Called once before the dialog is shown. It may end the dialog at once (EndDialog),
   // in which case it is never shown.

@@ -42,14 +42,13 @@ QRect Pixels(int left, int top, int right, int bottom) {
 
 CDebugDlg::CDebugDlg(QWidget* owner) : CDialog(DebugSystemTemplate(), owner) {
   SetHelpTopic(kHelpTopic);
+  SetSharedButtons(IDC_DEBUG_PREFERENCES, IDC_DEBUG_HELP);
   SetHandlers<CDebugDlg>({
       {IDC_DEBUG_PULSE, Notify::Clicked, &CDebugDlg::OnPulse},
       {IDC_DEBUG_PULSE, Notify::DoubleClicked, &CDebugDlg::OnPulseDoubleClick},
       {IDC_DEBUG_RESET, Notify::Clicked, &CDebugDlg::OnReset},
       {IDC_DEBUG_QUICK_TEST, Notify::Clicked, &CDebugDlg::OnQuickTest},
       {IDC_DEBUG_DEBUG_TEST, Notify::Clicked, &CDebugDlg::OnDebugTest},
-      {IDC_DEBUG_PREFERENCES, Notify::Clicked, &CDebugDlg::OnPreferences},
-      {IDC_DEBUG_HELP, Notify::Clicked, &CDebugDlg::OnHelp},
       {IDC_DEBUG_MAIN_MENU, Notify::Clicked, &CDebugDlg::OnMainMenu},
   });
   // A press that is released off the button gives no click; forget the pending swallow
@@ -159,14 +158,6 @@ void CDebugDlg::OnQuickTest() {
 void CDebugDlg::OnDebugTest() {
   CDebugTestDlg debugTest(this);
   if (debugTest.DoModal() == IDOK) EndDialog(IDOK);
-}
-
-void CDebugDlg::OnPreferences() {
-  RunPreferences(this);
-}
-
-void CDebugDlg::OnHelp() {
-  ShowHelp(this, kHelpTopic);
 }
 
 void CDebugDlg::OnCancel() {

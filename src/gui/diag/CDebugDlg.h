@@ -41,8 +41,6 @@ class CDebugDlg : public CDialog {
   void OnReset();
   void OnQuickTest();
   void OnDebugTest();
-  void OnPreferences();
-  void OnHelp();
   void OnMainMenu() { EndDialog(IDOK); }
   void SetLockedAll(bool locked);
   void EnableButtons(bool enable);

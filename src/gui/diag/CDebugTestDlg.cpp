@@ -20,11 +20,11 @@ const QRect kOutputViewRect(QPoint(128, 35), QPoint(392 - 1, 107 - 1));
 
 CDebugTestDlg::CDebugTestDlg(QWidget* owner) : CDialog(DebugTestTemplate(), owner) {
   SetHelpTopic(kHelpTopic);
+  SetSharedButtons(0, IDC_DEBUGTEST_HELP);
   SetHandlers<CDebugTestDlg>({
       {IDC_DEBUGTEST_NEXT, Notify::Clicked, &CDebugTestDlg::OnNext},
       {IDC_DEBUGTEST_BACK, Notify::Clicked, &CDebugTestDlg::OnBack},
       {IDC_DEBUGTEST_PREFERENCES, Notify::Clicked, &CDebugTestDlg::OnPreferences},
-      {IDC_DEBUGTEST_HELP, Notify::Clicked, &CDebugTestDlg::OnHelp},
       {IDC_DEBUGTEST_DEBUG, Notify::Clicked, &CDebugTestDlg::OnDebug},
       {IDC_DEBUGTEST_MAIN_MENU, Notify::Clicked, &CDebugTestDlg::OnMainMenu},
   });
@@ -97,10 +97,6 @@ void CDebugTestDlg::OnPreferences() {
   // The current step again, on the card address now in force.
   --step_;
   Next();
-}
-
-void CDebugTestDlg::OnHelp() {
-  ShowHelp(this, kHelpTopic);
 }
 
 }  // namespace ostrel

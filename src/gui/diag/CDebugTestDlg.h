@@ -33,7 +33,6 @@ class CDebugTestDlg : public CDialog {
   void OnNext() { Next(); }
   void OnBack();
   void OnPreferences();
-  void OnHelp();
   void OnMainMenu() { EndDialog(IDOK); }
   void OnDebug() { OnCancel(); }
 

@@ -13,19 +13,14 @@ constexpr int kCode = 0;
 }  // namespace
 
 CQuickTestDlg::CQuickTestDlg(QWidget* owner)
-    : CDialog(QuickTestTemplate(), owner),
-      op_(*this, Dispatcher(), QuickTestFamily(),
-          BackgroundOperation::Hooks{
-              [this] { UpdateButtons(); }, [this](int) { test_.ClearSummary(); }, {}}) {
+    : COperationDlg(QuickTestTemplate(), owner, QuickTestFamily(),
+                    BackgroundOperation::Hooks{
+                        [this] { UpdateButtons(); }, [this](int) { test_->ClearSummary(); }, {}},
+                    {IDC_QUICKTEST_PREFERENCES, IDC_QUICKTEST_HELP, IDC_QUICKTEST_MAIN_MENU}) {
   SetHelpTopic(kHelpTopic);
   SetHandlers<CQuickTestDlg>({
       {IDC_QUICKTEST_START, Notify::Clicked, &CQuickTestDlg::OnStart},
-      {IDC_QUICKTEST_PREFERENCES, Notify::Clicked, &CQuickTestDlg::OnPreferences},
-      {IDC_QUICKTEST_HELP, Notify::Clicked, &CQuickTestDlg::OnHelp},
       {IDC_QUICKTEST_DEBUG, Notify::Clicked, &CQuickTestDlg::OnDebug},
-      {IDC_QUICKTEST_MAIN_MENU, Notify::Clicked, &CQuickTestDlg::OnMainMenu},
-      {WM_OPERATION_STARTED, &CQuickTestDlg::OnOperationStarted},
-      {WM_OPERATION_FINISHED, &CQuickTestDlg::OnOperationFinished},
   });
 }
 
@@ -52,42 +47,11 @@ void CQuickTestDlg::UpdateButtons() {
 }
 
 void CQuickTestDlg::OnStart() {
-  op_.StartOrStop(kCode, [this](JobContext& ctx) { return test_.Run(ctx); });
-}
-
-void CQuickTestDlg::OnOperationStarted(int, int lParam) {
-  op_.HandleStarted(lParam);
-}
-
-void CQuickTestDlg::OnOperationFinished(int wParam, int lParam) {
-  op_.HandleFinished(wParam != 0, lParam);
-}
-
-void CQuickTestDlg::OnCancel() {
-  if (!op_.MayClose()) {
-    Beep();
-    return;
-  }
-  op_.JoinFinished();
-  CDialog::OnCancel();
-}
-
-void CQuickTestDlg::OnPreferences() {
-  RunPreferences(this);
-}
-
-void CQuickTestDlg::OnHelp() {
-  ShowHelp(this, kHelpTopic);
+  op_.StartOrStop(kCode, [test = test_](JobContext& ctx) { return test->Run(ctx); });
 }
 
 void CQuickTestDlg::OnDebug() {
   OnCancel();
-}
-
-void CQuickTestDlg::OnMainMenu() {
-  if (op_.AnyRunning()) return;  // the button is disabled while the test runs
-  op_.JoinFinished();
-  EndDialog(IDOK);
 }
 
 }  // namespace ostrel

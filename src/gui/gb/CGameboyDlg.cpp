@@ -37,25 +37,17 @@ int FieldNeeded(int code) {
 }  // namespace
 
 CGameboyDlg::CGameboyDlg(QWidget* owner)
-    : CDialog(GameboyTemplate(), owner),
-      op_(*this, Dispatcher(), GbOperationFamily(), {[this] { UpdateControls(); }, {}, {}}) {
+    : COperationDlg(GameboyTemplate(), owner, GbOperationFamily(), {[this] { UpdateControls(); }, {}, {}},
+                    {IDC_GB_PREFERENCES, IDC_GB_HELP, IDC_GB_MAIN_MENU}) {
   SetHelpTopic(kGbHelpTopic);
+  // Each operation's button starts it, or stops it while it runs.
+  for (const GbOperationInfo& info : kGbOperations)
+    On(info.button, Notify::Clicked, [this, code = info.code] { StartOrStop(code); });
   SetHandlers<CGameboyDlg>({
-      {IDC_GB_ANALYZE, Notify::Clicked, &CGameboyDlg::OnAnalyze},
-      {IDC_GB_SAVE, Notify::Clicked, &CGameboyDlg::OnSave},
-      {IDC_GB_SRAM_TEST, Notify::Clicked, &CGameboyDlg::OnTestSram},
-      {IDC_GB_SRAM_CLEAR, Notify::Clicked, &CGameboyDlg::OnClearSram},
-      {IDC_GB_SRAM_SAVE, Notify::Clicked, &CGameboyDlg::OnSaveSram},
-      {IDC_GB_SRAM_RESTORE, Notify::Clicked, &CGameboyDlg::OnRestoreSram},
       {IDC_GB_IMAGE_BROWSE, Notify::Clicked, &CGameboyDlg::OnBrowseImage},
       {IDC_GB_SRAM_BROWSE, Notify::Clicked, &CGameboyDlg::OnBrowseSram},
       {IDC_GB_IMAGE_FILE, Notify::Changed, &CGameboyDlg::OnFieldChange},
       {IDC_GB_SRAM_FILE, Notify::Changed, &CGameboyDlg::OnFieldChange},
-      {IDC_GB_PREFERENCES, Notify::Clicked, &CGameboyDlg::OnPreferences},
-      {IDC_GB_HELP, Notify::Clicked, &CGameboyDlg::OnHelp},
-      {IDC_GB_MAIN_MENU, Notify::Clicked, &CGameboyDlg::OnMainMenu},
-      {WM_OPERATION_STARTED, &CGameboyDlg::OnOperationStarted},
-      {WM_OPERATION_FINISHED, &CGameboyDlg::OnOperationFinished},
   });
 }
 
@@ -72,38 +64,11 @@ bool CGameboyDlg::OnInitDialog() {
   return true;
 }
 
-void CGameboyDlg::OnCancel() {
-  if (!op_.MayClose()) {
-    Beep();
-    return;
-  }
-  EndDialog(IDCANCEL);
-}
-
 void CGameboyDlg::StartOrStop(int code) {
   const GbOperationInfo* info = GbOperationByCode(code);
   op_.StartOrStop(code, GbOperationJob(code), [this, info] {
     return !info->warning || ConfirmWarning(*this, info->warning, kGbWarningCaption);
   });
-}
-
-void CGameboyDlg::OnAnalyze() {
-  StartOrStop(kGbAnalyze);
-}
-void CGameboyDlg::OnSave() {
-  StartOrStop(kGbSave);
-}
-void CGameboyDlg::OnTestSram() {
-  StartOrStop(kGbTestSram);
-}
-void CGameboyDlg::OnClearSram() {
-  StartOrStop(kGbClearSram);
-}
-void CGameboyDlg::OnSaveSram() {
-  StartOrStop(kGbSaveSram);
-}
-void CGameboyDlg::OnRestoreSram() {
-  StartOrStop(kGbRestoreSram);
 }
 
 void CGameboyDlg::OnBrowseImage() {
@@ -120,27 +85,6 @@ void CGameboyDlg::OnBrowseSram() {
 
 void CGameboyDlg::OnFieldChange() {
   UpdateControls();
-}
-
-void CGameboyDlg::OnPreferences() {
-  RunPreferences(this);
-}
-
-void CGameboyDlg::OnHelp() {
-  ShowHelp(this, kGbHelpTopic);
-}
-
-void CGameboyDlg::OnMainMenu() {
-  EndDialog(IDOK);
-}
-
-void CGameboyDlg::OnOperationStarted(int wParam, int lParam) {
-  (void)wParam;
-  op_.HandleStarted(lParam);
-}
-
-void CGameboyDlg::OnOperationFinished(int wParam, int lParam) {
-  op_.HandleFinished(wParam == 1, lParam);
 }
 
 void CGameboyDlg::UpdateControls() {

@@ -86,10 +86,10 @@ class ParentFromWorker final : public OperationHost {
 }  // namespace
 
 CNesAdvancedDlg::CNesAdvancedDlg(CNesDlg& parent, int mode)
-    : CDialog(NesAdvancedTemplate(), &parent),
+    : COperationDlg(NesAdvancedTemplate(), &parent, BankSaveFamily(IDC_NES_STATUS),
+                    {[this] { UpdateControls(); }, {}, {}}, {IDC_NES_PREFERENCES, IDC_NES_HELP, 0}),
       parent_(parent),
-      mode_(mode),
-      op_(*this, Dispatcher(), BankSaveFamily(IDC_NES_STATUS), {[this] { UpdateControls(); }, {}, {}}) {
+      mode_(mode) {
   SetHelpTopic(ModeHelpTopic());
   SetHandlers<CNesAdvancedDlg>({
       {IDC_ADV_COMMAND, Notify::Clicked, &CNesAdvancedDlg::OnCommand},
@@ -99,10 +99,6 @@ CNesAdvancedDlg::CNesAdvancedDlg(CNesDlg& parent, int mode)
       {IDC_ADV_ADDRESS, Notify::KillFocus, &CNesAdvancedDlg::OnAddressLeave},
       {IDC_ADV_VALUE, Notify::Changed, &CNesAdvancedDlg::OnValueChange},
       {IDC_ADV_VALUE, Notify::KillFocus, &CNesAdvancedDlg::OnValueLeave},
-      {IDC_NES_PREFERENCES, Notify::Clicked, &CNesAdvancedDlg::OnPreferences},
-      {IDC_NES_HELP, Notify::Clicked, &CNesAdvancedDlg::OnHelp},
-      {WM_OPERATION_STARTED, &CNesAdvancedDlg::OnOperationStarted},
-      {WM_OPERATION_FINISHED, &CNesAdvancedDlg::OnOperationFinished},
   });
 }
 
@@ -117,7 +113,7 @@ void CNesAdvancedDlg::AppendToPane(int pane, std::string_view text) {
   if (pane == IDC_NES_STATUS)
     parent_.AppendToPane(pane, text);
   else
-    CDialog::AppendToPane(pane, text);
+    COperationDlg::AppendToPane(pane, text);
 }
 
 bool CNesAdvancedDlg::OnInitDialog() {
@@ -136,14 +132,6 @@ bool CNesAdvancedDlg::OnInitDialog() {
   if (mode_ == kNesAdvancedWrite || mode_ == kNesAdvancedRead)
     for (int id : kSaveOnly) Enable(id, false);
   return true;
-}
-
-void CNesAdvancedDlg::OnCancel() {
-  if (!op_.MayClose()) {
-    Beep();
-    return;
-  }
-  EndDialog(IDCANCEL);
 }
 
 void CNesAdvancedDlg::UpdateControls() {
@@ -202,23 +190,6 @@ void CNesAdvancedDlg::OnValueChange() {
 }
 void CNesAdvancedDlg::OnValueLeave() {
   NormalizeHexField(*this, IDC_ADV_VALUE, 2, 0xFFFF, 0, true);
-}
-
-void CNesAdvancedDlg::OnPreferences() {
-  RunPreferences(this);
-}
-
-void CNesAdvancedDlg::OnHelp() {
-  if (int topic = ModeHelpTopic()) ShowHelp(this, topic);
-}
-
-void CNesAdvancedDlg::OnOperationStarted(int wParam, int lParam) {
-  (void)wParam;
-  op_.HandleStarted(lParam);
-}
-
-void CNesAdvancedDlg::OnOperationFinished(int wParam, int lParam) {
-  op_.HandleFinished(wParam == 1, lParam);
 }
 
 }  // namespace ostrel

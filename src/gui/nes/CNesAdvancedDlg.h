@@ -1,8 +1,7 @@
 #pragma once
 #include <string>
 
-#include "ops/BackgroundOperation.h"
-#include "ui/Dialog.h"
+#include "ui/OperationDlg.h"
 
 namespace ostrel {
 
@@ -15,20 +14,18 @@ inline constexpr int kNesAdvancedSave = 3;
 // The advanced dialog (185), in one of three modes: write one byte (a program
 // write at 0x8000..0xFFFF reaches the mapper), read one byte, or save a 4 to 32 kB
 // window to a bank file on a worker. Its lines go to the NES dialog's Status pane.
-class CNesAdvancedDlg : public CDialog {
+class CNesAdvancedDlg : public COperationDlg {
  public:
   CNesAdvancedDlg(CNesDlg& parent, int mode);
   ~CNesAdvancedDlg() override;
 
   int Mode() const { return mode_; }
-  const BackgroundOperation& Operation() const { return op_; }
 
   // The Status pane is the NES dialog's.
   void AppendToPane(int pane, std::string_view text) override;
 
  protected:
   bool OnInitDialog() override;
-  void OnCancel() override;
 
  private:
   void OnCommand();
@@ -38,16 +35,11 @@ class CNesAdvancedDlg : public CDialog {
   void OnAddressLeave();
   void OnValueChange();
   void OnValueLeave();
-  void OnPreferences();
-  void OnHelp();
-  void OnOperationStarted(int wParam, int lParam);
-  void OnOperationFinished(int wParam, int lParam);
   void UpdateControls();
   int ModeHelpTopic() const;
 
   CNesDlg& parent_;
   int mode_;
-  BackgroundOperation op_;
 };
 
 }  // namespace ostrel

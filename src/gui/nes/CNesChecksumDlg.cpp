@@ -21,11 +21,10 @@ void PlaceOverParent(QWidget& child, const QWidget& parent) {
 
 CNesChecksumDlg::CNesChecksumDlg(CNesDlg& parent) : CDialog(NesChecksumTemplate(), &parent), parent_(parent) {
   SetHelpTopic(kNesChecksumHelpTopic);
+  SetSharedButtons(IDC_NES_PREFERENCES, IDC_NES_HELP);
   SetHandlers<CNesChecksumDlg>({
       {IDC_NES_PRG_CHECKSUM, Notify::Clicked, &CNesChecksumDlg::OnProgram},
       {IDC_NES_CHR_CHECKSUM, Notify::Clicked, &CNesChecksumDlg::OnCharacter},
-      {IDC_NES_PREFERENCES, Notify::Clicked, &CNesChecksumDlg::OnPreferences},
-      {IDC_NES_HELP, Notify::Clicked, &CNesChecksumDlg::OnHelp},
   });
 }
 
@@ -49,14 +48,6 @@ void CNesChecksumDlg::OnProgram() {
 void CNesChecksumDlg::OnCharacter() {
   NesReader reader{parent_, parent_.VerifyLevel(), kNesSaving};
   NesCharacterChecksums(reader);
-}
-
-void CNesChecksumDlg::OnPreferences() {
-  RunPreferences(this);
-}
-
-void CNesChecksumDlg::OnHelp() {
-  ShowHelp(this, kNesChecksumHelpTopic);
 }
 
 }  // namespace ostrel

@@ -18,8 +18,6 @@ class CNesChecksumDlg : public CDialog {
  private:
   void OnProgram();
   void OnCharacter();
-  void OnPreferences();
-  void OnHelp();
 
   CNesDlg& parent_;
 };

@@ -40,9 +40,9 @@ constexpr int kAdvancedRowPixels = 32;
 }  // namespace
 
 CNesDlg::CNesDlg(QWidget* owner)
-    : CDialog(NesTemplate(), owner),
-      op_(*this, Dispatcher(), CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true),
-          {[this] { UpdateControls(); }, {}, {}}) {
+    : COperationDlg(NesTemplate(), owner, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true),
+                    {[this] { UpdateControls(); }, {}, {}},
+                    {IDC_NES_PREFERENCES, IDC_NES_HELP, IDC_NES_MAIN_MENU}) {
   SetHelpTopic(kNesHelpTopic);
   SetHandlers<CNesDlg>({
       {IDC_NES_ANALYZE, Notify::Clicked, &CNesDlg::OnAnalyze},
@@ -63,11 +63,6 @@ CNesDlg::CNesDlg(QWidget* owner)
       {IDC_NES_WRITE, Notify::Clicked, &CNesDlg::OnWrite},
       {IDC_NES_SAVE_BANK, Notify::Clicked, &CNesDlg::OnSaveBank},
       {IDC_NES_CHECKSUM, Notify::Clicked, &CNesDlg::OnChecksum},
-      {IDC_NES_PREFERENCES, Notify::Clicked, &CNesDlg::OnPreferences},
-      {IDC_NES_HELP, Notify::Clicked, &CNesDlg::OnHelp},
-      {IDC_NES_MAIN_MENU, Notify::Clicked, &CNesDlg::OnMainMenu},
-      {WM_OPERATION_STARTED, &CNesDlg::OnOperationStarted},
-      {WM_OPERATION_FINISHED, &CNesDlg::OnOperationFinished},
   });
 }
 
@@ -86,14 +81,6 @@ bool CNesDlg::OnInitDialog() {
   ShowMapperDescription();
   UpdateControls();
   return true;
-}
-
-void CNesDlg::OnCancel() {
-  if (!op_.MayClose()) {
-    Beep();
-    return;
-  }
-  EndDialog(IDCANCEL);
 }
 
 void CNesDlg::UpdateControls() {
@@ -198,27 +185,6 @@ void CNesDlg::OnChecksum() {
     dialog.DoModal();
   }
   verifyLevel_ = previous;
-}
-
-void CNesDlg::OnPreferences() {
-  RunPreferences(this);
-}
-
-void CNesDlg::OnHelp() {
-  ShowHelp(this, kNesHelpTopic);
-}
-
-void CNesDlg::OnMainMenu() {
-  EndDialog(IDOK);
-}
-
-void CNesDlg::OnOperationStarted(int wParam, int lParam) {
-  (void)wParam;
-  op_.HandleStarted(lParam);
-}
-
-void CNesDlg::OnOperationFinished(int wParam, int lParam) {
-  op_.HandleFinished(wParam == 1, lParam);
 }
 
 }  // namespace ostrel

@@ -1,18 +1,16 @@
 #pragma once
-#include "ops/BackgroundOperation.h"
-#include "ui/Dialog.h"
+#include "ui/OperationDlg.h"
 
 namespace ostrel {
 
 // The NES dialog (153): describes a cartridge, analyses it and saves it as an
 // iNES or raw image, each on a worker with its button as Stop. Advanced mode adds
 // the checksum dialog and the advanced dialog's three modes.
-class CNesDlg : public CDialog {
+class CNesDlg : public COperationDlg {
  public:
   explicit CNesDlg(QWidget* owner);
   ~CNesDlg() override;
 
-  const BackgroundOperation& Operation() const { return op_; }
   // The Verify group as copied at the last control update (0 while the checksum
   // dialog is open).
   int VerifyLevel() const { return verifyLevel_; }
@@ -21,7 +19,6 @@ class CNesDlg : public CDialog {
 
  protected:
   bool OnInitDialog() override;
-  void OnCancel() override;
 
  private:
   void OnAnalyze();
@@ -37,17 +34,11 @@ class CNesDlg : public CDialog {
   void OnWrite();
   void OnSaveBank();
   void OnChecksum();
-  void OnPreferences();
-  void OnHelp();
-  void OnMainMenu();
-  void OnOperationStarted(int wParam, int lParam);
-  void OnOperationFinished(int wParam, int lParam);
   void UpdateControls();
   void ShowMapperDescription();
   void TidyBankCount(int id);
   void RunAdvanced(int mode);
 
-  BackgroundOperation op_;
   bool advanced_ = false;
   int formatIndex_ = 0;
   int verifyLevel_ = 0;

@@ -48,16 +48,15 @@ constexpr int kPanes[] = {IDC_SNES_STATISTICS, IDC_SNES_STATUS};
 }  // namespace
 
 CSnesDlg::CSnesDlg(QWidget* owner)
-    : CDialog(SnesTemplate(), owner),
-      op_(*this, Dispatcher(), SnesFamily(), {[this] { UpdateControls(); }, {}, {}}) {
+    : COperationDlg(SnesTemplate(), owner, SnesFamily(), {[this] { UpdateControls(); }, {}, {}},
+                    {IDC_SNES_PREFERENCES, IDC_SNES_HELP, IDC_SNES_MAIN_MENU}) {
   SetHelpTopic(kSnesHelpTopic);
+  // Each operation's button starts it, or stops it while it runs.
+  for (int i = 0; i < kSnesOperationCount; ++i) {
+    const SnesOperation& op = SnesOperations()[i];
+    On(op.button, Notify::Clicked, [this, code = op.code] { StartOrStop(code); });
+  }
   SetHandlers<CSnesDlg>({
-      {IDC_SNES_ANALYZE, Notify::Clicked, &CSnesDlg::OnAnalyze},
-      {IDC_SNES_SAVE, Notify::Clicked, &CSnesDlg::OnSave},
-      {IDC_SNES_TEST_SRAM, Notify::Clicked, &CSnesDlg::OnTestSram},
-      {IDC_SNES_CLEAR_SRAM, Notify::Clicked, &CSnesDlg::OnClearSram},
-      {IDC_SNES_SAVE_SRAM, Notify::Clicked, &CSnesDlg::OnSaveSram},
-      {IDC_SNES_RESTORE_SRAM, Notify::Clicked, &CSnesDlg::OnRestoreSram},
       {IDC_SNES_ADVANCED, Notify::Clicked, &CSnesDlg::OnAdvanced},
       {IDC_SNES_IMAGE_BROWSE, Notify::Clicked, &CSnesDlg::OnBrowseImage},
       {IDC_SNES_SRAM_BROWSE, Notify::Clicked, &CSnesDlg::OnBrowseSram},
@@ -67,11 +66,6 @@ CSnesDlg::CSnesDlg(QWidget* owner)
       {IDC_SNES_ADDRESS, Notify::KillFocus, &CSnesDlg::OnAddressLeave},
       {IDC_SNES_SET_COMMAND_BIT, Notify::Clicked, &CSnesDlg::OnSetCommandBit},
       {IDC_SNES_SET_ADDRESS, Notify::Clicked, &CSnesDlg::OnSetAddress},
-      {IDC_SNES_PREFERENCES, Notify::Clicked, &CSnesDlg::OnPreferences},
-      {IDC_SNES_HELP, Notify::Clicked, &CSnesDlg::OnHelp},
-      {IDC_SNES_MAIN_MENU, Notify::Clicked, &CSnesDlg::OnMainMenu},
-      {WM_OPERATION_STARTED, &CSnesDlg::OnOperationStarted},
-      {WM_OPERATION_FINISHED, &CSnesDlg::OnOperationFinished},
   });
 }
 
@@ -92,38 +86,11 @@ bool CSnesDlg::OnInitDialog() {
   return true;
 }
 
-void CSnesDlg::OnCancel() {
-  if (!op_.MayClose()) {
-    Beep();
-    return;
-  }
-  EndDialog(IDCANCEL);
-}
-
 void CSnesDlg::StartOrStop(int code) {
   const SnesOperation* op = FindSnesOperation(code);
   op_.StartOrStop(code, op->job, [this, op] {
     return !op->warning || ConfirmWarning(*this, op->warning, kSnesWarningCaption);
   });
-}
-
-void CSnesDlg::OnAnalyze() {
-  StartOrStop(kSnesAnalyze);
-}
-void CSnesDlg::OnSave() {
-  StartOrStop(kSnesSave);
-}
-void CSnesDlg::OnTestSram() {
-  StartOrStop(kSnesTestSram);
-}
-void CSnesDlg::OnClearSram() {
-  StartOrStop(kSnesClearSram);
-}
-void CSnesDlg::OnSaveSram() {
-  StartOrStop(kSnesSaveSram);
-}
-void CSnesDlg::OnRestoreSram() {
-  StartOrStop(kSnesRestoreSram);
 }
 
 void CSnesDlg::OnAdvanced() {
@@ -171,27 +138,6 @@ void CSnesDlg::OnSetAddress() {
   // digits; do the same when the focus never moved (keyboard shortcut, Enter).
   OnAddressLeave();
   SnesSetAddressFromField(*this);
-}
-
-void CSnesDlg::OnPreferences() {
-  RunPreferences(this);
-}
-
-void CSnesDlg::OnHelp() {
-  ShowHelp(this, kSnesHelpTopic);
-}
-
-void CSnesDlg::OnMainMenu() {
-  EndDialog(IDOK);
-}
-
-void CSnesDlg::OnOperationStarted(int wParam, int lParam) {
-  (void)wParam;
-  op_.HandleStarted(lParam);
-}
-
-void CSnesDlg::OnOperationFinished(int wParam, int lParam) {
-  op_.HandleFinished(wParam == 1, lParam);
 }
 
 void CSnesDlg::UpdateControls() {

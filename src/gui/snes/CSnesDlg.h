@@ -1,6 +1,5 @@
 #pragma once
-#include "ops/BackgroundOperation.h"
-#include "ui/Dialog.h"
+#include "ui/OperationDlg.h"
 
 namespace ostrel {
 
@@ -8,26 +7,18 @@ namespace ostrel {
 // saves and restores its static RAM, each on a worker with its button as Stop. The
 // advanced mode adds two controls that set the extension's command and address
 // lines by hand.
-class CSnesDlg : public CDialog {
+class CSnesDlg : public COperationDlg {
  public:
   explicit CSnesDlg(QWidget* owner);
   ~CSnesDlg() override;
 
-  const BackgroundOperation& Operation() const { return op_; }
   bool Advanced() const { return advanced_; }
 
  protected:
   bool OnInitDialog() override;
-  void OnCancel() override;
 
  private:
   void StartOrStop(int code);
-  void OnAnalyze();
-  void OnSave();
-  void OnTestSram();
-  void OnClearSram();
-  void OnSaveSram();
-  void OnRestoreSram();
   void OnAdvanced();
   void OnBrowseImage();
   void OnBrowseSram();
@@ -36,15 +27,9 @@ class CSnesDlg : public CDialog {
   void OnAddressLeave();
   void OnSetCommandBit();
   void OnSetAddress();
-  void OnPreferences();
-  void OnHelp();
-  void OnMainMenu();
-  void OnOperationStarted(int wParam, int lParam);
-  void OnOperationFinished(int wParam, int lParam);
   void UpdateControls();
 
   bool advanced_ = false;
-  BackgroundOperation op_;
 };
 
 }  // namespace ostrel
