@@ -3,20 +3,21 @@
 #include <span>
 
 #include "card/CardIo.h"
+#include "card/Ppi8255Words.h"
 
 namespace ostrel {
 
 namespace {
 
 // 8255 control words.
-constexpr uint8_t kPpiBControlOut = 0x92;   // B: A in, B in, C out
-constexpr uint8_t kPpiAReadData = 0x89;     // A: A out, B out, C in (data read)
-constexpr uint8_t kPpiADriveData = 0x80;    // A: all out (data driven)
-constexpr uint8_t kWriteStrobeLow = 0x00;   // B port C bit 0 reset
-constexpr uint8_t kWriteStrobeHigh = 0x01;  // B port C bit 0 set
-constexpr uint8_t kReadEnableLow = 0x02;    // B port C bit 1 reset
-constexpr uint8_t kRamSelectLow = 0x04;     // B port C bit 2 reset
-constexpr uint8_t kRamSelectHigh = 0x05;    // B port C bit 2 set
+constexpr uint8_t kPpiBControlOut = ppi::kModeAInBInCOut;          // B: control lines out
+constexpr uint8_t kPpiAReadData = ppi::kModeAOutBOutCIn;           // A: data read
+constexpr uint8_t kPpiADriveData = ppi::kModeAllOut;               // A: data driven
+constexpr uint8_t kWriteStrobeLow = ppi::BitReset(0);   // B port C bit 0
+constexpr uint8_t kWriteStrobeHigh = ppi::BitSet(0);
+constexpr uint8_t kReadEnableLow = ppi::BitReset(1);    // B port C bit 1
+constexpr uint8_t kRamSelectLow = ppi::BitReset(2);     // B port C bit 2
+constexpr uint8_t kRamSelectHigh = ppi::BitSet(2);
 constexpr uint8_t kLinesReleased = 0xFF;    // B port C: every control line at 1
 
 // What a step of a cycle puts into its register.
