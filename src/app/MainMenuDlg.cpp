@@ -71,7 +71,7 @@ CMainMenuDlg::CMainMenuDlg(QWidget* owner) : CDialog(MainMenuTemplate(), owner) 
   SetHandlers<CMainMenuDlg>({
       {IDC_NES, Notify::Clicked, &CMainMenuDlg::OnNes},
       {IDC_SNES, Notify::Clicked, &CMainMenuDlg::OnSnes},
-      {IDC_GAMEBOY, Notify::Clicked, &CMainMenuDlg::OnGameboy},
+      {IDC_GAMEBOY, Notify::Clicked, &CMainMenuDlg::OnGb},
       {IDC_GENESIS, Notify::Clicked, &CMainMenuDlg::OnGenesis},
       {IDC_MASTER_SYSTEM, Notify::Clicked, &CMainMenuDlg::OnMasterSystem},
       {IDC_GAME_GEAR, Notify::Clicked, &CMainMenuDlg::OnGameGear},
@@ -144,8 +144,8 @@ void CMainMenuDlg::OnNes() {
 void CMainMenuDlg::OnSnes() {
   RunSnesDialog(this);
 }
-void CMainMenuDlg::OnGameboy() {
-  RunGameboyDialog(this);
+void CMainMenuDlg::OnGb() {
+  RunGbDialog(this);
 }
 
 void CMainMenuDlg::OnGenesis() {

@@ -31,7 +31,7 @@ class CMainMenuDlg : public CDialog {
  private:
   void OnNes();
   void OnSnes();
-  void OnGameboy();
+  void OnGb();
   void OnGenesis();
   void OnMasterSystem();
   void OnGameGear();

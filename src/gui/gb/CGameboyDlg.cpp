@@ -37,7 +37,7 @@ int FieldNeeded(int code) {
 }  // namespace
 
 CGameboyDlg::CGameboyDlg(QWidget* owner)
-    : COperationDlg(GameboyTemplate(), owner, GbOperationFamily(), {[this] { UpdateControls(); }, {}, {}},
+    : COperationDlg(GbTemplate(), owner, GbOperationFamily(), {[this] { UpdateControls(); }, {}, {}},
                     {IDC_GB_PREFERENCES, IDC_GB_HELP, IDC_GB_MAIN_MENU}) {
   SetHelpTopic(kGbHelpTopic);
   // Each operation's button starts it, or stops it while it runs.

@@ -4,6 +4,6 @@ class QWidget;
 namespace ostrel {
 
 // Opens this system's dialog modally over the main menu; the result is ignored.
-void RunGameboyDialog(QWidget* owner);
+void RunGbDialog(QWidget* owner);
 
 }  // namespace ostrel

@@ -3,7 +3,7 @@
 
 namespace ostrel {
 
-void RunGameboyDialog(QWidget* owner) {
+void RunGbDialog(QWidget* owner) {
   CGameboyDlg dialog(owner);
   dialog.DoModal();
 }

@@ -4,7 +4,7 @@
 
 namespace ostrel {
 
-const DialogTemplate& GameboyTemplate() {
+const DialogTemplate& GbTemplate() {
   constexpr Style kPane = kMultiline | kReadOnly | kVScroll | kWantReturn;
   static const DialogTemplate tpl{
       IDD_GAMEBOY,
@@ -14,7 +14,7 @@ const DialogTemplate& GameboyTemplate() {
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
-          {IDC_GB_PICTURE, ControlKind::Picture, "", 7, 7, 131, 39, 0, {}, kGameboyPicture},
+          {IDC_GB_PICTURE, ControlKind::Picture, "", 7, 7, 131, 39, 0, {}, kGbPicture},
           {IDC_GB_IMAGE_GROUP, ControlKind::GroupBox, "Gameboy Cartridge Image Filename", 144, 3, 149, 43},
           {IDC_GB_IMAGE_FILE, ControlKind::Edit, "", 149, 21, 116, 12, kGroup},
           {IDC_GB_IMAGE_BROWSE, ControlKind::PushButton, "...", 270, 21, 18, 12},

@@ -4,8 +4,8 @@
 namespace ostrel {
 
 // Game Boy dialog (155); the control numbers are in gameboy/GbControls.h.
-inline constexpr int kGameboyPicture = 134;
+inline constexpr int kGbPicture = 134;
 
-const DialogTemplate& GameboyTemplate();
+const DialogTemplate& GbTemplate();
 
 }  // namespace ostrel
