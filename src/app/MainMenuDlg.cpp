@@ -7,14 +7,14 @@
 #include <QThread>
 
 #include "app/AboutDlg.h"
+#include "app/MainMenuTemplate.h"
 #include "app/PlaceholderDlgs.h"
 #include "app/PreferencesDlg.h"
-#include "core/Settings.h"
 #include "app/SplashDlg.h"
+#include "core/Settings.h"
 #include "gui/diag/DebugSystemEntry.h"
 #include "gui/gb/GbEntry.h"
 #include "gui/nes/NesEntry.h"
-#include "app/MainMenuTemplate.h"
 #include "gui/snes/SnesEntry.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"

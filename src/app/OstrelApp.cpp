@@ -8,11 +8,11 @@
 
 #include "app/MainMenuDlg.h"
 #include "app/PreferencesDlg.h"
-#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/DevPortBus.h"
-#include "sim/Bench.h"
+#include "core/Settings.h"
 #include "gui/sim/BenchWindow.h"
+#include "sim/Bench.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <climits>
 
-#include "core/Settings.h"
 #include "app/PreferencesTemplate.h"
+#include "core/Settings.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 

@@ -38,7 +38,8 @@ inline constexpr uint8_t kModeAInBOutCLowerIn = kModeSet | kPortAInput | kPortCL
 inline constexpr uint8_t kModeAInBInCOut = kModeSet | kPortAInput | kPortBInput;
 inline constexpr uint8_t kModeAInBOutCIn = kModeSet | kPortAInput | kPortCUpperInput | kPortCLowerInput;
 // Every port an input: the chip after reset.
-inline constexpr uint8_t kModeAllIn = kModeSet | kPortAInput | kPortCUpperInput | kPortBInput | kPortCLowerInput;
+inline constexpr uint8_t kModeAllIn =
+    kModeSet | kPortAInput | kPortCUpperInput | kPortBInput | kPortCLowerInput;
 
 static_assert(kModeAOutBOutCIn == 0x89 && kModeAOutBInCUpperIn == 0x8A && kModeAInBInCOut == 0x92 &&
               kModeAInBOutCIn == 0x99 && kModeAllIn == 0x9B);

@@ -1,8 +1,8 @@
 #include "diag/QuickTest.h"
 
-#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/Ppi8255Words.h"
+#include "core/Settings.h"
 #include "ops/Format.h"
 #include "ops/Stop.h"
 

@@ -10,15 +10,15 @@ namespace ostrel {
 namespace {
 
 // 8255 control words.
-constexpr uint8_t kPpiBControlOut = ppi::kModeAInBInCOut;          // B: control lines out
-constexpr uint8_t kPpiAReadData = ppi::kModeAOutBOutCIn;           // A: data read
-constexpr uint8_t kPpiADriveData = ppi::kModeAllOut;               // A: data driven
-constexpr uint8_t kWriteStrobeLow = ppi::BitReset(0);   // B port C bit 0
+constexpr uint8_t kPpiBControlOut = ppi::kModeAInBInCOut;  // B: control lines out
+constexpr uint8_t kPpiAReadData = ppi::kModeAOutBOutCIn;   // A: data read
+constexpr uint8_t kPpiADriveData = ppi::kModeAllOut;       // A: data driven
+constexpr uint8_t kWriteStrobeLow = ppi::BitReset(0);      // B port C bit 0
 constexpr uint8_t kWriteStrobeHigh = ppi::BitSet(0);
-constexpr uint8_t kReadEnableLow = ppi::BitReset(1);    // B port C bit 1
-constexpr uint8_t kRamSelectLow = ppi::BitReset(2);     // B port C bit 2
+constexpr uint8_t kReadEnableLow = ppi::BitReset(1);  // B port C bit 1
+constexpr uint8_t kRamSelectLow = ppi::BitReset(2);   // B port C bit 2
 constexpr uint8_t kRamSelectHigh = ppi::BitSet(2);
-constexpr uint8_t kLinesReleased = 0xFF;    // B port C: every control line at 1
+constexpr uint8_t kLinesReleased = 0xFF;  // B port C: every control line at 1
 
 // What a step of a cycle puts into its register.
 enum class Source { Fixed, Value, AddressHigh, AddressLow };

@@ -6,9 +6,9 @@
 
 #include <array>
 
-#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/Ppi8255Words.h"
+#include "core/Settings.h"
 #include "nes/NesControls.h"
 #include "ops/Format.h"
 #include "ops/Stop.h"

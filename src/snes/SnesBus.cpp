@@ -1,8 +1,8 @@
 #include "snes/SnesBus.h"
 
-#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/Ppi8255Words.h"
+#include "core/Settings.h"
 #include "ops/Stop.h"
 #include "snes/SnesAnalyze.h"
 

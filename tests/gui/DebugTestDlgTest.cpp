@@ -5,12 +5,12 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
+#include "app/PreferencesTemplate.h"
 #include "core/Settings.h"
 #include "gui/diag/CDebugTestDlg.h"
 #include "gui/diag/COutputBufferView.h"
 #include "gui/diag/CPortGroupView.h"
 #include "gui/diag/DebugTemplate.h"
-#include "app/PreferencesTemplate.h"
 #include "ui/Controls.h"
 
 namespace ostrel {

@@ -12,8 +12,8 @@
 #include "gui/nes/CNesAdvancedDlg.h"
 #include "gui/nes/CNesChecksumDlg.h"
 #include "gui/nes/CNesDlg.h"
-#include "nes/NesControls.h"
 #include "gui/nes/NesEntry.h"
+#include "nes/NesControls.h"
 #include "ops/Format.h"
 #include "sim/NesExtension.h"
 

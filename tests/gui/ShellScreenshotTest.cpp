@@ -22,10 +22,10 @@
 #include "app/MainMenuDlg.h"
 #include "app/PlaceholderDlgs.h"
 #include "app/PreferencesDlg.h"
-#include "core/Settings.h"
 #include "app/SplashDlg.h"
-#include "gui/diag/CQuickTestDlg.h"
+#include "core/Settings.h"
 #include "diag/QuickTest.h"
+#include "gui/diag/CQuickTestDlg.h"
 #include "gui/sim/BenchWindow.h"
 #include "ui/HelpWindow.h"
 

@@ -17,11 +17,11 @@
 #include "DialogDriver.h"
 #include "FakeHost.h"
 #include "core/Settings.h"
-#include "sim/SnesExtension.h"
 #include "gui/snes/CSnesDlg.h"
+#include "gui/snes/SnesEntry.h"
+#include "sim/SnesExtension.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
-#include "gui/snes/SnesEntry.h"
 #include "snes/SnesOperations.h"
 
 namespace ostrel {

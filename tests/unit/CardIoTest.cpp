@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
-#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/DevPortBus.h"
+#include "core/Settings.h"
 
 namespace ostrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "FakeHost.h"
-#include "core/Settings.h"
 #include "card/CardIo.h"
+#include "core/Settings.h"
 #include "gb/GbBus.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"

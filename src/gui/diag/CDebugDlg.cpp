@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "core/Settings.h"
+#include "diag/DebugPulse.h"
 #include "gui/diag/CDebugTestDlg.h"
 #include "gui/diag/COutputBufferView.h"
 #include "gui/diag/CPortGroupView.h"
 #include "gui/diag/CQuickTestDlg.h"
-#include "diag/DebugPulse.h"
 #include "gui/diag/DebugTemplate.h"
 #include "ui/Services.h"
 

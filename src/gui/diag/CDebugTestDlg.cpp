@@ -1,8 +1,8 @@
 #include "gui/diag/CDebugTestDlg.h"
 
+#include "diag/DebugTestSteps.h"
 #include "gui/diag/COutputBufferView.h"
 #include "gui/diag/CPortGroupView.h"
-#include "diag/DebugTestSteps.h"
 #include "gui/diag/DebugTemplate.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"

@@ -1,10 +1,10 @@
 #include "gui/diag/COutputBufferView.h"
 
 #include "diag/PortGroup.h"
+#include "gui/diag/DebugTemplate.h"
 #include "gui/diag/ViewFieldsQt.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
-#include "gui/diag/DebugTemplate.h"
 
 namespace ostrel {
 

@@ -2,10 +2,10 @@
 
 #include <QPalette>
 
+#include "gui/diag/DebugTemplate.h"
 #include "gui/diag/ViewFieldsQt.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
-#include "gui/diag/DebugTemplate.h"
 
 namespace ostrel {
 

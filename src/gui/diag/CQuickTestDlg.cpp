@@ -13,10 +13,10 @@ constexpr int kCode = 0;
 }  // namespace
 
 CQuickTestDlg::CQuickTestDlg(QWidget* owner)
-    : COperationDlg(QuickTestTemplate(), owner, QuickTestFamily(),
-                    BackgroundOperation::Hooks{
-                        [this] { UpdateButtons(); }, [this](int) { test_->ClearSummary(); }, {}},
-                    {IDC_QUICKTEST_PREFERENCES, IDC_QUICKTEST_HELP, IDC_QUICKTEST_MAIN_MENU}) {
+    : COperationDlg(
+          QuickTestTemplate(), owner, QuickTestFamily(),
+          BackgroundOperation::Hooks{[this] { UpdateButtons(); }, [this](int) { test_->ClearSummary(); }, {}},
+          {IDC_QUICKTEST_PREFERENCES, IDC_QUICKTEST_HELP, IDC_QUICKTEST_MAIN_MENU}) {
   SetHelpTopic(kHelpTopic);
   SetHandlers<CQuickTestDlg>({
       {IDC_QUICKTEST_START, Notify::Clicked, &CQuickTestDlg::OnStart},

@@ -2,12 +2,12 @@
 
 #include "gui/nes/CNesChecksumDlg.h"
 #include "gui/nes/CNesDlg.h"
-#include "nes/NesControls.h"
+#include "gui/nes/NesTemplate.h"
 #include "nes/NesChecksumsAndAdvancedCommands.h"
+#include "nes/NesControls.h"
 #include "ops/FieldRules.h"
 #include "ops/Stop.h"
 #include "ops/UiDispatcher.h"
-#include "gui/nes/NesTemplate.h"
 #include "ui/FileNamePrompt.h"
 #include "ui/Services.h"
 

@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "gui/nes/CNesDlg.h"
-#include "nes/NesControls.h"
-#include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "gui/nes/NesTemplate.h"
+#include "nes/NesChecksumsAndAdvancedCommands.h"
+#include "nes/NesControls.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 

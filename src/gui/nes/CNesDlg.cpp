@@ -2,10 +2,10 @@
 
 #include "gui/nes/CNesAdvancedDlg.h"
 #include "gui/nes/CNesChecksumDlg.h"
+#include "gui/nes/NesTemplate.h"
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
 #include "ops/Format.h"
-#include "gui/nes/NesTemplate.h"
 #include "ui/FileNamePrompt.h"
 #include "ui/Services.h"
 

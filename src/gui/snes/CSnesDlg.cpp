@@ -1,7 +1,7 @@
 #include "gui/snes/CSnesDlg.h"
 
-#include "ops/FieldRules.h"
 #include "gui/snes/SnesTemplate.h"
+#include "ops/FieldRules.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
 #include "snes/SnesOperations.h"
