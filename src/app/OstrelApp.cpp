@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "app/MainMenuDlg.h"
-#include "app/Settings.h"
+#include "app/PreferencesDlg.h"
 #include "card/CardIo.h"
 #include "card/PortAccess.h"
+#include "core/Settings.h"
+#include "gui/sim/BenchWindow.h"
 #include "sim/Bench.h"
-#include "sim/BenchWindow.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 
@@ -67,6 +68,7 @@ int RunOstrel(int argc, char** argv) {
 }
 
 int RunShell(const StartOptions& options) {
+  InstallPreferences();
   std::string error;
   NullPortBus nowhere;
   std::unique_ptr<PortBus> card;

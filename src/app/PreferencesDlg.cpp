@@ -5,9 +5,9 @@
 #include <cctype>
 #include <climits>
 
-#include "app/Settings.h"
+#include "app/PreferencesTemplate.h"
+#include "core/Settings.h"
 #include "ops/DatFile.h"
-#include "res/PreferencesTemplate.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 
@@ -39,8 +39,8 @@ bool ParseInteger(const std::string& text, int32_t& value) {
 
 CPreferencesDlg::CPreferencesDlg(QWidget* owner) : CDialog(PreferencesTemplate(), owner) {
   SetHelpTopic(kHelpTopic);
+  SetSharedButtons(0, IDC_PREFERENCES_HELP);
   SetHandlers<CPreferencesDlg>({
-      {IDC_PREFERENCES_HELP, Notify::Clicked, &CPreferencesDlg::OnHelp},
       {IDC_DAT_BROWSE, Notify::Clicked, &CPreferencesDlg::OnDatBrowse},
   });
 }
@@ -101,10 +101,6 @@ void CPreferencesDlg::OnOK() {
   EndDialog(IDOK);
 }
 
-void CPreferencesDlg::OnHelp() {
-  ShowHelp(this, kHelpTopic);
-}
-
 void CPreferencesDlg::OnDatBrowse() {
   FileRequest request;
   request.title = "Ostrel: Choose a DAT File";
@@ -117,9 +113,13 @@ void CPreferencesDlg::OnDatBrowse() {
   if (chosen) SetText(IDC_DAT_PATH, *chosen);
 }
 
-int RunPreferences(QWidget* owner) {
+int RunPreferencesDlg(QWidget* owner) {
   CPreferencesDlg dlg(owner);
   return dlg.DoModal();
+}
+
+void InstallPreferences() {
+  SetPreferencesRunner([](QWidget* owner) { RunPreferencesDlg(owner); });
 }
 
 }  // namespace ostrel

@@ -26,13 +26,14 @@ class CPreferencesDlg : public CDialog {
   void OnOK() override;
 
  private:
-  void OnHelp();
   void OnDatBrowse();
   void ShowFields();
 };
 
 // Opens Preferences modally over `owner`; every caller ignores the result.
-int RunPreferences(QWidget* owner);
+int RunPreferencesDlg(QWidget* owner);
+// Makes RunPreferences (ui/Services.h), which the dialogs call, open this dialog.
+void InstallPreferences();
 
 // The decimal integer exchange of an edit field: optional blanks and sign, digits, nothing else,
 // within 32 bits.

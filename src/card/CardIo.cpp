@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "ops/Stop.h"
 
 namespace ostrel {

@@ -88,12 +88,13 @@ struct CliCommand {
   std::string usage;  // lines for --help
   std::function<int(CliContext& ctx, const std::vector<std::string>& args)> run;
 };
-void RegisterCliCommand(CliCommand command);
+// Every command, in the order --help lists them (a new command is added there).
 std::vector<CliCommand> CliCommands();
-
-struct CliCommandRegistration {
-  explicit CliCommandRegistration(CliCommand command) { RegisterCliCommand(std::move(command)); }
-};
+// The commands of their own files.
+CliCommand GbCommand();
+CliCommand NesCommand();
+CliCommand QuickTestCommand();
+CliCommand SnesCommand();
 
 // Prints "ostrel-cli: <message>" and the usage to stderr; returns kExitUsage.
 int UsageError(const std::string& message);

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
-#include "gameboy/GbOperations.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
 
 namespace ostrel::cli {
 
@@ -55,17 +55,19 @@ int RunGb(CliContext& ctx, const std::vector<std::string>& args) {
   return ctx.RunOperation(GbOperationFamily(), sub->code, GbOperationJob(sub->code));
 }
 
-const CliCommandRegistration kGbCommand({
-    "gb",
-    "  gb analyze                the Game Boy cartridge header\n"
-    "  gb save FILE              the cartridge ROM to FILE (.gb), global checksum checked\n"
-    "  gb sram-save FILE         the battery RAM to FILE (.grm)\n"
-    "  gb sram-restore FILE      FILE (.grm) back into the battery RAM (asks first)\n"
-    "  gb sram-test              test the battery RAM, which erases it (asks first)\n"
-    "  gb sram-clear             clear the battery RAM (asks first)",
-    RunGb,
-});
-
 }  // namespace
+
+CliCommand GbCommand() {
+  return {
+      "gb",
+      "  gb analyze                the Game Boy cartridge header\n"
+      "  gb save FILE              the cartridge ROM to FILE (.gb), global checksum checked\n"
+      "  gb sram-save FILE         the battery RAM to FILE (.grm)\n"
+      "  gb sram-restore FILE      FILE (.grm) back into the battery RAM (asks first)\n"
+      "  gb sram-test              test the battery RAM, which erases it (asks first)\n"
+      "  gb sram-clear             clear the battery RAM (asks first)",
+      RunGb,
+  };
+}
 
 }  // namespace ostrel::cli

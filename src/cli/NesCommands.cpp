@@ -8,8 +8,8 @@
 
 #include "cli/Cli.h"
 #include "nes/NesCartridge.h"
+#include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "nes/NesControls.h"
-#include "nes/NesTools.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/TimeText.h"
@@ -215,21 +215,23 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
   });
 }
 
-const CliCommandRegistration kNesCommand({
-    "nes",
-    "  nes analyze               describe the NES cartridge; \"??\" values are probed\n"
-    "  nes save FILE             the cartridge to FILE (.nes), iNES or raw\n"
-    "  nes checksum prg|chr      window sums as the mapper presents them now\n"
-    "  nes read prg|chr ADDR     one byte (hex address)\n"
-    "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
-    "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
-    "      cartridge options: --mapper N (1) --prg-banks N|?? --prg-bank-kb 16|32|??\n"
-    "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
-    "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"
-    "      --trainer --battery --four-screen --verify none|verify|x2 (none)",
-    RunNes,
-});
-
 }  // namespace
+
+CliCommand NesCommand() {
+  return {
+      "nes",
+      "  nes analyze               describe the NES cartridge; \"??\" values are probed\n"
+      "  nes save FILE             the cartridge to FILE (.nes), iNES or raw\n"
+      "  nes checksum prg|chr      window sums as the mapper presents them now\n"
+      "  nes read prg|chr ADDR     one byte (hex address)\n"
+      "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
+      "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
+      "      cartridge options: --mapper N (1) --prg-banks N|?? --prg-bank-kb 16|32|??\n"
+      "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
+      "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"
+      "      --trainer --battery --four-screen --verify none|verify|x2 (none)",
+      RunNes,
+  };
+}
 
 }  // namespace ostrel::cli

@@ -80,19 +80,21 @@ int RunSnes(CliContext& ctx, const std::vector<std::string>& args) {
   return ctx.RunOperation(SnesFamily(), sub->code, op->job);
 }
 
-const CliCommandRegistration kSnesCommand({
-    "snes",
-    "  snes analyze              the SNES cartridge header\n"
-    "  snes save FILE            the cartridge ROM to FILE (.smc, no copier header), checksum checked\n"
-    "  snes sram-save FILE       the battery RAM to FILE (.srm)\n"
-    "  snes sram-restore FILE    FILE (.srm) back into the battery RAM (asks first)\n"
-    "  snes sram-test            test the battery RAM, which erases it (asks first)\n"
-    "  snes sram-clear           clear the battery RAM (asks first)\n"
-    "  snes set-command-bit RD|WR|RAME|POE   that command line high, the other three low\n"
-    "  snes set-address HEX      put a 24-bit address on the extension's address lines",
-    RunSnes,
-});
-
 }  // namespace
+
+CliCommand SnesCommand() {
+  return {
+      "snes",
+      "  snes analyze              the SNES cartridge header\n"
+      "  snes save FILE            the cartridge ROM to FILE (.smc, no copier header), checksum checked\n"
+      "  snes sram-save FILE       the battery RAM to FILE (.srm)\n"
+      "  snes sram-restore FILE    FILE (.srm) back into the battery RAM (asks first)\n"
+      "  snes sram-test            test the battery RAM, which erases it (asks first)\n"
+      "  snes sram-clear           clear the battery RAM (asks first)\n"
+      "  snes set-command-bit RD|WR|RAME|POE   that command line high, the other three low\n"
+      "  snes set-address HEX      put a 24-bit address on the extension's address lines",
+      RunSnes,
+  };
+}
 
 }  // namespace ostrel::cli

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <optional>
 
-#include "app/Settings.h"
 #include "card/CardIo.h"
 #include "card/PortAccess.h"
 #include "cli/Cli.h"
+#include "core/Settings.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
 
@@ -23,15 +23,6 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 void OnInterrupt(int) { gInterrupted = 1; }
-
-std::mutex& CommandsMutex() {
-  static std::mutex m;
-  return m;
-}
-std::vector<CliCommand>& Commands() {
-  static std::vector<CliCommand> commands;
-  return commands;
-}
 
 // Writes every port access to a file as it happens, one a line.
 class StreamTraceBus final : public PortBus {
@@ -82,14 +73,10 @@ bool ParseInt(const std::string& text, long& value) {
 
 }  // namespace
 
-void RegisterCliCommand(CliCommand command) {
-  std::lock_guard lock(CommandsMutex());
-  Commands().push_back(std::move(command));
-}
-
 std::vector<CliCommand> CliCommands() {
-  std::lock_guard lock(CommandsMutex());
-  return Commands();
+  static const std::vector<CliCommand> commands = {GbCommand(), NesCommand(), QuickTestCommand(),
+                                                   SnesCommand()};
+  return commands;
 }
 
 int UsageError(const std::string& message) {

@@ -6,8 +6,9 @@
 
 #include <array>
 
-#include "app/Settings.h"
 #include "card/CardIo.h"
+#include "card/Ppi8255Words.h"
+#include "core/Settings.h"
 #include "nes/NesControls.h"
 #include "ops/Format.h"
 #include "ops/Stop.h"
@@ -27,15 +28,16 @@ struct RegWrite {
 };
 
 // Port C bit set/reset words for the control lines.
-constexpr uint8_t kChrWrLow = 0x02, kChrWrHigh = 0x03;
-constexpr uint8_t kPrgSelLow = 0x04, kPrgSelHigh = 0x05;
-constexpr uint8_t kCpuRwLow = 0x06, kCpuRwHigh = 0x07;
-constexpr uint8_t kCpuClkLow = 0x08, kCpuClkHigh = 0x09;
+constexpr uint8_t kChrWrLow = ppi::BitReset(1), kChrWrHigh = ppi::BitSet(1);
+constexpr uint8_t kPrgSelLow = ppi::BitReset(2), kPrgSelHigh = ppi::BitSet(2);
+constexpr uint8_t kCpuRwLow = ppi::BitReset(3), kCpuRwHigh = ppi::BitSet(3);
+constexpr uint8_t kCpuClkLow = ppi::BitReset(4), kCpuClkHigh = ppi::BitSet(4);
 // Mode words.
-constexpr uint8_t kBInputsCOut = 0x92, kBOutCOut = 0x90, kAOutCIn = 0x89, kAllOut = 0x80;
+constexpr uint8_t kBInputsCOut = ppi::kModeAInBInCOut, kBOutCOut = ppi::kModeAInBOutCOut,
+                  kAOutCIn = ppi::kModeAOutBOutCIn, kAllOut = ppi::kModeAllOut;
 // Ports A, B and the lower half of C inputs, the upper half of C an output: the
 // CPU clock (bit 4) goes low while the other control lines float released.
-constexpr uint8_t kBClockOnlyOut = 0x93;
+constexpr uint8_t kBClockOnlyOut = ppi::kModeAInBInCLowerIn;
 
 // A mode word of the second 8255 clears its port C: PRG_SEL and CPU_RW drop
 // together, a write cycle on the lines. The mapper chips sample on a falling CPU

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "ops/Format.h"
 
 namespace ostrel {

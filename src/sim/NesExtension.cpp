@@ -131,17 +131,15 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
   return std::make_shared<NesExtension>(std::move(image));
 }
 
-namespace {
-
-const ExtensionKindRegistration kNesKind({
-    "nes",
-    "NES extension",
-    "nes:FILE.nes | nes:demo[:MAPPER][,prg=KB][,chr=KB|ram] | nes:none",
-    [](const Preset& preset, std::string& error) {
-      return MakeNesExtension(preset.arg, preset.options, error);
-    },
-});
-
-}  // namespace
+ExtensionKind NesExtensionKind() {
+  return {
+      "nes",
+      "NES extension",
+      "nes:FILE.nes | nes:demo[:MAPPER][,prg=KB][,chr=KB|ram] | nes:none",
+      [](const Preset& preset, std::string& error) {
+        return MakeNesExtension(preset.arg, preset.options, error);
+      },
+  };
+}
 
 }  // namespace ostrel::sim

@@ -1,7 +1,8 @@
 #include "snes/SnesBus.h"
 
-#include "app/Settings.h"
 #include "card/CardIo.h"
+#include "card/Ppi8255Words.h"
+#include "core/Settings.h"
 #include "ops/Stop.h"
 #include "snes/SnesAnalyze.h"
 
@@ -60,11 +61,11 @@ constexpr DataTables MakeDataTables() {
 constexpr DataTables kDataTables = MakeDataTables();
 
 // 8255 control words.
-constexpr uint8_t kPpiBAddressOut = 0x90;  // A in, B out, C out
-constexpr uint8_t kPpiADataIn = 0x8A;      // A out, B in, C upper in, C lower out
-constexpr uint8_t kPpiADataOut = 0x88;     // A out, B out, C upper in, C lower out
-constexpr uint8_t kWrLow = 0x02;           // bit set/reset: PC1 = 0
-constexpr uint8_t kWrHigh = 0x03;          // bit set/reset: PC1 = 1
+constexpr uint8_t kPpiBAddressOut = ppi::kModeAInBOutCOut;
+constexpr uint8_t kPpiADataIn = ppi::kModeAOutBInCUpperIn;
+constexpr uint8_t kPpiADataOut = ppi::kModeAOutBOutCUpperIn;
+constexpr uint8_t kWrLow = ppi::BitReset(1);  // PC1 = 0
+constexpr uint8_t kWrHigh = ppi::BitSet(1);   // PC1 = 1
 
 struct RegisterWrite {
   int reg;

@@ -633,6 +633,11 @@ void CDialog::OnHelpRequest() {
   if (helpTopic_ > 0) ShowHelp(this, helpTopic_);
 }
 
+void CDialog::SetSharedButtons(int preferences, int help) {
+  if (preferences) On(preferences, Notify::Clicked, [this] { RunPreferences(this); });
+  if (help) On(help, Notify::Clicked, [this] { OnHelpRequest(); });
+}
+
 void CDialog::DefaultNotification(int id, Notify code) {
   if (code != Notify::Clicked) return;
   if (id == IDOK) OnOK();

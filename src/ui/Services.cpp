@@ -80,4 +80,19 @@ void Beep() {
   TheServices().beep();
 }
 
+namespace {
+std::function<void(QWidget*)>& PreferencesRunner() {
+  static std::function<void(QWidget*)> run;
+  return run;
+}
+}  // namespace
+
+void SetPreferencesRunner(std::function<void(QWidget* owner)> run) {
+  PreferencesRunner() = std::move(run);
+}
+
+void RunPreferences(QWidget* owner) {
+  if (PreferencesRunner()) PreferencesRunner()(owner);
+}
+
 }  // namespace ostrel

@@ -46,6 +46,11 @@ void ShowHelp(QWidget* owner, int topic);
 void CloseHelp();
 void Beep();
 
+// Preferences belong to the desktop shell, which installs how they open (at start-up, before
+// any dialog); a dialog below the shell only asks for them. Nothing happens until installed.
+void SetPreferencesRunner(std::function<void(QWidget* owner)> run);
+void RunPreferences(QWidget* owner);
+
 inline constexpr const char* kHelpFailedText = "Failed to launch help.";
 // Caption of the boxes the program itself raises (help failure, "Please enter an integer.").
 inline constexpr const char* kProgramCaption = "Ostrel";

@@ -6,13 +6,13 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
-#include "diag/CDebugDlg.h"
-#include "diag/COutputBufferView.h"
-#include "diag/CPortGroupView.h"
-#include "diag/DebugSystemEntry.h"
-#include "res/DebugTemplate.h"
-#include "res/QuickTestTemplate.h"
+#include "core/Settings.h"
+#include "gui/diag/CDebugDlg.h"
+#include "gui/diag/COutputBufferView.h"
+#include "gui/diag/CPortGroupView.h"
+#include "gui/diag/DebugSystemEntry.h"
+#include "gui/diag/DebugTemplate.h"
+#include "gui/diag/QuickTestTemplate.h"
 
 namespace ostrel {
 namespace {

@@ -15,11 +15,11 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
-#include "gameboy/CGameboyDlg.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
-#include "gameboy/GbOperations.h"
+#include "core/Settings.h"
+#include "gui/gb/CGameboyDlg.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 

@@ -8,12 +8,12 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
-#include "nes/CNesAdvancedDlg.h"
-#include "nes/CNesChecksumDlg.h"
-#include "nes/CNesDlg.h"
+#include "core/Settings.h"
+#include "gui/nes/CNesAdvancedDlg.h"
+#include "gui/nes/CNesChecksumDlg.h"
+#include "gui/nes/CNesDlg.h"
+#include "gui/nes/NesEntry.h"
 #include "nes/NesControls.h"
-#include "nes/NesEntry.h"
 #include "ops/Format.h"
 #include "sim/NesExtension.h"
 

@@ -16,12 +16,12 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
+#include "gui/snes/CSnesDlg.h"
+#include "gui/snes/SnesEntry.h"
 #include "sim/SnesExtension.h"
-#include "snes/CSnesDlg.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
-#include "snes/SnesEntry.h"
 #include "snes/SnesOperations.h"
 
 namespace ostrel {

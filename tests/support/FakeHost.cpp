@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "ops/TimeText.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "FakeHost.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"

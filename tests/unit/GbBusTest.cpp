@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
 #include "card/CardIo.h"
-#include "gameboy/GbBus.h"
+#include "core/Settings.h"
+#include "gb/GbBus.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "NesTestSupport.h"
-#include "app/Settings.h"
 #include "card/Registers.h"
+#include "core/Settings.h"
 #include "nes/NesBus.h"
 
 namespace ostrel {

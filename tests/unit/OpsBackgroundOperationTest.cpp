@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "ops/BackgroundOperation.h"
 #include "ops/Stop.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/Registers.h"
 #include "diag/QuickTest.h"

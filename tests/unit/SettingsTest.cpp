@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace ostrel {
 namespace {

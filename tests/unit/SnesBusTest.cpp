@@ -2,7 +2,7 @@
 
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesControls.h"
