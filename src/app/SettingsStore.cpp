@@ -36,6 +36,9 @@ void LoadSettings() {
   s.CardAddress = address;
   s.PulsateDelay = delay;
   s.Warnings = ReadValue(store, "Warnings", kDefaultWarnings);
+  int32_t backups = ReadValue(store, "Backups", kDefaultBackups);
+  if (backups != 0 && backups != 1) backups = kDefaultBackups;
+  s.Backups = backups;
 }
 
 void SaveSettings() {
@@ -45,6 +48,7 @@ void SaveSettings() {
   store.setValue("CardAddress", s.CardAddress.load());
   store.setValue("PulsateDelay", s.PulsateDelay.load());
   store.setValue("Warnings", s.Warnings.load());
+  store.setValue("Backups", s.Backups.load());
   store.endGroup();
   store.sync();  // failures are ignored, as with any unwritable store
 }

@@ -15,10 +15,11 @@ namespace ostrel::cli {
 // The terminal's stand-in for a dialog: pane text goes to stdout as it arrives
 // ("\r\n" printed as line ends), message boxes go to stderr, control texts come
 // from the command's options. Warning boxes are answered Yes with --yes, by a
-// typed answer on a terminal, and No otherwise.
+// typed answer on a terminal, and No otherwise; the question whether to replace
+// an existing file likewise, but with --overwrite (--yes does not answer it).
 class CliHost final : public OperationHost {
  public:
-  explicit CliHost(bool yes) : yes_(yes) {}
+  explicit CliHost(bool yes, bool overwrite = false) : yes_(yes), overwrite_(overwrite) {}
   void AppendToPane(int pane, std::string_view text) override;
   std::string ControlText(int id) override;
   bool IsChecked(int id) override;
@@ -38,6 +39,7 @@ class CliHost final : public OperationHost {
 
  private:
   bool yes_;
+  bool overwrite_;  // replace existing output files without asking
   bool lastStopped_ = false;
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;

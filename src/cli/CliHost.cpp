@@ -46,8 +46,9 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
     std::cerr.flush();
     return BoxAnswer::Ok;
   }
-  if (yes_) {
-    std::cerr << "Yes (--yes)\n";
+  const bool replace = kind == BoxKind::Replace;
+  if (replace ? overwrite_ : yes_) {
+    std::cerr << (replace ? "Yes (--overwrite)\n" : "Yes (--yes)\n");
     return BoxAnswer::Yes;
   }
   if (isatty(STDIN_FILENO)) {
@@ -57,7 +58,8 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
       return BoxAnswer::Yes;
     return BoxAnswer::No;
   }
-  std::cerr << "No (not a terminal; pass --yes to answer Yes)\n";
+  std::cerr << (replace ? "No (not a terminal; pass --overwrite to replace it)\n"
+                        : "No (not a terminal; pass --yes to answer Yes)\n");
   return BoxAnswer::No;
 }
 

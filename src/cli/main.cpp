@@ -58,7 +58,11 @@ class StreamTraceBus final : public PortBus {
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrel-cli [--simulate PRESET] [--card-address 0|1] [--pulsate-delay MS]\n"
-               "                  [--trace FILE] [--yes] COMMAND [ARGS...]\n\ncommands:\n");
+               "                  [--trace FILE] [--yes] [--overwrite] [--no-backup] COMMAND [ARGS...]\n\n"
+               "  --overwrite   replace an existing output file without asking (otherwise it is\n"
+               "                replaced only after a Yes typed on a terminal)\n"
+               "  --no-backup   no backup of the battery RAM before a restore, clear or test\n"
+               "                (backups go to $XDG_DATA_HOME/ostrel/backups)\n\ncommands:\n");
   auto commands = CliCommands();
   for (const auto& c : commands) std::fprintf(to, "%s\n", c.usage.c_str());
   std::fprintf(to,
@@ -110,6 +114,8 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
     }
     op.JoinFinished();
   }
+  if (const std::string written = op.File().Committed(); !written.empty())
+    std::printf("Written: %s\n", written.c_str());
   ui_.RunPending();
   host_.Route(nullptr);
   return host_.LastStopped() ? kExitTerminated : kExitFinished;
@@ -123,7 +129,7 @@ int CliContext::RunOnUiThread(const std::function<void(OperationHost&)>& fn) {
 int Main(int argc, char** argv) {
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
-  bool simulated = false, yes = false;
+  bool simulated = false, yes = false, overwrite = false, noBackup = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -145,6 +151,10 @@ int Main(int argc, char** argv) {
       if (!value(pulsateDelay)) return UsageError("--pulsate-delay needs milliseconds");
     } else if (a == "--yes") {
       yes = true;
+    } else if (a == "--overwrite") {
+      overwrite = true;
+    } else if (a == "--no-backup") {
+      noBackup = true;
     } else {
       rest.push_back(a);
     }
@@ -164,6 +174,7 @@ int Main(int argc, char** argv) {
       return UsageError("--pulsate-delay takes milliseconds from 0");
     TheSettings().PulsateDelay = static_cast<int32_t>(v);
   }
+  if (noBackup) TheSettings().Backups = 0;
 
   CliCommand command;
   for (const auto& c : CliCommands())
@@ -210,7 +221,7 @@ int Main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   QueueDispatcher ui;
-  CliHost host(yes);
+  CliHost host(yes, overwrite);
   CliContext ctx(host, ui);
   std::vector<std::string> args(rest.begin() + 1, rest.end());
   int status = command.run(ctx, args);

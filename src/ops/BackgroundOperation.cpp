@@ -74,7 +74,7 @@ BackgroundOperation::BackgroundOperation(OperationHost& dialog, UiDispatcher& ui
 
 BackgroundOperation::~BackgroundOperation() {
   StopWorker();
-  file_.Close();
+  file_.Abandon();
 }
 
 bool BackgroundOperation::IsRunning(int code) const {
@@ -146,7 +146,7 @@ void BackgroundOperation::HandleStarted(int code) {
   if (family_.IsFixed()) running_[0] = true;
   if (hooks_.updateButtons) hooks_.updateButtons();
   for (int pane : family_.panesEmptied) dialog_.SetControlText(pane, "");
-  file_.Close();
+  file_.Forget();
   dialog_.AppendToPane(family_.headerPane, family_.StartedLine(code, TimeText()));
   if (hooks_.started) hooks_.started(code);
 }
@@ -159,7 +159,17 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
     // it leaves as soon as this handler returns, and is joined later.
     if (servingWorker_ == 0 && run_->thread.joinable()) run_->thread.join();
   }
-  file_.Close();
+  // Only a finished job's output takes its target's place; a stopped or failed one
+  // leaves the target alone and keeps what it wrote beside it.
+  if (stopped) {
+    file_.Abandon();
+  } else if (!file_.Close()) {
+    dialog_.MessageBox(Format("An error occurred while writing the file!\n\n%s", file_.Error().c_str()),
+                       "Ostrel File Error!", BoxKind::Error);
+    stopped = true;
+  }
+  if (const std::string partial = file_.Partial(); !partial.empty())
+    dialog_.AppendToPane(family_.headerPane, Format("\r\nWhat was read so far is kept in \"%s\".\r\n", partial.c_str()));
   dialog_.AppendToPane(family_.headerPane, stopped ? family_.TerminatedLine(code, TimeText())
                                                    : family_.FinishedLine(code, TimeText()));
   if (hooks_.finished) hooks_.finished(stopped, code);

@@ -1,5 +1,7 @@
 #include "ops/FieldRules.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 
 #include "ops/Format.h"
@@ -14,6 +16,23 @@ std::string ToLower(std::string text) {
 std::string ToUpper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return dialog.MessageBox(Format("\"%s\" already exists.\n\nDo you want to replace it?", path.c_str()),
+                           "Ostrel: Replace File?", BoxKind::Replace) == BoxAnswer::Yes;
+}
+
+OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane) {
+  if (!ConfirmReplace(dialog, name)) {
+    dialog.AppendToPane(pane, Format("\"%s\" already exists and was not replaced.\r\n", name.c_str()));
+    return OutputOpen::Declined;
+  }
+  if (file.Open(name, "wb")) return OutputOpen::Opened;
+  dialog.AppendToPane(pane, file.Error() + "\r\n");
+  return OutputOpen::Failed;
 }
 
 std::string LowerFileName(const std::string& path) {

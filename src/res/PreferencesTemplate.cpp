@@ -7,7 +7,7 @@ const DialogTemplate& PreferencesTemplate() {
       IDD_PREFERENCES,
       "Ostrel Preferences",
       143,
-      95,
+      107,
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
@@ -19,6 +19,7 @@ const DialogTemplate& PreferencesTemplate() {
           {IDC_PULSATE_DELAY, ControlKind::Edit, "", 14, 56, 44, 12, kCenter | kNumber},
           {IDC_STATIC, ControlKind::Static, "ms", 62, 58, 16, 8, kNoWrap},
           {IDC_ENABLE_WARNINGS, ControlKind::CheckBox, "Enable Warnings", 7, 79, 78, 10, kGroup},
+          {IDC_BACKUP_SRAM, ControlKind::CheckBox, "Back Up Static RAM", 7, 93, 84, 10, kGroup},
           {IDC_PREFERENCES_HELP, ControlKind::PushButton, "Help", 92, 46, 44, 14},
           {1, ControlKind::PushButton, "Accept", 92, 62, 44, 14, kDefault},
           {2, ControlKind::PushButton, "Cancel", 92, 78, 44, 14},

@@ -306,7 +306,7 @@ TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
       {[] { return std::make_unique<CMasterSystemDlg>(nullptr); }, 186, 95},
       {[] { return std::make_unique<CGenesisDlg>(nullptr); }, 186, 95},
       {[] { return std::make_unique<CGameGearDlg>(nullptr); }, 223, 118},
-      {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 95},
+      {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 107},
       {[] { return std::make_unique<CQuickTestDlg>(nullptr); }, 185, 241},
   };
   for (const Size& z : sizes) {
