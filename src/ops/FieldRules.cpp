@@ -30,9 +30,14 @@ OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::strin
     dialog.AppendToPane(pane, Format("\"%s\" already exists and was not replaced.\r\n", name.c_str()));
     return OutputOpen::Declined;
   }
-  if (file.Open(name, "wb")) return OutputOpen::Opened;
-  dialog.AppendToPane(pane, file.Error() + "\r\n");
-  return OutputOpen::Failed;
+  // A device, FIFO or folder is refused with its reason; for any other failure the
+  // caller's box says enough.
+  std::string target, why;
+  if (!ResolveOutputTarget(name, target, why)) {
+    dialog.AppendToPane(pane, why + "\r\n");
+    return OutputOpen::Failed;
+  }
+  return file.Open(name, "wb") ? OutputOpen::Opened : OutputOpen::Failed;
 }
 
 std::string LowerFileName(const std::string& path) {

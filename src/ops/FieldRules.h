@@ -30,7 +30,8 @@ bool ConfirmReplace(OperationHost& dialog, const std::string& path);
 enum class OutputOpen { Opened, Declined, Failed };
 // An operation's output file: the overwrite guard, then the file opened into the
 // slot. Declined: the user kept the existing file (a line in `pane` says so).
-// Failed: the reason is in `pane`; the caller shows its own failure box.
+// Failed: the caller shows its own failure box (a target that is not a regular
+// file also gets its reason in `pane`).
 OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane);
 
 // The last part of a path in lower case, its folders as they are.
