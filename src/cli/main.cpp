@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -115,7 +116,7 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
     op.JoinFinished();
   }
   if (const std::string written = op.File().Committed(); !written.empty())
-    std::printf("Written: %s\n", written.c_str());
+    std::printf("Written: %s\n", std::filesystem::absolute(written).lexically_normal().c_str());
   ui_.RunPending();
   host_.Route(nullptr);
   return host_.LastStopped() ? kExitTerminated : kExitFinished;

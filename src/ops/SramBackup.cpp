@@ -36,7 +36,7 @@ std::string SafeFileNamePart(const std::string& name) {
     }
   }
   while (!out.empty() && (out.back() == '_' || out.back() == '.')) out.pop_back();
-  while (!out.empty() && out.front() == '.') out.erase(0, 1);  // no hidden files
+  while (!out.empty() && (out.front() == '.' || out.front() == '_')) out.erase(0, 1);  // no hidden files
   return out.empty() ? "unnamed" : out;
 }
 

@@ -75,7 +75,12 @@ grep -qx 'Error at address 0x700010' <<<"$out" || fail "the bad cell's address"
 grep -q "Writing 0x00's" <<<"$out" && fail "the test stops at the first mismatch"
 
 echo stale >none.srm
-out=$("$cli" --simulate snes:demo,ram=0 snes sram-save none.srm) || fail "no save RAM still finishes"
+# An existing file is replaced only with --overwrite (or a Yes typed on a terminal).
+"$cli" --simulate snes:demo,ram=0 --yes snes sram-save none.srm </dev/null >out 2>err && fail "replaced without --overwrite"
+[ "$(cat none.srm)" = stale ] || fail "the refused save left the file as it was"
+grep -q 'pass --overwrite' err || fail "the refusal says how to replace it"
+out=$("$cli" --simulate snes:demo,ram=0 --overwrite snes sram-save none.srm) || fail "no save RAM still finishes"
+grep -qx "Written: $PWD/none.srm" <<<"$out" || fail "the final path is printed"
 grep -qx 'No save-RAM' <<<"$out" || fail "no-save-RAM line"
 [ -s none.srm ] && fail "the file is emptied"
 out=$("$cli" --simulate snes:demo,ram=0 --yes snes sram-clear 2>/dev/null) || fail "clear without RAM finishes"
