@@ -34,7 +34,7 @@ OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::strin
   // caller's box says enough.
   std::string target, why;
   if (!ResolveOutputTarget(name, target, why)) {
-    dialog.AppendToPane(pane, why + "\r\n");
+    dialog.AppendToPane(pane, Format("%s\r\n", why.c_str()));
     return OutputOpen::Failed;
   }
   return file.Open(name, "wb") ? OutputOpen::Opened : OutputOpen::Failed;
@@ -52,7 +52,9 @@ std::string EnsureExtensionText(const std::string& name, const std::string& exte
   const size_t slash = name.rfind('/');
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   std::string lower = LowerFileName(name);
-  std::string dotted = "." + ToLower(extension);
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+  std::string dotted(1, '.');
+  dotted += ToLower(extension);
   bool hasIt = lower.size() - start >= dotted.size() &&
                lower.compare(lower.size() - dotted.size(), dotted.size(), dotted) == 0;
   if (!hasIt) lower += dotted;
