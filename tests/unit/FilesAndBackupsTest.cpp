@@ -306,3 +306,128 @@ TEST_F(GbFiles, FlakySweepNeverFinishesWithWrongBytes) {
 
 }  // namespace
 }  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// ---- every output file of the SNES and Game Boy dialogs ------------------------------
+
+struct OutputCase {
+  const char* what;
+  const char* preset;   // a cartridge the operation finishes on
+  const char* refused;  // one it refuses to work on (nullptr: none on the bench)
+  bool gameboy;
+  int code;
+  int field;
+  const char* name;  // the file, with its extension
+  size_t size;       // of a finished file
+};
+const OutputCase kOutputs[] = {
+    {"SNES image", "snes:demo:lorom,rom=256,ram=8", "snes:empty", false, kSnesSave, IDC_SNES_IMAGE_FILE, "out.smc", 256 * 1024},
+    {"SNES static RAM", "snes:demo:lorom,rom=256,ram=8", "snes:empty", false, kSnesSaveSram, IDC_SNES_SRAM_FILE, "out.srm", 8192},
+    {"Game Boy image", "gb:demo:mbc1,rom=64,ram=8", "gb:empty", true, kGbSave, IDC_GB_IMAGE_FILE, "out.gb", 64 * 1024},
+    // Without a cartridge the Game Boy header reads as a board without save RAM,
+    // which finishes with an empty file: no refusal to test here.
+    {"Game Boy static RAM", "gb:demo:mbc1,rom=64,ram=8", nullptr, true, kGbSaveSram, IDC_GB_SRAM_FILE, "out.grm", 8192},
+};
+
+class EveryOutput : public ::testing::TestWithParam<OutputCase> {
+ protected:
+  EveryOutput() : previous_(std::filesystem::current_path()) {
+    testing::PinTime();
+    std::filesystem::current_path(dir.Dir());
+  }
+  ~EveryOutput() override {
+    std::filesystem::current_path(previous_);
+    SetTimeTextSourceForTesting({});
+  }
+  // Runs the case's operation on `preset`; `stopAtDot` presses Stop once data flows
+  // (the second dot: the first comes before the first byte).
+  bool Run(const std::string& preset, bool stopAtDot = false) {
+    const OutputCase& c = GetParam();
+    std::string error;
+    EXPECT_TRUE(bench.Bench().Apply(preset, error)) << error;
+    SnesForgetCartridge();
+    GbHeader.fill(0);
+    host = FakeHost();
+    host.SetText(c.field, c.name);
+    OperationHarness run(host, c.gameboy ? GbOperationFamily() : SnesFamily());
+    int dots = 0;
+    if (stopAtDot) {
+      host.onAppend = [&](int, std::string_view text) {
+        if (text == "." && ++dots == 2) run.PressStop(c.code);
+      };
+    }
+    const bool finished = run.Run(c.code, c.gameboy ? GbOperationJob(c.code) : FindSnesOperation(c.code)->job);
+    host.onAppend = nullptr;
+    return finished;
+  }
+  testing::TempDir dir;
+  testing::ScratchDataHome dataHome;
+  testing::BenchFixture bench{"none"};
+  FakeHost host;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_P(EveryOutput, OnlyAFinishedRunReplacesTheFile) {
+  const OutputCase& c = GetParam();
+  const std::vector<uint8_t> old(1000, 0xA7);
+  ASSERT_TRUE(WriteFileBytes(c.name, old));
+  const std::string partial = std::string(c.name) + ".partial";
+
+  // Refused: no cartridge, so the header gives sizes no board has.
+  if (c.refused) {
+    EXPECT_FALSE(Run(c.refused)) << c.what;
+    EXPECT_EQ(ReadFileBytes(c.name), old) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(partial)) << c.what;  // nothing was read
+  }
+
+  // Failed: the disk is full.
+  {
+    testing::FullDisk full;
+    EXPECT_FALSE(Run(c.preset)) << c.what;
+  }
+  EXPECT_EQ(ReadFileBytes(c.name), old) << c.what;
+
+  // Stopped: what was read is kept beside the file.
+  std::filesystem::remove(partial);
+  EXPECT_FALSE(Run(c.preset, true)) << c.what;
+  EXPECT_EQ(ReadFileBytes(c.name), old) << c.what;
+  const std::vector<uint8_t> kept = ReadFileBytes(partial);
+  EXPECT_FALSE(kept.empty()) << c.what;
+  EXPECT_NE(host.Pane(c.gameboy ? IDC_GB_STATUS : IDC_SNES_STATUS).find("kept in \"" + partial + "\""),
+            std::string::npos)
+      << c.what;
+
+  // Finished: the file is replaced, after the replace question.
+  EXPECT_TRUE(Run(c.preset)) << c.what;
+  ASSERT_FALSE(host.Boxes().empty());
+  EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);
+  const std::vector<uint8_t> done = ReadFileBytes(c.name);
+  EXPECT_EQ(done.size(), c.size) << c.what;
+  ASSERT_LE(kept.size(), done.size());
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), done.begin())) << c.what;
+
+  // Declined: the file stays.
+  const std::vector<uint8_t> before = ReadFileBytes(c.name);
+  ASSERT_TRUE(WriteFileBytes(c.name, old));
+  host = FakeHost();
+  host.Answer(BoxAnswer::No);
+  std::string error;
+  ASSERT_TRUE(bench.Bench().Apply(c.preset, error));
+  host.SetText(c.field, c.name);
+  OperationHarness run(host, c.gameboy ? GbOperationFamily() : SnesFamily());
+  EXPECT_FALSE(run.Run(c.code, c.gameboy ? GbOperationJob(c.code) : FindSnesOperation(c.code)->job));
+  EXPECT_EQ(ReadFileBytes(c.name), old) << c.what;
+  EXPECT_FALSE(before.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EveryOutput, ::testing::ValuesIn(kOutputs),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) {
+                           return std::to_string(info.index);
+                         });
+
+}  // namespace
+}  // namespace ostrel
