@@ -327,6 +327,31 @@ TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
   });
 }
 
+TEST_F(GameboyDlgTest, AChosenExistingFileIsReplacedOnlyAfterOneYes) {
+  QuietWarnings();
+  const std::vector<uint8_t> old(5, 0x42);
+  ASSERT_TRUE(WriteFileBytes("mine.gb", old));
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    services.fileAnswers = {std::string("mine.gb")};
+    Click(d, IDC_GB_IMAGE_BROWSE);
+    services.boxAnswers = {BoxAnswer::No};
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].kind, BoxKind::Replace);
+    EXPECT_EQ(ReadFileBytes("mine.gb"), old);
+    EXPECT_EQ(bench.trace.Size(), 0u);  // declined before any card access
+    services.boxAnswers = {BoxAnswer::Yes};
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    EXPECT_EQ(services.boxes.size(), 2u);
+    EXPECT_TRUE(Status(d).ends_with("-------- Saving finished at 12:00:00 --------\r\n"));
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+  EXPECT_EQ(ReadFileBytes("mine.gb").size(), 64u * 1024);
+}
+
 TEST_F(GameboyDlgTest, PreferencesOpensModallyAndChangesNothingElse) {
   QuietWarnings();
   CGameboyDlg dlg(nullptr);
