@@ -364,6 +364,22 @@ TEST_F(ShellTest, PreferencesAcceptAppliesAndStoresAllThree) {
   EXPECT_EQ(Stored("Warnings").toInt(), 0);
 }
 
+TEST_F(ShellTest, PreferencesTurnBackupsOffAndOn) {
+  ScriptedServices services;
+  TheSettings().Backups = 1;
+  for (int round = 0; round < 2; ++round) {
+    CPreferencesDlg dlg(nullptr);
+    RunModal(dlg, [&](CDialog& d) {
+      EXPECT_EQ(d.Text(IDC_BACKUP_SRAM), "Back Up Static RAM");
+      EXPECT_EQ(d.Checked(IDC_BACKUP_SRAM), round == 0);
+      Click(d, IDC_BACKUP_SRAM);
+      Click(d, 1);
+    });
+    EXPECT_EQ(TheSettings().Backups.load(), round == 0 ? 0 : 1);
+    EXPECT_EQ(Stored("Backups").toInt(), round == 0 ? 0 : 1);
+  }
+}
+
 TEST_F(ShellTest, PreferencesWithStoredValuesOutsideTheChoices) {
   // An address index the dialog does not offer shows no address and is kept by an Accept that
   // chooses none; a stored 2 is the check box's third state; other values show it cleared.
