@@ -6,6 +6,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_CONFIG_HOME="$tmp/config"
+export XDG_DATA_HOME="$tmp/data"  # battery-RAM backups
 cd "$tmp" || exit 1
 
 out=$("$cli" --simulate gb:demo:mbc2 gb analyze) || fail "analyze exits 0"
