@@ -287,22 +287,23 @@ TEST_F(NesSave, UnwritablePathShowsTheCompletedNameAndTouchesNothing) {
             "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
 }
 
-// A name in the scratch directory on a disk that is full: every write fails.
-std::string FullDisk(const std::string& name) { return name; }
-
 TEST_F(NesSave, FullDiskStopsWithTheWriteFailureBox) {
   NesBench bench(sim::MakeNesDemo(0, 32, 8));
   bench.Untraced();
   testing::SetNesBoxes(host, 0);
-  std::string link = FullDisk("full.nes");
+  std::string link = "full.nes";
   host.SetText(IDC_NES_FILENAME, link);
+  const std::vector<uint8_t> old(64, 0x99);  // an earlier dump: it must survive the failure
+  ASSERT_TRUE(testing::WriteFileBytes(link, old));
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
   {
     testing::FullDisk full;
     EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
   }
-  ASSERT_EQ(host.Boxes().size(), 1u);
-  EXPECT_EQ(host.Boxes()[0].text, "An error occurred while creating \"" + link +
+  EXPECT_EQ(testing::ReadFileBytes(link), old);
+  ASSERT_EQ(host.Boxes().size(), 2u);
+  EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);  // answered Yes
+  EXPECT_EQ(host.Boxes()[1].text, "An error occurred while creating \"" + link +
                                       "\"!\n\nPlease correct the problem and try again.");
   std::string status = host.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(EndsWith(status, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
@@ -317,7 +318,7 @@ TEST_F(NesSave, FailingFinalFlushIsAWriteFailure) {
   host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
   host.SetText(IDC_NES_CHR_BANKS, "0");
   host.SetText(IDC_NES_CHR_BANK_SIZE, " 8");
-  host.SetText(IDC_NES_FILENAME, FullDisk("tiny.nes"));
+  host.SetText(IDC_NES_FILENAME, "tiny.nes");
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
   {
     testing::FullDisk full;
