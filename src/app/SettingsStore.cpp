@@ -39,6 +39,9 @@ void LoadSettings() {
   int32_t backups = ReadValue(store, "Backups", kDefaultBackups);
   if (backups != 0 && backups != 1) backups = kDefaultBackups;
   s.Backups = backups;
+  const QVariant dat = store.value("DatPath");
+  const std::string datPath = dat.typeId() == QMetaType::QString ? dat.toString().toStdString() : std::string();
+  s.SetDatPath(ValidDatPath(datPath) ? datPath : std::string());
 }
 
 void SaveSettings() {
@@ -49,6 +52,7 @@ void SaveSettings() {
   store.setValue("PulsateDelay", s.PulsateDelay.load());
   store.setValue("Warnings", s.Warnings.load());
   store.setValue("Backups", s.Backups.load());
+  store.setValue("DatPath", QString::fromStdString(s.DatPath()));
   store.endGroup();
   store.sync();  // failures are ignored, as with any unwritable store
 }

@@ -27,6 +27,7 @@ class CliHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  bool AppendsMayBeQueued() const override { return true; }
 
   // What the dialog's controls would hold.
   void SetControl(int id, std::string text) { controls_[id] = std::move(text); }
@@ -36,11 +37,16 @@ class CliHost final : public OperationHost {
   bool Yes() const { return yes_; }
   // The stop flag of the last WM_OPERATION_FINISHED.
   bool LastStopped() const { return lastStopped_; }
+  // Whether a replace question was answered No since the last ClearDeclined (the
+  // overwrite guard refused the job's output file).
+  bool ReplaceDeclined() const { return replaceDeclined_; }
+  void ClearDeclined() { replaceDeclined_ = false; }
 
  private:
   bool yes_;
   bool overwrite_;  // replace existing output files without asking
   bool lastStopped_ = false;
+  bool replaceDeclined_ = false;
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;
   BackgroundOperation* op_ = nullptr;
@@ -65,7 +71,7 @@ class CliContext {
   QueueDispatcher& Ui() { return ui_; }
   // Runs `job` as operation `code` of `family` on a worker, exactly as a dialog
   // would (header lines, stop path), with Ctrl-C as Stop. Returns the exit
-  // status: 0 finished, 1 terminated.
+  // status: 0 finished, 1 terminated, 4 refused by the overwrite guard.
   int RunOperation(const OperationFamily& family, int code, const Job& job);
   // A job that a dialog runs on its UI thread (single reads and writes, checksums).
   // Returns 0.

@@ -8,10 +8,11 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/Settings.h"
 #include "card/CardIo.h"
-#include "card/DevPortBus.h"
+#include "card/PortAccess.h"
 #include "cli/Cli.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
@@ -59,7 +60,8 @@ class StreamTraceBus final : public PortBus {
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrel-cli [--simulate PRESET] [--card-address 0|1] [--pulsate-delay MS]\n"
-               "                  [--trace FILE] [--yes] [--overwrite] [--no-backup] COMMAND [ARGS...]\n\n"
+               "                  [--trace FILE] [--yes] [--dat FILE|DIR] [--overwrite] [--no-backup]\n"
+               "                  COMMAND [ARGS...]\n\n"
                "  --overwrite   replace an existing output file without asking (otherwise it is\n"
                "                replaced only after a Yes typed on a terminal)\n"
                "  --no-backup   no backup of the battery RAM before a restore, clear or test\n"
@@ -73,7 +75,7 @@ void PrintUsage(std::FILE* to) {
     if (kind.name != "none" && kind.name != "test") std::fprintf(to, " | %s", kind.usage.c_str());
   std::fprintf(to,
                "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n"
-               "Exit status: 0 finished, 1 terminated, 2 bad usage or no card access.\n");
+               "Exit status: 0 finished, 1 terminated, 2 bad usage, 3 no card access.\n");
 }
 
 bool ParseInt(const std::string& text, long& value) {
@@ -104,6 +106,7 @@ int UsageError(const std::string& message) {
 int CliContext::RunOperation(const OperationFamily& family, int code, const Job& job) {
   BackgroundOperation op(host_, ui_, family);
   host_.Route(&op);
+  host_.ClearDeclined();
   gInterrupted = 0;
   if (op.StartOrStop(code, job)) {
     while (op.AnyRunning()) {
@@ -119,6 +122,7 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
     std::printf("Written: %s\n", std::filesystem::absolute(written).lexically_normal().c_str());
   ui_.RunPending();
   host_.Route(nullptr);
+  if (host_.ReplaceDeclined()) return kExitFailed;  // refused by the overwrite guard
   return host_.LastStopped() ? kExitTerminated : kExitFinished;
 }
 
@@ -131,6 +135,7 @@ int Main(int argc, char** argv) {
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
   bool simulated = false, yes = false, overwrite = false, noBackup = false;
+  std::optional<std::string> dat;  // the DAT files dumps are matched against
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -150,6 +155,8 @@ int Main(int argc, char** argv) {
       if (!value(cardAddress)) return UsageError("--card-address needs 0 or 1");
     } else if (a == "--pulsate-delay") {
       if (!value(pulsateDelay)) return UsageError("--pulsate-delay needs milliseconds");
+    } else if (a == "--dat") {
+      if (!value(dat.emplace())) return UsageError("--dat needs a DAT file or a folder of them");
     } else if (a == "--yes") {
       yes = true;
     } else if (a == "--overwrite") {
@@ -176,6 +183,12 @@ int Main(int argc, char** argv) {
     TheSettings().PulsateDelay = static_cast<int32_t>(v);
   }
   if (noBackup) TheSettings().Backups = 0;
+  if (dat) {
+    std::error_code ec;
+    if (dat->empty() || !ValidDatPath(*dat) || !std::filesystem::exists(*dat, ec))
+      return UsageError("--dat: no such DAT file or folder: " + *dat);
+    TheSettings().SetDatPath(*dat);
+  }
 
   CliCommand command;
   for (const auto& c : CliCommands())
@@ -183,7 +196,7 @@ int Main(int argc, char** argv) {
   if (!command.run) return UsageError("unknown command '" + rest[0] + "'");
 
   std::unique_ptr<sim::Bench> bench;
-  std::unique_ptr<DevPortBus> card;
+  std::unique_ptr<PortBus> card;
   PortBus* bus = nullptr;
   if (simulated) {
     bench = std::make_unique<sim::Bench>();
@@ -192,10 +205,10 @@ int Main(int argc, char** argv) {
     bus = &bench->Card();
   } else {
     std::string error;
-    card = DevPortBus::Open(error);
+    card = OpenCardBus(error);
     if (!card) {
       std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
-      return kExitUsage;
+      return kExitNoCardAccess;
     }
     bus = card.get();
   }
@@ -240,4 +253,12 @@ int Main(int argc, char** argv) {
 
 }  // namespace ostrel::cli
 
-int main(int argc, char** argv) { return ostrel::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // Before anything is read or parsed: the card's ports, then no capability at all.
+  std::string error;
+  if (!ostrel::SecureStart(ostrel::WantsSimulation(argc, argv), error)) {
+    std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+    return ostrel::cli::kExitNoCardAccess;
+  }
+  return ostrel::cli::Main(argc, argv);
+}

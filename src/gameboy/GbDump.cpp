@@ -6,6 +6,7 @@
 #include "gameboy/GbBus.h"
 #include "gameboy/GbControls.h"
 #include "gameboy/GbOperations.h"
+#include "ops/DumpReport.h"
 #include "ops/Format.h"
 
 namespace ostrel {
@@ -31,6 +32,7 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
     return false;
   }
   const int banks = *romKb / 16;
+  DumpWatch watch(file);
   uint32_t sum = 0;
   for (int bank = 0; bank < banks; ++bank) {
     dialog.AppendToPane(IDC_GB_STATUS, Format("Reading bank %d\r\n", bank));
@@ -46,6 +48,7 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
   }
   // A failed final flush loses the tail of the image: a write failure like any other.
   if (!file.Close()) return ReportWriteFailure(dialog);
+  AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::Rom);
   GbVerifyChecksum(sum, dialog);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "gameboy/GbControls.h"
 #include "gameboy/GbDump.h"
 #include "gameboy/GbOperations.h"
+#include "ops/DumpReport.h"
 #include "ops/Format.h"
 #include "ops/SramBackup.h"
 
@@ -68,16 +69,28 @@ void EnableRam(const GbSramLayout& layout) {
   if (layout.ramBankingMode) GbSelectRamBankingMode();
 }
 
+// Runs `work` with the cartridge RAM enabled and locks the RAM again when it ends,
+// finished or failed, so no later port set-up finds it open. A Stop leaves the card
+// alone at once; the next job's set-up parks the address lines before its mode words.
+template <class Work>
+bool WithRamEnabled(const GbSramLayout& layout, Work work) {
+  EnableRam(layout);
+  const bool done = work();
+  GbDisableRam();
+  return done;
+}
+
 // Bank line and bank register for bank `bank`.
 void OpenBank(OperationHost& dialog, const SramOperation& op, const GbSramLayout& layout, int bank) {
   Status(dialog, Format(op.bankLine, bank));
   if (layout.selectBanks) GbSelectBank(bank, GbBankKind::RamBank);
 }
 
-// One bank's window, read once without progress dots (the bank already selected).
+// One bank's window, read once without progress dots (the RAM enabled and the
+// bank already selected).
 std::vector<uint8_t> ReadWindow(const GbSramLayout& layout) {
   std::vector<uint8_t> window(static_cast<size_t>(layout.windowSize));
-  for (int i = 0; i < layout.windowSize; ++i) window[i] = static_cast<uint8_t>(GbReadByte(layout.start + i));
+  for (int i = 0; i < layout.windowSize; ++i) window[i] = static_cast<uint8_t>(GbReadRamByte(layout.start + i));
   return window;
 }
 
@@ -101,13 +114,15 @@ bool WindowReadsBack(OperationHost& dialog, const GbSramLayout& layout, const st
 
 // Every bank of the RAM in file order, read once.
 std::vector<uint8_t> ReadWholeRam(const GbSramLayout& layout) {
-  EnableRam(layout);
   std::vector<uint8_t> ram;
-  for (int bank = 0; bank < layout.banks; ++bank) {
-    if (layout.selectBanks) GbSelectBank(bank, GbBankKind::RamBank);
-    const std::vector<uint8_t> window = ReadWindow(layout);
-    ram.insert(ram.end(), window.begin(), window.end());
-  }
+  WithRamEnabled(layout, [&] {
+    for (int bank = 0; bank < layout.banks; ++bank) {
+      if (layout.selectBanks) GbSelectBank(bank, GbBankKind::RamBank);
+      const std::vector<uint8_t> window = ReadWindow(layout);
+      ram.insert(ram.end(), window.begin(), window.end());
+    }
+    return true;
+  });
   return ram;
 }
 
@@ -173,32 +188,40 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
 bool GbSaveSram(OperationHost& dialog, JobFile& file) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kSave, finished);
+  DumpWatch watch(file);
   if (layout) {
-    EnableRam(*layout);
-    for (int bank = 0; bank < layout->banks; ++bank) {
-      OpenBank(dialog, kSave, *layout, bank);
-      std::vector<uint8_t> first;
-      for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
-        DotIfDue(dialog, address);
-        first.push_back(static_cast<uint8_t>(GbReadByte(address)));
-        if (!file.WriteByte(first.back())) {
-          return SramWriteFailure(dialog);
+    bool writeFailed = false;
+    const bool read = WithRamEnabled(*layout, [&] {
+      for (int bank = 0; bank < layout->banks; ++bank) {
+        OpenBank(dialog, kSave, *layout, bank);
+        std::vector<uint8_t> first;
+        for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
+          DotIfDue(dialog, address);
+          first.push_back(static_cast<uint8_t>(GbReadRamByte(address)));
+          if (!file.WriteByte(first.back())) {
+            writeFailed = true;
+            return false;
+          }
+        }
+        Status(dialog, "\r\n");
+        // A second read must agree cell for cell before the file counts as a save.
+        const std::vector<uint8_t> second = ReadWindow(*layout);
+        if (const size_t bad = FirstDifference(*layout, first, second); bad != first.size()) {
+          Status(dialog, Format("Error at address 0x%04X of bank %d: read 0x%02X, then 0x%02X\r\n",
+                                layout->start + static_cast<int>(bad), bank, first[bad], second[bad]));
+          return false;
         }
       }
-      Status(dialog, "\r\n");
-      // A second read must agree cell for cell before the file counts as a save.
-      const std::vector<uint8_t> second = ReadWindow(*layout);
-      if (const size_t bad = FirstDifference(*layout, first, second); bad != first.size()) {
-        Status(dialog, Format("Error at address 0x%04X of bank %d: read 0x%02X, then 0x%02X\r\n",
-                              layout->start + static_cast<int>(bad), bank, first[bad], second[bad]));
-        return false;
-      }
-    }
+      return true;
+    });
+    if (writeFailed) return SramWriteFailure(dialog);
+    if (!read) return false;
   } else if (!finished) {
     return false;
   }
   // Also for a board without save RAM: the emptied file has to reach the disk.
   if (!file.Close()) return SramWriteFailure(dialog);
+  if (layout && layout->TotalSize() > 0) AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::StaticRam);
   return true;
 }
 
@@ -215,21 +238,22 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
     GbFileErrorBox(dialog, kGbReadFailure, dialog.ControlText(IDC_GB_SRAM_FILE), kGbSramFileErrorCaption);
     return false;
   }
-  EnableRam(*layout);
   size_t next = 0;
-  for (int bank = 0; bank < layout->banks; ++bank) {
-    OpenBank(dialog, kRestore, *layout, bank);
-    const size_t first = next;
-    for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
-      DotIfDue(dialog, address);
-      GbWriteRamByte(image[next++], address);
+  return WithRamEnabled(*layout, [&] {
+    for (int bank = 0; bank < layout->banks; ++bank) {
+      OpenBank(dialog, kRestore, *layout, bank);
+      const size_t first = next;
+      for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
+        DotIfDue(dialog, address);
+        GbWriteRamByte(image[next++], address);
+      }
+      Status(dialog, "\r\n");
+      const std::vector<uint8_t> wanted(image.begin() + static_cast<std::ptrdiff_t>(first),
+                                        image.begin() + static_cast<std::ptrdiff_t>(next));
+      if (!WindowReadsBack(dialog, *layout, wanted)) return false;
     }
-    Status(dialog, "\r\n");
-    const std::vector<uint8_t> wanted(image.begin() + static_cast<std::ptrdiff_t>(first),
-                                      image.begin() + static_cast<std::ptrdiff_t>(next));
-    if (!WindowReadsBack(dialog, *layout, wanted)) return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 bool GbClearSram(OperationHost& dialog) {
@@ -237,18 +261,19 @@ bool GbClearSram(OperationHost& dialog) {
   const std::optional<GbSramLayout> layout = Begin(dialog, kClear, finished);
   if (!layout) return finished;
   if (!BackUpRam(dialog, *layout)) return false;
-  EnableRam(*layout);
-  for (int bank = 0; bank < layout->banks; ++bank) {
-    OpenBank(dialog, kClear, *layout, bank);
-    for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
-      DotIfDue(dialog, address);
-      GbWriteRamByte(0x00, address);
+  return WithRamEnabled(*layout, [&] {
+    for (int bank = 0; bank < layout->banks; ++bank) {
+      OpenBank(dialog, kClear, *layout, bank);
+      for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
+        DotIfDue(dialog, address);
+        GbWriteRamByte(0x00, address);
+      }
+      Status(dialog, "\r\n");
+      if (!WindowReadsBack(dialog, *layout, std::vector<uint8_t>(static_cast<size_t>(layout->windowSize), 0x00)))
+        return false;
     }
-    Status(dialog, "\r\n");
-    if (!WindowReadsBack(dialog, *layout, std::vector<uint8_t>(static_cast<size_t>(layout->windowSize), 0x00)))
-      return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 bool GbTestSram(OperationHost& dialog) {
@@ -256,29 +281,32 @@ bool GbTestSram(OperationHost& dialog) {
   const std::optional<GbSramLayout> layout = Begin(dialog, kTest, finished);
   if (!layout) return finished;
   if (!BackUpRam(dialog, *layout)) return false;
-  EnableRam(*layout);
   const int end = layout->start + layout->windowSize;
-  for (int bank = 0; bank < layout->banks; ++bank) {
-    OpenBank(dialog, kTest, *layout, bank);
-    for (const uint8_t pattern : kTestPatterns) {
-      const uint8_t value = pattern & layout->dataMask;
-      Status(dialog, Format("Writing 0x%02X's\r\n", value));
-      for (int address = layout->start; address < end; ++address) {
-        DotIfDue(dialog, address);
-        GbWriteRamByte(value, address);
-      }
-      Status(dialog, "\r\n");
-      Status(dialog, Format("Verifying 0x%02X's\r\n", value));
-      for (int address = layout->start; address < end; ++address) {
-        DotIfDue(dialog, address);
-        if ((GbReadByte(address) & layout->dataMask) != value) {
-          Status(dialog, Format("\r\nError at address 0x%04X\r\n", address));
-          return false;
+  const bool passed = WithRamEnabled(*layout, [&] {
+    for (int bank = 0; bank < layout->banks; ++bank) {
+      OpenBank(dialog, kTest, *layout, bank);
+      for (const uint8_t pattern : kTestPatterns) {
+        const uint8_t value = pattern & layout->dataMask;
+        Status(dialog, Format("Writing 0x%02X's\r\n", value));
+        for (int address = layout->start; address < end; ++address) {
+          DotIfDue(dialog, address);
+          GbWriteRamByte(value, address);
         }
+        Status(dialog, "\r\n");
+        Status(dialog, Format("Verifying 0x%02X's\r\n", value));
+        for (int address = layout->start; address < end; ++address) {
+          DotIfDue(dialog, address);
+          if ((GbReadRamByte(address) & layout->dataMask) != value) {
+            Status(dialog, Format("\r\nError at address 0x%04X\r\n", address));
+            return false;
+          }
+        }
+        Status(dialog, "\r\n");
       }
-      Status(dialog, "\r\n");
     }
-  }
+    return true;
+  });
+  if (!passed) return false;
   Status(dialog, "OK!\r\n");
   return true;
 }

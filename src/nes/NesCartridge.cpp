@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "nes/NesControls.h"
+#include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 
@@ -124,7 +125,9 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   NesReader reader{ctx.host, verifyLevel, kNesSaving};
   NesCartridgeInfo info;
   NesAnalyzeCartridge(reader, info);
-  if (!ctx.host.IsChecked(IDC_NES_RAW)) {
+  const bool raw = ctx.host.IsChecked(IDC_NES_RAW);
+  DumpWatch watch(ctx.file, raw ? 0 : ctx.host.IsChecked(IDC_NES_TRAINER) ? 16 + 512 : 16);
+  if (!raw) {
     uint8_t header[16];
     NesBuildHeader(ctx.host, info, header);
     ctx.file.Write(header, sizeof header);  // not checked here; a failure sticks to the file
@@ -136,6 +139,7 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   if (info.videoRam == 0) NesDumpBanks(ctx, reader, info, NesMemory::Character);
   // The last buffered bytes reach the disk only here.
   if (!ctx.file.Close()) WriteFailure(ctx);
+  AppendDumpReport(ctx.host, IDC_NES_STATUS, watch, DumpKind::Rom);
   return true;
 }
 

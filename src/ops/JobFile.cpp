@@ -150,6 +150,7 @@ bool JobFile::Open(const std::string& path, const char* mode) {
   error_ = error;
   committed_.clear();
   partial_.clear();
+  observer_ = nullptr;
   return f != nullptr;
 }
 
@@ -158,19 +159,26 @@ bool JobFile::IsOpen() const {
   return file_ != nullptr;
 }
 
+// The slot's mutex is the one lock of a byte moved: the stream's own lock is
+// skipped (the _unlocked calls), since nothing reaches the stream except under it.
+
 bool JobFile::WriteByte(uint8_t value) {
   StopPoint();
   std::lock_guard lock(mutex_);
-  if (!file_ || std::fputc(value, file_) == EOF) failed_ = true;
-  if (!failed_) ++written_;
+  if (!file_ || fputc_unlocked(value, file_) == EOF) failed_ = true;
+  if (failed_) return false;
+  ++written_;
+  if (observer_) observer_->Written(&value, 1);
   return !failed_;
 }
 
 bool JobFile::Write(const void* data, size_t size) {
   StopPoint();
   std::lock_guard lock(mutex_);
-  if (!file_ || std::fwrite(data, 1, size, file_) != size) failed_ = true;
-  if (!failed_) written_ += static_cast<long long>(size);
+  if (!file_ || fwrite_unlocked(data, 1, size, file_) != size) failed_ = true;
+  if (failed_) return false;
+  written_ += static_cast<long long>(size);
+  if (observer_) observer_->Written(static_cast<const uint8_t*>(data), size);
   return !failed_;
 }
 
@@ -178,7 +186,7 @@ int JobFile::ReadByte() {
   StopPoint();
   std::lock_guard lock(mutex_);
   if (!file_) return -1;
-  int c = std::fgetc(file_);
+  int c = fgetc_unlocked(file_);
   return c == EOF ? -1 : c;
 }
 
@@ -186,7 +194,7 @@ size_t JobFile::Read(void* data, size_t size) {
   StopPoint();
   std::lock_guard lock(mutex_);
   if (!file_) return 0;
-  return std::fread(data, 1, size, file_);
+  return fread_unlocked(data, 1, size, file_);
 }
 
 long long JobFile::Size() {
@@ -210,6 +218,7 @@ bool JobFile::Close() {
   }
   file_ = nullptr;
   failed_ = false;
+  observer_ = nullptr;
   if (!output_) return ok;
   if (ok && std::rename(fresh_.c_str(), target_.c_str()) != 0) {
     error_ = ErrnoText("cannot replace", target_);
@@ -235,6 +244,7 @@ std::string JobFile::Abandon() {
   }
   file_ = nullptr;
   failed_ = false;
+  observer_ = nullptr;
   std::string kept = output_ ? KeepPartialLocked() : std::string();
   output_ = false;
   return kept;
@@ -272,6 +282,11 @@ std::string JobFile::Error() const {
 std::string JobFile::Committed() const {
   std::lock_guard lock(mutex_);
   return committed_;
+}
+
+void JobFile::SetObserver(JobFileObserver* observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = observer;
 }
 
 }  // namespace ostrel

@@ -7,6 +7,13 @@
 
 namespace ostrel {
 
+// Sees every block a job's file takes, after it was written (the dump report's digests).
+class JobFileObserver {
+ public:
+  virtual ~JobFileObserver() = default;
+  virtual void Written(const uint8_t* data, size_t size) = 0;
+};
+
 // A dialog's open-file slot: the one file its running job writes or reads. The job
 // opens it; the dialog's finish handling closes it (or the job at its normal end).
 // Every byte or block moved is a stop point. A failed write, flush or close is a
@@ -57,6 +64,10 @@ class JobFile {
   // Abandons what is open and forgets both records (a new job starts).
   void Forget();
 
+  // Shows every byte written from now on to `observer` (nullptr: to nobody). Open,
+  // Close and Abandon drop it.
+  void SetObserver(JobFileObserver* observer);
+
  private:
   std::string KeepPartialLocked();
 
@@ -70,6 +81,7 @@ class JobFile {
   std::string error_;
   std::string committed_;
   std::string partial_;
+  JobFileObserver* observer_ = nullptr;
 };
 
 // The file a path names for writing: symlinks followed (relative ones from the

@@ -7,7 +7,7 @@ const DialogTemplate& PreferencesTemplate() {
       IDD_PREFERENCES,
       "Ostrel Preferences",
       143,
-      107,
+      139,
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
@@ -23,6 +23,10 @@ const DialogTemplate& PreferencesTemplate() {
           {IDC_PREFERENCES_HELP, ControlKind::PushButton, "Help", 92, 46, 44, 14},
           {1, ControlKind::PushButton, "Accept", 92, 62, 44, 14, kDefault},
           {2, ControlKind::PushButton, "Cancel", 92, 78, 44, 14},
+          // Below the original layout: where the DAT files are (empty: the default folder).
+          {IDC_STATIC, ControlKind::GroupBox, "DAT Files:", 7, 109, 129, 26, kGroup},
+          {IDC_DAT_PATH, ControlKind::Edit, "", 14, 120, 96, 12},
+          {IDC_DAT_BROWSE, ControlKind::PushButton, "...", 113, 120, 18, 12},
       }};
   return tpl;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "snes/SnesAnalyze.h"
@@ -41,6 +42,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   const uint32_t chunks = (romBytes + kSnesChunkBytes - 1) / kSnesChunkBytes;
 
   SnesSetCommandBits(kSnesReadRom);
+  DumpWatch watch(image);
   uint32_t sum = 0;
   for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
     dialog.AppendToPane(status, Format("Reading chunk %ld\r\n", static_cast<long>(chunk)));
@@ -55,6 +57,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
     dialog.AppendToPane(status, "\r\n");
   }
   if (!image.Close()) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+  AppendDumpReport(dialog, status, watch, DumpKind::Rom);
 
   const unsigned expected = SnesHeaderChecksum();
   const unsigned got = sum & 0xFFFF;

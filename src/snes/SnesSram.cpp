@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/SramBackup.h"
@@ -148,6 +149,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
     case Range::Ok: break;
   }
   SnesSetCommandBits(SramReadCommand());
+  DumpWatch watch(file);
   dialog.AppendToPane(kStatus, "Reading SRAM\r\n");
   std::vector<uint8_t> first(bytes);
   if (!ForEachSramAddress(dialog, bytes, [&](uint32_t offset, uint32_t address) {
@@ -164,6 +166,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
     return false;
   }
   if (!file.Close()) return SramFileFailure(dialog, kSnesCreateFailure);
+  AppendDumpReport(dialog, kStatus, watch, DumpKind::StaticRam);
   return true;
 }
 

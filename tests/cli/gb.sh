@@ -50,7 +50,8 @@ grep -qx 'Unexpected End Of File!' <<<"$out" || fail "end-of-file line"
 grep -q 'Ostrel Gameboy Static RAM File Error!' "$tmp/err" || fail "the read failure box"
 
 echo stale >none.grm
-"$cli" --simulate gb:demo:rom gb sram-save none.grm </dev/null >/dev/null 2>&1 && fail "replaced without --overwrite"
+"$cli" --simulate gb:demo:rom gb sram-save none.grm </dev/null >/dev/null 2>&1
+[ $? -eq 4 ] || fail "a declined overwrite exits with status 4"
 [ "$(cat none.grm)" = stale ] || fail "the refused save left the file as it was"
 out=$("$cli" --simulate gb:demo:rom --overwrite gb sram-save none.grm) || fail "no save RAM still finishes"
 grep -qx 'No save-RAM!' <<<"$out" || fail "no-save-RAM line"

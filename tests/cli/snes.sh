@@ -77,7 +77,8 @@ grep -q "Writing 0x00's" <<<"$out" && fail "the test stops at the first mismatch
 
 echo stale >none.srm
 # An existing file is replaced only with --overwrite (or a Yes typed on a terminal).
-"$cli" --simulate snes:demo,ram=0 --yes snes sram-save none.srm </dev/null >out 2>err && fail "replaced without --overwrite"
+"$cli" --simulate snes:demo,ram=0 --yes snes sram-save none.srm </dev/null >out 2>err
+[ $? -eq 4 ] || fail "a declined overwrite exits with status 4, not replaced"
 [ "$(cat none.srm)" = stale ] || fail "the refused save left the file as it was"
 grep -q 'pass --overwrite' err || fail "the refusal says how to replace it"
 out=$("$cli" --simulate snes:demo,ram=0 --overwrite snes sram-save none.srm) || fail "no save RAM still finishes"

@@ -31,6 +31,8 @@ class FakeHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  // Appends that run a test's hook can end the run or fail: those are synchronous.
+  bool AppendsMayBeQueued() const override { return !onAppend; }
 
   // Test side.
   std::string Pane(int id) const;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
 #include "gameboy/GbAnalysis.h"
 #include "gameboy/GbControls.h"
@@ -89,8 +90,7 @@ TEST_F(GbDumpTest, StatusLinesOfATwoBankDump) {
                 dots +
                 "\r\n"
                 "Reading bank 1\r\n" +
-                dots +
-                "\r\n"
+                dots + "\r\n" + testing::DumpReportOf(testing::ReadFileBytes("small.gb"), DumpKind::Rom) +
                 "Checksum OK!\r\n"
                 "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   // The file-name rule completed the name in the field.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
 #include "ops/TimeText.h"
@@ -95,8 +96,9 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("small.smc"));
   OperationHarness run(host, SnesFamily());
   ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
-  EXPECT_EQ(host.Pane(kStatus),
-            kStarted + "Reading chunk 0\r\n" + std::string(64, '.') + "\r\nChecksum OK!\r\n" + kFinished);
+  EXPECT_EQ(host.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + std::string(64, '.') + "\r\n" +
+                                   testing::DumpReportOf(bench.Cartridge().Rom(), DumpKind::Rom) +
+                                   "Checksum OK!\r\n" + kFinished);
 }
 
 TEST_F(SnesDumpTest, CopierHeaderImageDumpsWithoutTheHeader) {
