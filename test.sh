@@ -13,9 +13,10 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Settings written by tests go to a scratch home, never the user's own.
 export XDG_CONFIG_HOME="$(mktemp -d)"
-trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
-# ...and the default DAT folder is an empty one there, whatever the user keeps.
-export XDG_DATA_HOME="$XDG_CONFIG_HOME/data"
+# Battery-RAM backups made by tests go to a scratch data folder, too, and the
+# default DAT folder is an empty one there, whatever the user keeps.
+export XDG_DATA_HOME="$(mktemp -d)"
+trap 'rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"' EXIT
 
 echo "== ASan + UBSan build =="
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

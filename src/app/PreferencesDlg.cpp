@@ -50,6 +50,7 @@ bool CPreferencesDlg::OnInitDialog() {
   addressIndex = s.CardAddress.load();
   delay = s.PulsateDelay.load();
   warnings = s.Warnings.load();
+  backups = s.Backups.load();
   datPath = s.DatPath();
   if (auto* edit = ControlAs<QLineEdit>(IDC_DAT_PATH))
     edit->setPlaceholderText(QString::fromStdString(DefaultDatFolder()));
@@ -67,6 +68,7 @@ void CPreferencesDlg::ShowFields() {
     box->setTristate(warnings == 2);
     box->setCheckState(warnings == 1 ? Qt::Checked : warnings == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
   }
+  Check(IDC_BACKUP_SRAM, backups != 0);
 }
 
 void CPreferencesDlg::OnOK() {
@@ -92,10 +94,12 @@ void CPreferencesDlg::OnOK() {
   if (auto* box = ControlAs<QCheckBox>(IDC_ENABLE_WARNINGS)) {
     warnings = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
   }
+  backups = Checked(IDC_BACKUP_SRAM) ? 1 : 0;
   Settings& s = TheSettings();
   if (addressIndex == 0 || addressIndex == 1) s.CardAddress = addressIndex;
   s.PulsateDelay = delay;
   s.Warnings = warnings;
+  s.Backups = backups;
   s.SetDatPath(datPath);
   SaveSettings();
   EndDialog(IDOK);

@@ -19,6 +19,7 @@ class CPreferencesDlg : public CDialog {
   int32_t delay = 0;
   int32_t addressIndex = -1;
   int32_t warnings = 0;
+  int32_t backups = 0;
   std::string datPath;  // empty: the default folder
 
  protected:

@@ -15,10 +15,11 @@ namespace ostrel::cli {
 // The terminal's stand-in for a dialog: pane text goes to stdout as it arrives
 // ("\r\n" printed as line ends), message boxes go to stderr, control texts come
 // from the command's options. Warning boxes are answered Yes with --yes, by a
-// typed answer on a terminal, and No otherwise.
+// typed answer on a terminal, and No otherwise; the question whether to replace
+// an existing file likewise, but with --overwrite (--yes does not answer it).
 class CliHost final : public OperationHost {
  public:
-  explicit CliHost(bool yes) : yes_(yes) {}
+  explicit CliHost(bool yes, bool overwrite = false) : yes_(yes), overwrite_(overwrite) {}
   void AppendToPane(int pane, std::string_view text) override;
   std::string ControlText(int id) override;
   bool IsChecked(int id) override;
@@ -36,10 +37,16 @@ class CliHost final : public OperationHost {
   bool Yes() const { return yes_; }
   // The stop flag of the last WM_OPERATION_FINISHED.
   bool LastStopped() const { return lastStopped_; }
+  // Whether a replace question was answered No since the last ClearDeclined (the
+  // overwrite guard refused the job's output file).
+  bool ReplaceDeclined() const { return replaceDeclined_; }
+  void ClearDeclined() { replaceDeclined_ = false; }
 
  private:
   bool yes_;
+  bool overwrite_;  // replace existing output files without asking
   bool lastStopped_ = false;
+  bool replaceDeclined_ = false;
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;
   BackgroundOperation* op_ = nullptr;
@@ -64,7 +71,7 @@ class CliContext {
   QueueDispatcher& Ui() { return ui_; }
   // Runs `job` as operation `code` of `family` on a worker, exactly as a dialog
   // would (header lines, stop path), with Ctrl-C as Stop. Returns the exit
-  // status: 0 finished, 1 terminated.
+  // status: 0 finished, 1 terminated, 4 refused by the overwrite guard.
   int RunOperation(const OperationFamily& family, int code, const Job& job);
   // A job that a dialog runs on its UI thread (single reads and writes, checksums).
   // Returns 0.

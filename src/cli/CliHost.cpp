@@ -57,8 +57,9 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
     std::cerr.flush();
     return BoxAnswer::Ok;
   }
-  if (yes_) {
-    std::cerr << "Yes (--yes)\n";
+  const bool replace = kind == BoxKind::Replace;
+  if (replace ? overwrite_ : yes_) {
+    std::cerr << (replace ? "Yes (--overwrite)\n" : "Yes (--yes)\n");
     return BoxAnswer::Yes;
   }
   if (isatty(STDIN_FILENO)) {
@@ -66,9 +67,12 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
     std::string answer;
     if (std::getline(std::cin, answer) && !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y'))
       return BoxAnswer::Yes;
+    if (replace) replaceDeclined_ = true;
     return BoxAnswer::No;
   }
-  std::cerr << "No (not a terminal; pass --yes to answer Yes)\n";
+  std::cerr << (replace ? "No (not a terminal; pass --overwrite to replace it)\n"
+                        : "No (not a terminal; pass --yes to answer Yes)\n");
+  if (replace) replaceDeclined_ = true;
   return BoxAnswer::No;
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,7 +51,12 @@ class StreamTraceBus final : public PortBus {
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrel-cli [--simulate PRESET] [--card-address 0|1] [--pulsate-delay MS]\n"
-               "                  [--trace FILE] [--yes] [--dat FILE|DIR] COMMAND [ARGS...]\n\ncommands:\n");
+               "                  [--trace FILE] [--yes] [--dat FILE|DIR] [--overwrite] [--no-backup]\n"
+               "                  COMMAND [ARGS...]\n\n"
+               "  --overwrite   replace an existing output file without asking (otherwise it is\n"
+               "                replaced only after a Yes typed on a terminal)\n"
+               "  --no-backup   no backup of the battery RAM before a restore, clear or test\n"
+               "                (backups go to $XDG_DATA_HOME/ostrel/backups)\n\ncommands:\n");
   auto commands = CliCommands();
   for (const auto& c : commands) std::fprintf(to, "%s\n", c.usage.c_str());
   std::fprintf(to,
@@ -88,6 +93,7 @@ int UsageError(const std::string& message) {
 int CliContext::RunOperation(const OperationFamily& family, int code, const Job& job) {
   BackgroundOperation op(host_, ui_, family);
   host_.Route(&op);
+  host_.ClearDeclined();
   gInterrupted = 0;
   if (op.StartOrStop(code, job)) {
     while (op.AnyRunning()) {
@@ -99,8 +105,11 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
     }
     op.JoinFinished();
   }
+  if (const std::string written = op.File().Committed(); !written.empty())
+    std::printf("Written: %s\n", std::filesystem::absolute(written).lexically_normal().c_str());
   ui_.RunPending();
   host_.Route(nullptr);
+  if (host_.ReplaceDeclined()) return kExitFailed;  // refused by the overwrite guard
   return host_.LastStopped() ? kExitTerminated : kExitFinished;
 }
 
@@ -112,7 +121,7 @@ int CliContext::RunOnUiThread(const std::function<void(OperationHost&)>& fn) {
 int Main(int argc, char** argv) {
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
-  bool simulated = false, yes = false;
+  bool simulated = false, yes = false, overwrite = false, noBackup = false;
   std::optional<std::string> dat;  // the DAT files dumps are matched against
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -137,6 +146,10 @@ int Main(int argc, char** argv) {
       if (!value(dat.emplace())) return UsageError("--dat needs a DAT file or a folder of them");
     } else if (a == "--yes") {
       yes = true;
+    } else if (a == "--overwrite") {
+      overwrite = true;
+    } else if (a == "--no-backup") {
+      noBackup = true;
     } else {
       rest.push_back(a);
     }
@@ -156,6 +169,7 @@ int Main(int argc, char** argv) {
       return UsageError("--pulsate-delay takes milliseconds from 0");
     TheSettings().PulsateDelay = static_cast<int32_t>(v);
   }
+  if (noBackup) TheSettings().Backups = 0;
   if (dat) {
     std::error_code ec;
     if (dat->empty() || !ValidDatPath(*dat) || !std::filesystem::exists(*dat, ec))
@@ -208,7 +222,7 @@ int Main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   QueueDispatcher ui;
-  CliHost host(yes);
+  CliHost host(yes, overwrite);
   CliContext ctx(host, ui);
   std::vector<std::string> args(rest.begin() + 1, rest.end());
   int status = command.run(ctx, args);

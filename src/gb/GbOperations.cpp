@@ -47,7 +47,15 @@ struct FileUse {
 // false after the failure box.
 bool OpenJobFile(JobContext& ctx, const FileUse& use) {
   const std::string name = EnsureExtension(ctx.host, use.field, use.extension);
-  if (ctx.file.Open(name, use.mode)) return true;
+  if (use.mode[0] == 'w') {
+    switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_GB_STATUS)) {
+      case OutputOpen::Opened: return true;
+      case OutputOpen::Declined: return false;
+      case OutputOpen::Failed: break;
+    }
+  } else if (ctx.file.Open(name, use.mode)) {
+    return true;
+  }
   GbFileErrorBox(ctx.host, use.failure, name, kGbFileErrorCaption);
   return false;
 }

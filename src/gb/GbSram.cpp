@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "core/Settings.h"
+#include "gb/GbAnalysis.h"
 #include "gb/GbBus.h"
 #include "gb/GbControls.h"
 #include "gb/GbDump.h"
 #include "gb/GbOperations.h"
 #include "ops/DumpReport.h"
 #include "ops/Format.h"
+#include "ops/SramBackup.h"
 
 namespace ostrel {
 
@@ -83,6 +86,70 @@ void OpenBank(OperationHost& dialog, const SramOperation& op, const GbSramLayout
   if (layout.selectBanks) GbSelectBank(bank, GbBankKind::RamBank);
 }
 
+// One bank's window, read once without progress dots (the RAM enabled and the
+// bank already selected).
+std::vector<uint8_t> ReadWindow(const GbSramLayout& layout) {
+  std::vector<uint8_t> window(static_cast<size_t>(layout.windowSize));
+  for (int i = 0; i < layout.windowSize; ++i) window[i] = static_cast<uint8_t>(GbReadRamByte(layout.start + i));
+  return window;
+}
+
+// The first index where two reads differ in the cells' data bits, or the size.
+size_t FirstDifference(const GbSramLayout& layout, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t i = 0;
+  while (i < a.size() && ((a[i] ^ b[i]) & layout.dataMask) == 0) ++i;
+  return i;
+}
+
+// Reads a bank's window back after it was written; a cell that did not take ends
+// the operation with its address.
+bool WindowReadsBack(OperationHost& dialog, const GbSramLayout& layout, const std::vector<uint8_t>& wanted) {
+  const std::vector<uint8_t> got = ReadWindow(layout);
+  const size_t bad = FirstDifference(layout, wanted, got);
+  if (bad == wanted.size()) return true;
+  Status(dialog, Format("\r\nError at address 0x%04X: wrote 0x%02X, read back 0x%02X\r\n",
+                        layout.start + static_cast<int>(bad), wanted[bad], got[bad]));
+  return false;
+}
+
+// Every bank of the RAM in file order, read once.
+std::vector<uint8_t> ReadWholeRam(const GbSramLayout& layout) {
+  std::vector<uint8_t> ram;
+  WithRamEnabled(layout, [&] {
+    for (int bank = 0; bank < layout.banks; ++bank) {
+      if (layout.selectBanks) GbSelectBank(bank, GbBankKind::RamBank);
+      const std::vector<uint8_t> window = ReadWindow(layout);
+      ram.insert(ram.end(), window.begin(), window.end());
+    }
+    return true;
+  });
+  return ram;
+}
+
+// Before the RAM is overwritten: read it twice, and only when both reads agree keep
+// it as a backup file. False (nothing may be written) when either step failed.
+bool BackUpRam(OperationHost& dialog, const GbSramLayout& layout) {
+  if (!TheSettings().Backups.load() || layout.TotalSize() == 0) return true;
+  const std::vector<uint8_t> first = ReadWholeRam(layout);
+  const std::vector<uint8_t> second = ReadWholeRam(layout);
+  if (const size_t bad = FirstDifference(layout, first, second); bad != first.size()) {
+    const int window = layout.windowSize;
+    Status(dialog, Format("The Static RAM read differently twice at address 0x%04X of bank %d (0x%02X, then "
+                          "0x%02X): it cannot be backed up, so nothing was done.\r\n",
+                          layout.start + static_cast<int>(bad) % window, static_cast<int>(bad) / window,
+                          first[bad], second[bad]));
+    return false;
+  }
+  std::string error;
+  const std::string path = WriteSramBackup("gb", GbGameName(), "grm", first, error);
+  if (path.empty()) {
+    Status(dialog, Format("The Static RAM could not be backed up (%s), so nothing was done.\r\n", error.c_str()));
+    return false;
+  }
+  Status(dialog, Format("Static RAM backed up to \"%s\"\r\n", path.c_str()));
+  return true;
+}
+
 bool SramWriteFailure(OperationHost& dialog) {
   GbFileErrorBox(dialog, kGbCreateFailure, dialog.ControlText(IDC_GB_SRAM_FILE), kGbSramFileErrorCaption);
   return false;
@@ -123,18 +190,32 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
   const std::optional<GbSramLayout> layout = Begin(dialog, kSave, finished);
   DumpWatch watch(file);
   if (layout) {
+    bool writeFailed = false;
     const bool read = WithRamEnabled(*layout, [&] {
       for (int bank = 0; bank < layout->banks; ++bank) {
         OpenBank(dialog, kSave, *layout, bank);
+        std::vector<uint8_t> first;
         for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
           DotIfDue(dialog, address);
-          if (!file.WriteByte(static_cast<uint8_t>(GbReadRamByte(address)))) return false;
+          first.push_back(static_cast<uint8_t>(GbReadRamByte(address)));
+          if (!file.WriteByte(first.back())) {
+            writeFailed = true;
+            return false;
+          }
         }
         Status(dialog, "\r\n");
+        // A second read must agree cell for cell before the file counts as a save.
+        const std::vector<uint8_t> second = ReadWindow(*layout);
+        if (const size_t bad = FirstDifference(*layout, first, second); bad != first.size()) {
+          Status(dialog, Format("Error at address 0x%04X of bank %d: read 0x%02X, then 0x%02X\r\n",
+                                layout->start + static_cast<int>(bad), bank, first[bad], second[bad]));
+          return false;
+        }
       }
       return true;
     });
-    if (!read) return SramWriteFailure(dialog);
+    if (writeFailed) return SramWriteFailure(dialog);
+    if (!read) return false;
   } else if (!finished) {
     return false;
   }
@@ -148,6 +229,7 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kRestore, finished);
   if (!layout) return finished;
+  if (!BackUpRam(dialog, *layout)) return false;
   // The whole image is read before the first write: a short file leaves the
   // cartridge's save untouched instead of half overwritten.
   std::vector<uint8_t> image(static_cast<size_t>(layout->TotalSize()));
@@ -160,11 +242,15 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
   return WithRamEnabled(*layout, [&] {
     for (int bank = 0; bank < layout->banks; ++bank) {
       OpenBank(dialog, kRestore, *layout, bank);
+      const size_t first = next;
       for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
         DotIfDue(dialog, address);
         GbWriteRamByte(image[next++], address);
       }
       Status(dialog, "\r\n");
+      const std::vector<uint8_t> wanted(image.begin() + static_cast<std::ptrdiff_t>(first),
+                                        image.begin() + static_cast<std::ptrdiff_t>(next));
+      if (!WindowReadsBack(dialog, *layout, wanted)) return false;
     }
     return true;
   });
@@ -174,6 +260,7 @@ bool GbClearSram(OperationHost& dialog) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kClear, finished);
   if (!layout) return finished;
+  if (!BackUpRam(dialog, *layout)) return false;
   return WithRamEnabled(*layout, [&] {
     for (int bank = 0; bank < layout->banks; ++bank) {
       OpenBank(dialog, kClear, *layout, bank);
@@ -182,6 +269,8 @@ bool GbClearSram(OperationHost& dialog) {
         GbWriteRamByte(0x00, address);
       }
       Status(dialog, "\r\n");
+      if (!WindowReadsBack(dialog, *layout, std::vector<uint8_t>(static_cast<size_t>(layout->windowSize), 0x00)))
+        return false;
     }
     return true;
   });
@@ -191,6 +280,7 @@ bool GbTestSram(OperationHost& dialog) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kTest, finished);
   if (!layout) return finished;
+  if (!BackUpRam(dialog, *layout)) return false;
   const int end = layout->start + layout->windowSize;
   const bool passed = WithRamEnabled(*layout, [&] {
     for (int bank = 0; bank < layout->banks; ++bank) {

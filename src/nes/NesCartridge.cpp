@@ -115,9 +115,12 @@ bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {
 
 bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   std::string name = EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes");
-  if (!ctx.file.Open(name, "wb")) {
-    ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesFileErrorCaption, BoxKind::Error);
-    return false;
+  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_NES_STATUS)) {
+    case OutputOpen::Opened: break;
+    case OutputOpen::Declined: return false;
+    case OutputOpen::Failed:
+      ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesFileErrorCaption, BoxKind::Error);
+      return false;
   }
   NesReader reader{ctx.host, verifyLevel, kNesSaving};
   NesCartridgeInfo info;

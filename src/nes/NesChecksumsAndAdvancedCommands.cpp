@@ -89,9 +89,12 @@ namespace {
 
 bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvancedRequest& r) {
   std::string completed = EnsureExtension(ctx.host, IDC_ADV_FILENAME, "bnk");
-  if (!ctx.file.Open(completed, "wb")) {
-    ctx.host.MessageBox(Format(kNesFileErrorText, completed.c_str()), kNesFileErrorCaption, BoxKind::Error);
-    return false;
+  switch (OpenOutputFile(ctx.host, ctx.file, completed, IDC_NES_STATUS)) {
+    case OutputOpen::Opened: break;
+    case OutputOpen::Declined: return false;
+    case OutputOpen::Failed:
+      ctx.host.MessageBox(Format(kNesFileErrorText, completed.c_str()), kNesFileErrorCaption, BoxKind::Error);
+      return false;
   }
   std::string name = ctx.host.ControlText(IDC_ADV_FILENAME);
   ctx.host.AppendToPane(IDC_NES_STATUS, Format("Saving %dkb of %s memory to \"%s\" .", r.length,

@@ -76,7 +76,7 @@ BackgroundOperation::BackgroundOperation(OperationHost& dialog, UiDispatcher& ui
 
 BackgroundOperation::~BackgroundOperation() {
   StopWorker();
-  file_.Close();
+  file_.Abandon();
 }
 
 bool BackgroundOperation::IsRunning(int code) const {
@@ -148,7 +148,7 @@ void BackgroundOperation::HandleStarted(int code) {
   if (family_.IsFixed()) running_[0] = true;
   if (hooks_.updateButtons) hooks_.updateButtons();
   for (int pane : family_.panesEmptied) dialog_.SetControlText(pane, "");
-  file_.Close();
+  file_.Forget();
   dialog_.AppendToPane(family_.headerPane, family_.StartedLine(code, TimeText()));
   if (hooks_.started) hooks_.started(code);
 }
@@ -165,7 +165,17 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
   // when every append waited for the UI thread: they land before the terminated line.
   if (stopped && run_ && run_->host && (run_->ended.load() || !run_->thread.joinable()))
     run_->host->DeliverQueued();
-  file_.Close();
+  // Only a finished job's output takes its target's place; a stopped or failed one
+  // leaves the target alone and keeps what it wrote beside it.
+  if (stopped) {
+    file_.Abandon();
+  } else if (!file_.Close()) {
+    dialog_.MessageBox(Format("An error occurred while writing the file!\n\n%s", file_.Error().c_str()),
+                       "Ostrel File Error!", BoxKind::Error);
+    stopped = true;
+  }
+  if (const std::string partial = file_.Partial(); !partial.empty())
+    dialog_.AppendToPane(family_.headerPane, Format("\r\nWhat was read so far is kept in \"%s\".\r\n", partial.c_str()));
   dialog_.AppendToPane(family_.headerPane, stopped ? family_.TerminatedLine(code, TimeText())
                                                    : family_.FinishedLine(code, TimeText()));
   if (hooks_.finished) hooks_.finished(stopped, code);

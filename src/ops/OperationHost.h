@@ -7,6 +7,7 @@ namespace ostrel {
 enum class BoxKind {
   Warning,  // Yes / No with the warning icon
   Error,    // OK with the error icon
+  Replace,  // Yes / No with the warning icon: may an existing file be replaced?
 };
 
 enum class BoxAnswer { Yes, No, Ok };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "card/Registers.h"
+#include "ops/JobFile.h"
 
 namespace ostrel::sim {
 
@@ -106,19 +107,11 @@ bool GbExtension::Persist(std::string& error) {
   std::lock_guard lock(mutex_);
   if (!cartridge_ || savePath_.empty() || !cartridge_->HasBattery()) return true;
   const std::vector<uint8_t> image = cartridge_->RamImage();
-  // Written beside the old save and renamed over it, so a failed write never
-  // leaves a half save file behind.
-  const std::string fresh = savePath_ + ".new";
-  std::FILE* file = std::fopen(fresh.c_str(), "wb");
-  if (!file) {
-    error = fresh + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(fresh.c_str(), savePath_.c_str()) != 0) {
-    std::remove(fresh.c_str());
-    error = savePath_ + ": the battery RAM could not be written";
+  // Written beside the old save and renamed over it (through a symlink, keeping the
+  // mode), so a failed write never leaves a half save file behind.
+  std::string why;
+  if (!WriteFileReplacing(savePath_, image.data(), image.size(), why)) {
+    error = savePath_ + ": the battery RAM could not be written (" + why + ")";
     return false;
   }
   return true;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ops/JobFile.h"
+
 namespace ostrel::sim {
 
 uint8_t SnesBatteryRam::Apply(size_t offset, uint8_t value) const {
@@ -47,19 +49,11 @@ bool SnesBatteryRam::Load(const std::string& path, std::string& error) {
 
 bool SnesBatteryRam::Persist(std::string& error) const {
   if (savePath_.empty() || bytes_.empty()) return true;
-  // Written beside the old save and renamed over it, so a failed write leaves the
-  // old save whole instead of a half-written one.
-  const std::string fresh = savePath_ + ".new";
-  std::FILE* f = std::fopen(fresh.c_str(), "wb");
-  if (!f) {
-    error = "cannot write save file " + fresh + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool wrote = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed || std::rename(fresh.c_str(), savePath_.c_str()) != 0) {
-    std::remove(fresh.c_str());
-    error = "cannot write save file " + savePath_;
+  // Written beside the old save and renamed over it (through a symlink, keeping the
+  // mode), so a failed write leaves the old save whole instead of a half-written one.
+  std::string why;
+  if (!WriteFileReplacing(savePath_, bytes_.data(), bytes_.size(), why)) {
+    error = "cannot write save file " + savePath_ + ": " + why;
     return false;
   }
   return true;

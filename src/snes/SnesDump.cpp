@@ -72,7 +72,11 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
 
 bool SnesSaveJob(JobContext& ctx) {
   const std::string name = EnsureExtension(ctx.host, IDC_SNES_IMAGE_FILE, "smc");
-  if (!ctx.file.Open(name, "wb")) return CreateFailure(ctx.host, name);
+  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_SNES_STATUS)) {
+    case OutputOpen::Opened: break;
+    case OutputOpen::Declined: return false;
+    case OutputOpen::Failed: return CreateFailure(ctx.host, name);
+  }
   return SnesDumpRom(ctx.host, ctx.file);
 }
 

@@ -16,10 +16,11 @@ BoxAnswer QtMessageBox(QWidget* owner, const std::string& text, const std::strin
   box.setText(QString::fromStdString(text));
   box.setTextFormat(Qt::PlainText);
   if (owner) box.setWindowModality(Qt::WindowModal);
-  if (kind == BoxKind::Warning) {
+  if (kind == BoxKind::Warning || kind == BoxKind::Replace) {
     box.setIcon(QMessageBox::Warning);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    // Enter alone must not replace a file.
+    box.setDefaultButton(kind == BoxKind::Replace ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
   }
   box.setIcon(QMessageBox::Critical);

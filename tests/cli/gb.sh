@@ -6,6 +6,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_CONFIG_HOME="$tmp/config"
+export XDG_DATA_HOME="$tmp/data"  # battery-RAM backups
 cd "$tmp" || exit 1
 
 out=$("$cli" --simulate gb:demo:mbc2 gb analyze) || fail "analyze exits 0"
@@ -49,7 +50,10 @@ grep -qx 'Unexpected End Of File!' <<<"$out" || fail "end-of-file line"
 grep -q 'Ostrel Gameboy Static RAM File Error!' "$tmp/err" || fail "the read failure box"
 
 echo stale >none.grm
-out=$("$cli" --simulate gb:demo:rom gb sram-save none.grm) || fail "no save RAM still finishes"
+"$cli" --simulate gb:demo:rom gb sram-save none.grm </dev/null >/dev/null 2>&1
+[ $? -eq 4 ] || fail "a declined overwrite exits with status 4"
+[ "$(cat none.grm)" = stale ] || fail "the refused save left the file as it was"
+out=$("$cli" --simulate gb:demo:rom --overwrite gb sram-save none.grm) || fail "no save RAM still finishes"
 grep -qx 'No save-RAM!' <<<"$out" || fail "no-save-RAM line"
 [ -s none.grm ] && fail "the file is emptied"
 

@@ -7,6 +7,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_CONFIG_HOME="$tmp/config"
+export XDG_DATA_HOME="$tmp/data"  # battery-RAM backups
 cd "$tmp" || exit 1
 
 out=$("$cli" --simulate snes:demo:hirom,rom=256,ram=2 snes analyze) || fail "analyze exits 0"
@@ -75,7 +76,13 @@ grep -qx 'Error at address 0x700010' <<<"$out" || fail "the bad cell's address"
 grep -q "Writing 0x00's" <<<"$out" && fail "the test stops at the first mismatch"
 
 echo stale >none.srm
-out=$("$cli" --simulate snes:demo,ram=0 snes sram-save none.srm) || fail "no save RAM still finishes"
+# An existing file is replaced only with --overwrite (or a Yes typed on a terminal).
+"$cli" --simulate snes:demo,ram=0 --yes snes sram-save none.srm </dev/null >out 2>err
+[ $? -eq 4 ] || fail "a declined overwrite exits with status 4, not replaced"
+[ "$(cat none.srm)" = stale ] || fail "the refused save left the file as it was"
+grep -q 'pass --overwrite' err || fail "the refusal says how to replace it"
+out=$("$cli" --simulate snes:demo,ram=0 --overwrite snes sram-save none.srm) || fail "no save RAM still finishes"
+grep -qx "Written: $PWD/none.srm" <<<"$out" || fail "the final path is printed"
 grep -qx 'No save-RAM' <<<"$out" || fail "no-save-RAM line"
 [ -s none.srm ] && fail "the file is emptied"
 out=$("$cli" --simulate snes:demo,ram=0 --yes snes sram-clear 2>/dev/null) || fail "clear without RAM finishes"
@@ -95,4 +102,17 @@ grep -qx 'Address Set To 00FFC0' <<<"$out" || fail "the address line, zero fille
 "$cli" --simulate snes:empty snes dump x 2>/dev/null; [ $? -eq 2 ] || fail "unknown operation"
 "$cli" --simulate snes:empty snes set-command-bit CS 2>/dev/null; [ $? -eq 2 ] || fail "unknown line"
 "$cli" --simulate snes:demo:midrom snes analyze 2>/dev/null; [ $? -eq 2 ] || fail "unknown demo board"
+# Backups before the RAM is overwritten: the file equals the RAM as it was.
+rm -rf "$tmp/data"
+"$cli" --simulate snes:demo,ram=8,save=kept.srm snes sram-save before-clear.srm >/dev/null || fail "save before clear"
+out=$("$cli" --simulate snes:demo,ram=8,save=kept.srm --yes snes sram-clear 2>/dev/null) || fail "clear with a backup"
+backup=$(sed -n 's/^Static RAM backed up to "\(.*\)"$/\1/p' <<<"$out")
+[ -n "$backup" ] || fail "the pane names the backup"
+case "$backup" in "$tmp/data/ostrel/backups/snes-OSTREL_DEMO_LOROM-"*.srm) ;; *) fail "backup name $backup" ;; esac
+cmp -s "$backup" before-clear.srm || fail "the backup equals the RAM before the clear"
+out=$("$cli" --simulate snes:demo,ram=8 --yes --no-backup snes sram-clear 2>/dev/null) || fail "clear without a backup"
+grep -q 'backed up' <<<"$out" && fail "--no-backup makes none"
+[ "$(ls "$tmp/data/ostrel/backups" | wc -l)" -eq 1 ] || fail "exactly one backup"
+"$cli" --help | grep -q -- '--overwrite' || fail "--help names --overwrite"
+"$cli" --help | grep -q -- '--no-backup' || fail "--help names --no-backup"
 echo "1 passed, 0 failed"

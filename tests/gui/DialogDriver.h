@@ -160,7 +160,7 @@ class ScriptedServices {
       if (onBox) onBox(boxes.back());
       if (boxAnswers.empty()) {
         if (failOnUnexpectedBox) ADD_FAILURE() << "unexpected box: " << caption << ": " << text;
-        return kind == BoxKind::Warning ? BoxAnswer::No : BoxAnswer::Ok;
+        return kind == BoxKind::Error ? BoxAnswer::Ok : BoxAnswer::No;
       }
       BoxAnswer a = boxAnswers.front();
       boxAnswers.pop_front();

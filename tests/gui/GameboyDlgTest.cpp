@@ -242,7 +242,8 @@ TEST_F(GameboyDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
     PressKey(d, Qt::Key_Escape);
   });
   EXPECT_EQ(result, IDCANCEL);
-  const auto part = ReadFileBytes("big.gb");
+  EXPECT_FALSE(std::filesystem::exists("big.gb"));  // a stopped dump takes no file's place
+  const auto part = ReadFileBytes("big.gb.partial");
   EXPECT_GE(part.size(), 0x4000u);
   EXPECT_LT(part.size(), 512u * 1024);
 }
@@ -285,10 +286,20 @@ TEST_F(GameboyDlgTest, StaticRamWarningsAndTheirAnswers) {
     EXPECT_TRUE(Status(d).ends_with("-------- Restoring Static RAM terminated at 12:00:00 --------\r\n\r\n"));
     EXPECT_EQ(ext->Cartridge()->RamImage(), std::vector<uint8_t>(8192, 0));
 
-    // Save Static RAM asks nothing.
+    // Save Static RAM asks only whether the typed name's existing file may be
+    // replaced: No keeps it, Yes replaces it.
+    services.boxAnswers = {BoxAnswer::No};
     Click(d, IDC_GB_SRAM_SAVE);
     ASSERT_TRUE(Finished(d, "Saving Static RAM"));
-    EXPECT_EQ(services.boxes.size(), 5u);
+    ASSERT_EQ(services.boxes.size(), 6u);
+    EXPECT_EQ(services.boxes[5].kind, BoxKind::Replace);
+    EXPECT_EQ(services.boxes[5].text, "\"short.grm\" already exists.\n\nDo you want to replace it?");
+    EXPECT_EQ(ReadFileBytes("short.grm"), std::vector<uint8_t>(10, 0x77));
+    EXPECT_TRUE(Status(d).ends_with("-------- Saving Static RAM terminated at 12:00:00 --------\r\n\r\n"));
+    services.boxAnswers = {BoxAnswer::Yes};
+    Click(d, IDC_GB_SRAM_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving Static RAM"));
+    EXPECT_EQ(services.boxes.size(), 7u);
     EXPECT_EQ(d.Text(IDC_GB_SRAM_FILE), "short.grm");
     Click(d, IDC_GB_MAIN_MENU);
   });
@@ -314,6 +325,31 @@ TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
     EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));  // cancelled: still empty
     Click(d, IDC_GB_MAIN_MENU);
   });
+}
+
+TEST_F(GameboyDlgTest, AChosenExistingFileIsReplacedOnlyAfterOneYes) {
+  QuietWarnings();
+  const std::vector<uint8_t> old(5, 0x42);
+  ASSERT_TRUE(WriteFileBytes("mine.gb", old));
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    services.fileAnswers = {std::string("mine.gb")};
+    Click(d, IDC_GB_IMAGE_BROWSE);
+    services.boxAnswers = {BoxAnswer::No};
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].kind, BoxKind::Replace);
+    EXPECT_EQ(ReadFileBytes("mine.gb"), old);
+    EXPECT_EQ(bench.trace.Size(), 0u);  // declined before any card access
+    services.boxAnswers = {BoxAnswer::Yes};
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    EXPECT_EQ(services.boxes.size(), 2u);
+    EXPECT_TRUE(Status(d).ends_with("-------- Saving finished at 12:00:00 --------\r\n"));
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+  EXPECT_EQ(ReadFileBytes("mine.gb").size(), 64u * 1024);
 }
 
 TEST_F(GameboyDlgTest, PreferencesOpensModallyAndChangesNothingElse) {

@@ -309,7 +309,7 @@ TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
       {[] { return std::make_unique<CMasterSystemDlg>(nullptr); }, 186, 95},
       {[] { return std::make_unique<CGenesisDlg>(nullptr); }, 186, 95},
       {[] { return std::make_unique<CGameGearDlg>(nullptr); }, 223, 118},
-      {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 125},
+      {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 139},
       {[] { return std::make_unique<CQuickTestDlg>(nullptr); }, 185, 241},
   };
   for (const Size& z : sizes) {
@@ -365,6 +365,22 @@ TEST_F(ShellTest, PreferencesAcceptAppliesAndStoresAllThree) {
   EXPECT_EQ(Stored("CardAddress").toInt(), 1);
   EXPECT_EQ(Stored("PulsateDelay").toInt(), 25);
   EXPECT_EQ(Stored("Warnings").toInt(), 0);
+}
+
+TEST_F(ShellTest, PreferencesTurnBackupsOffAndOn) {
+  ScriptedServices services;
+  TheSettings().Backups = 1;
+  for (int round = 0; round < 2; ++round) {
+    CPreferencesDlg dlg(nullptr);
+    RunModal(dlg, [&](CDialog& d) {
+      EXPECT_EQ(d.Text(IDC_BACKUP_SRAM), "Back Up Static RAM");
+      EXPECT_EQ(d.Checked(IDC_BACKUP_SRAM), round == 0);
+      Click(d, IDC_BACKUP_SRAM);
+      Click(d, 1);
+    });
+    EXPECT_EQ(TheSettings().Backups.load(), round == 0 ? 0 : 1);
+    EXPECT_EQ(Stored("Backups").toInt(), round == 0 ? 0 : 1);
+  }
 }
 
 TEST_F(ShellTest, PreferencesDatPathBrowseAcceptAndRefusal) {

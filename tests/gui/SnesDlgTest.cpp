@@ -181,7 +181,7 @@ TEST_F(SnesDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
     PressKey(d, Qt::Key_Escape);
   });
   EXPECT_EQ(result, IDCANCEL);
-  const auto part = ReadFileBytes("big.smc");
+  const auto part = ReadFileBytes("big.smc.partial");  // the stopped dump, beside its target
   EXPECT_GE(part.size(), 512u * 1024);
   EXPECT_LT(part.size(), 2048u * 1024);
 }

@@ -341,7 +341,7 @@ TEST(UiFramework, FilePromptProposesTheDefaultNameAndAppliesTheNameRule) {
   EXPECT_EQ(r.filterPattern, "*.nes");
   EXPECT_EQ(r.initialName, "nescart.nes");
   EXPECT_EQ(r.defaultSuffix, "nes");
-  EXPECT_TRUE(r.confirmReplace);
+  EXPECT_FALSE(r.confirmReplace);  // the job asks, once, when it starts
   EXPECT_EQ(dlg.Text(100), "/tmp/Dumps/zelda.nes");  // folders as typed
   // Cancel leaves the field as it was; the proposal is the field in lower case.
   dlg.SetText(100, "/tmp/Dumps/Game.NES");

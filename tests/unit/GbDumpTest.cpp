@@ -169,12 +169,19 @@ TEST_F(GbDumpTest, AFileThatCannotBeCreatedStopsBeforeAnyCartridgeAccess) {
 
 TEST_F(GbDumpTest, AFullDiskIsAWriteFailureNotAFinishedSave) {
   Plug(sim::GbDemoRom({0x00, 0x00, 0x00}));
-  // /dev/full takes the bytes into the stream's buffer and fails them when they
-  // reach it: at a buffer flush or at the final close.
-  std::filesystem::create_symlink("/dev/full", "full.gb");
-  EXPECT_FALSE(Save("full"));
-  ASSERT_EQ(host.Boxes().size(), 1u);
-  EXPECT_EQ(host.Boxes()[0].text,
+  // The disk fills up after a few kB: the bytes go into the stream's buffer and
+  // fail when they reach the disk, at a buffer flush or at the final close. The
+  // image already there stays as it was.
+  const std::vector<uint8_t> old(3000, 0x5A);
+  ASSERT_TRUE(testing::WriteFileBytes("full.gb", old));
+  {
+    testing::FullDisk full(8192);
+    EXPECT_FALSE(Save("full"));
+  }
+  EXPECT_EQ(testing::ReadFileBytes("full.gb"), old);
+  ASSERT_EQ(host.Boxes().size(), 2u);
+  EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);  // answered Yes
+  EXPECT_EQ(host.Boxes()[1].text,
             "An error occurred while creating \"full.gb\"!\n\nPlease correct the problem and try again.");
   EXPECT_EQ(Status().find("finished"), std::string::npos);
   EXPECT_EQ(Status().find("Checksum OK!"), std::string::npos);
@@ -195,6 +202,8 @@ TEST_F(GbDumpTest, StopDuringADumpLeavesTheBytesReadSoFar) {
   const std::vector<uint8_t> rom = sim::GbDemoRom({0x01, 0x02, 0x00});
   Plug(rom);
   host.SetText(IDC_GB_IMAGE_FILE, "part.gb");
+  const std::vector<uint8_t> old = {1, 2, 3};
+  ASSERT_TRUE(testing::WriteFileBytes("part.gb", old));
   OperationHarness run(host, GbOperationFamily());
   host.onAppend = [&](int, std::string_view text) {
     if (text == "Reading bank 3\r\n") run.PressStop(kGbSave);
@@ -203,11 +212,13 @@ TEST_F(GbDumpTest, StopDuringADumpLeavesTheBytesReadSoFar) {
   run.WaitForEnd();
   host.onAppend = nullptr;
   EXPECT_FALSE(run.File().IsOpen());
-  const std::vector<uint8_t> part = testing::ReadFileBytes("part.gb");
+  // The image that was there is untouched; what was read is beside it.
+  EXPECT_EQ(testing::ReadFileBytes("part.gb"), old);
+  const std::vector<uint8_t> part = testing::ReadFileBytes("part.gb.partial");
   ASSERT_EQ(part.size(), 3u * 0x4000);
   EXPECT_TRUE(std::equal(part.begin(), part.end(), rom.begin()));
-  EXPECT_TRUE(Status().ends_with(
-      "Reading bank 3\r\n\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+  EXPECT_TRUE(Status().ends_with("Reading bank 3\r\n\r\nWhat was read so far is kept in \"part.gb.partial\".\r\n"
+                                 "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "DumpReportSupport.h"
 #include "FakeHost.h"
+#include "core/Settings.h"
 #include "gb/GbAnalysis.h"
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
@@ -79,6 +80,7 @@ class GbSramTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
+  testing::ScratchDataHome dataHome;
   BenchFixture bench{"gb:empty"};
   FakeHost host;
 
@@ -179,6 +181,7 @@ TEST_F(GbSramTest, RestoreStatusLines) {
   std::vector<uint8_t> file(512, 0xF5);
   file.push_back(0x11);  // a longer file is fine; the surplus is ignored
   ASSERT_TRUE(testing::WriteFileBytes("long.grm", file));
+  TheSettings().Backups = 0;  // the restore's own lines (the backup's line is tested on its own)
   ASSERT_TRUE(Run(kGbRestoreSram, "LONG"));
   EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(512, 0xF5));
   EXPECT_TRUE(host.Pane(IDC_GB_STATISTICS).ends_with("RAM size: 256 B\r\n"));
@@ -210,8 +213,11 @@ TEST_F(GbSramTest, AShortFileLeavesTheRamUntouched) {
 
 TEST_F(GbSramTest, AFullDiskIsAWriteFailureOfTheStaticRamFile) {
   Plug(0x03, 1);  // 2 kB stay in the stream's buffer: only the final flush fails
-  std::filesystem::create_symlink("/dev/full", "full.grm");
-  EXPECT_FALSE(Run(kGbSaveSram, "full"));
+  {
+    testing::FullDisk full;
+    EXPECT_FALSE(Run(kGbSaveSram, "full"));
+  }
+  EXPECT_FALSE(std::filesystem::exists("full.grm"));
   ASSERT_EQ(host.Boxes().size(), 1u);
   EXPECT_EQ(host.Boxes()[0].text,
             "An error occurred while creating \"full.grm\"!\n\nPlease correct the problem and try again.");
@@ -242,6 +248,7 @@ TEST_F(GbSramTest, TheTestLeavesZerosAndSaysOk) {
 
 TEST_F(GbSramTest, Mbc2TestLinesUseFourBitPatterns) {
   Plug(0x06, 0);
+  TheSettings().Backups = 0;  // the test's own lines
   ASSERT_TRUE(Run(kGbTestSram));
   EXPECT_EQ(Status(),
             "-------- Testing started at 12:00:00 --------\r\n\r\n"
@@ -305,6 +312,7 @@ TEST_F(GbSramTest, ClearWritesZerosIntoEveryBank) {
   // Four banks, each its line, 32 dots and a line end; nothing after the last one.
   GbHeader.fill(0);
   Plug(0x03, 3);
+  TheSettings().Backups = 0;  // the clear's own lines
   ASSERT_TRUE(Run(kGbClearSram));
   std::string lines = "-------- Clearing started at 12:00:00 --------\r\n\r\n";
   for (int b = 0; b < 4; ++b)

@@ -247,8 +247,7 @@ TEST_F(NesBankSave, UnwritableAndFullFiles) {
       "An error occurred while creating \"no/such/Dir/x.bnk\"!\n\nPlease correct the problem and try again.");
   EXPECT_NE(adv.Pane(IDC_NES_STATUS).find("\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"),
             std::string::npos);
-  if (!std::filesystem::exists("/dev/full")) return;
-  std::filesystem::create_symlink("/dev/full", "full.bnk");
+  testing::FullDisk full;
   adv = FakeHost();
   SetAdvanced(adv, true, "0000", "00", "16");
   EXPECT_FALSE(Save(bench, "full.bnk"));
@@ -268,6 +267,8 @@ TEST_F(NesBankSave, StopLeavesAClosedPartialFile) {
   bench.Untraced();
   SetAdvanced(adv, true, "0000", "00", "32");
   adv.SetText(IDC_ADV_FILENAME, "part.bnk");
+  const std::vector<uint8_t> old(10, 0x42);
+  ASSERT_TRUE(testing::WriteFileBytes("part.bnk", old));
   NesAdvancedRequest r = NesAdvancedBegin(adv);
   OperationHarness harness(adv, BankSaveFamily(IDC_NES_STATUS));
   NesReader reader{nes, kVerifyNone, 2};
@@ -279,9 +280,12 @@ TEST_F(NesBankSave, StopLeavesAClosedPartialFile) {
       harness.Press(kNesBankSaving, [&](JobContext& ctx) { return NesBankSaveOperation(ctx, reader, r); }));
   harness.WaitForEnd();
   EXPECT_FALSE(harness.File().IsOpen());
-  EXPECT_EQ(testing::ReadFileBytes("part.bnk").size(), 39u * 256);
+  EXPECT_EQ(testing::ReadFileBytes("part.bnk"), old);
+  EXPECT_EQ(testing::ReadFileBytes("part.bnk.partial").size(), 39u * 256);
   std::string status = adv.Pane(IDC_NES_STATUS);
-  const std::string tail = "....\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n";
+  const std::string tail =
+      "....\r\nWhat was read so far is kept in \"part.bnk.partial\".\r\n"
+      "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n";
   EXPECT_EQ(status.substr(status.size() - tail.size()), tail);
 }
 

@@ -226,13 +226,16 @@ TEST_F(NesSave, FlakyBenchStopsVerifyWithTheSums) {
   std::string status = host.Pane(IDC_NES_STATUS);
   auto error = status.find("\r\n\r\nError while verifying:\r\n1st checksum = 0x");
   ASSERT_NE(error, std::string::npos) << status;
-  EXPECT_TRUE(EndsWith(status, Format("2nd checksum = 0x%06X\r\n\r\n\r\n-------- Saving terminated at "
+  EXPECT_TRUE(EndsWith(status, Format("2nd checksum = 0x%06X\r\n\r\nWhat was read so far is kept in "
+                                      "\"f.nes.partial\".\r\n\r\n\r\n-------- Saving terminated at "
                                       "12:00:00 --------\r\n\r\n",
                                       SecondSum(status))));
   EXPECT_EQ(status.find("Reading CHR"), std::string::npos);
   EXPECT_FALSE(harness.File().IsOpen());
-  // Header and the whole first bank are in the file.
-  EXPECT_EQ(testing::ReadFileBytes("f.nes").size(), 16u + 16384);
+  // Nothing is put in the image's place; header and the whole first bank are kept
+  // beside it.
+  EXPECT_FALSE(std::filesystem::exists("f.nes"));
+  EXPECT_EQ(testing::ReadFileBytes("f.nes.partial").size(), 16u + 16384);
 }
 
 TEST_F(NesSave, FlakyBenchStopsVerifyTwiceAtTheFirstDoubleReadThatDiffers) {
@@ -249,7 +252,9 @@ TEST_F(NesSave, FlakyBenchStopsVerifyTwiceAtTheFirstDoubleReadThatDiffers) {
   std::string status = host.Pane(IDC_NES_STATUS);
   auto error = status.find("\r\n\r\nError reading address 0x00");
   ASSERT_NE(error, std::string::npos) << status;
-  EXPECT_EQ(status.substr(error + 34), "\r\n\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+  EXPECT_EQ(status.substr(error + 34),
+            "\r\n\r\nWhat was read so far is kept in \"f2.nes.partial\".\r\n"
+            "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
   EXPECT_EQ(host.Events().back(), "finished 1 2");
 }
 
@@ -284,23 +289,23 @@ TEST_F(NesSave, UnwritablePathShowsTheCompletedNameAndTouchesNothing) {
             "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
 }
 
-// A name in the scratch directory that leads to /dev/full: every write fails.
-std::string FullDisk(const std::string& name) {
-  std::filesystem::create_symlink("/dev/full", name);
-  return name;
-}
-
 TEST_F(NesSave, FullDiskStopsWithTheWriteFailureBox) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   NesBench bench(sim::MakeNesDemo(0, 32, 8));
   bench.Untraced();
   testing::SetNesBoxes(host, 0);
-  std::string link = FullDisk("full.nes");
+  std::string link = "full.nes";
   host.SetText(IDC_NES_FILENAME, link);
+  const std::vector<uint8_t> old(64, 0x99);  // an earlier dump: it must survive the failure
+  ASSERT_TRUE(testing::WriteFileBytes(link, old));
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
-  ASSERT_EQ(host.Boxes().size(), 1u);
-  EXPECT_EQ(host.Boxes()[0].text, "An error occurred while creating \"" + link +
+  {
+    testing::FullDisk full;
+    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  }
+  EXPECT_EQ(testing::ReadFileBytes(link), old);
+  ASSERT_EQ(host.Boxes().size(), 2u);
+  EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);  // answered Yes
+  EXPECT_EQ(host.Boxes()[1].text, "An error occurred while creating \"" + link +
                                       "\"!\n\nPlease correct the problem and try again.");
   std::string status = host.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(EndsWith(status, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
@@ -309,16 +314,18 @@ TEST_F(NesSave, FullDiskStopsWithTheWriteFailureBox) {
 }
 
 TEST_F(NesSave, FailingFinalFlushIsAWriteFailure) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   NesBench bench;
   testing::SetNesBoxes(host, 0, kNesVideoRam);
   host.SetText(IDC_NES_PRG_BANKS, "0");  // only the 16 header bytes, all still in the buffer
   host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
   host.SetText(IDC_NES_CHR_BANKS, "0");
   host.SetText(IDC_NES_CHR_BANK_SIZE, " 8");
-  host.SetText(IDC_NES_FILENAME, FullDisk("tiny.nes"));
+  host.SetText(IDC_NES_FILENAME, "tiny.nes");
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  {
+    testing::FullDisk full;
+    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  }
   EXPECT_EQ(host.Boxes().size(), 1u);
   EXPECT_NE(host.Pane(IDC_NES_STATUS).find("Saving terminated"), std::string::npos);
 }
@@ -328,6 +335,8 @@ TEST_F(NesSave, StopMidSaveLeavesAClosedPartialFile) {
   bench.Untraced();
   testing::SetNesBoxes(host, 1);
   host.SetText(IDC_NES_FILENAME, "stop.nes");
+  const std::vector<uint8_t> old(100, 0xEE);  // an earlier dump under the same name
+  ASSERT_TRUE(testing::WriteFileBytes("stop.nes", old));
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
   bool pressed = false;
   host.onAppend = [&](int pane, std::string_view text) {
@@ -340,7 +349,8 @@ TEST_F(NesSave, StopMidSaveLeavesAClosedPartialFile) {
   harness.WaitForEnd();
   EXPECT_TRUE(pressed);
   EXPECT_FALSE(harness.File().IsOpen());
-  EXPECT_EQ(testing::ReadFileBytes("stop.nes").size(), 16u + 2 * 16384);
+  EXPECT_EQ(testing::ReadFileBytes("stop.nes"), old);
+  EXPECT_EQ(testing::ReadFileBytes("stop.nes.partial").size(), 16u + 2 * 16384);
   std::string status = host.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(EndsWith(status, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -125,7 +127,8 @@ TEST_F(BackgroundOperationTest, NothingHappensAfterStop) {
   const size_t accesses = bench.trace.Size();
   EXPECT_TRUE(EndsWith(pane, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
   EXPECT_FALSE(run.File().IsOpen());  // closed by the finish handling
-  const auto fileNow = testing::ReadFileBytes(path);
+  EXPECT_FALSE(std::filesystem::exists(path));  // a stopped job puts nothing in the target's place
+  const auto fileNow = testing::ReadFileBytes(path + ".partial");
   EXPECT_GT(fileNow.size(), 0u);
   for (size_t i = 0; i < fileNow.size(); ++i) ASSERT_EQ(fileNow[i], static_cast<uint8_t>(i));
 
@@ -134,7 +137,7 @@ TEST_F(BackgroundOperationTest, NothingHappensAfterStop) {
   run.WaitForEnd();
   EXPECT_EQ(host.Pane(kStatus), pane);
   EXPECT_EQ(bench.trace.Size(), accesses);
-  EXPECT_EQ(testing::ReadFileBytes(path), fileNow);
+  EXPECT_EQ(testing::ReadFileBytes(path + ".partial"), fileNow);
 }
 
 TEST_F(BackgroundOperationTest, JobsOwnStopRequestEndsItThere) {
@@ -423,14 +426,20 @@ TEST_F(BackgroundOperationTest, ChecksThatFailStartNothing) {
 }
 
 TEST(JobFile, FullDiskIsAWriteFailure) {
+  testing::TempDir dir;
+  const std::string path = dir.Path("full.bin");
+  const std::vector<uint8_t> old(50, 0x11);
+  ASSERT_TRUE(testing::WriteFileBytes(path, old));
   JobFile file;
-  ASSERT_TRUE(file.Open("/dev/full", "wb"));
+  testing::FullDisk full;
+  ASSERT_TRUE(file.Open(path, "wb"));
   std::vector<uint8_t> block(100, 0xAA);
   bool ok = true;
   for (int i = 0; i < 10 && ok; ++i) ok = file.Write(block.data(), block.size());
   // Buffered writes may all seem to succeed; the final flush must not.
   EXPECT_FALSE(ok && file.Close());
   EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(testing::ReadFileBytes(path), old);
 }
 
 TEST(JobFile, ReadsBackWhatWasWritten) {

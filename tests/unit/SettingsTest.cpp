@@ -62,6 +62,30 @@ TEST_F(SettingsStore, ValuesOutOfRangeOrUnreadableLoadAsDefaults) {
   EXPECT_EQ(TheSettings().Warnings, 1);
 }
 
+TEST_F(SettingsStore, BackupsAreOnUnlessTurnedOffAndTakeOnlyZeroOrOne) {
+  struct Case {
+    QVariant stored;
+    int32_t loaded;
+  };
+  const Case cases[] = {{QVariant(), 1}, {0, 0}, {1, 1}, {2, 1}, {-1, 1}, {"off", 1}};
+  for (const Case& c : cases) {
+    {
+      QSettings s = Store();
+      if (c.stored.isValid()) {
+        s.setValue("Preferences/Backups", c.stored);
+      } else {
+        s.remove("Preferences/Backups");
+      }
+    }
+    TheSettings().Backups = 7;
+    LoadSettings();
+    EXPECT_EQ(TheSettings().Backups, c.loaded) << c.stored.toString().toStdString();
+  }
+  TheSettings().Backups = 0;
+  SaveSettings();
+  EXPECT_EQ(Store().value("Preferences/Backups").toInt(), 0);
+}
+
 TEST_F(SettingsStore, WarningsKeepsAnyStoredNumber) {
   {
     QSettings s = Store();

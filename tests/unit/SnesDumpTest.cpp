@@ -159,22 +159,27 @@ TEST_F(SnesDumpTest, FileThatCannotBeCreated) {
   EXPECT_EQ(bench.Trace().Size(), 0u);
 }
 
-// /dev/full takes buffered bytes and fails when they are flushed: a large dump
+// A full disk takes buffered bytes and fails when they are flushed: a large dump
 // fails on a byte write, a small one only when the file is closed.
 TEST_F(SnesDumpTest, WriteAndFinalFlushFailuresAreWriteFailures) {
   for (int code : {8, 1}) {
     SCOPED_TRACE(code);
     FakeHost h;
     SnesBench bench(testing::SnesCartridgeWithHeader(false, 256, 0, 23, static_cast<uint8_t>(code)));
-    h.SetText(IDC_SNES_IMAGE_FILE, "/dev/full");
+    const std::string full = dir.Path("full.smc");
+    h.SetText(IDC_SNES_IMAGE_FILE, full);
     OperationHarness run(h, SnesFamily());
-    EXPECT_FALSE(run.Run(kSnesSave, [](JobContext& ctx) {
-      if (!ctx.file.Open("/dev/full", "wb")) return false;
-      return SnesDumpRom(ctx.host, ctx.file);
-    }));
+    {
+      testing::FullDisk disk;
+      EXPECT_FALSE(run.Run(kSnesSave, [&](JobContext& ctx) {
+        if (!ctx.file.Open(full, "wb")) return false;
+        return SnesDumpRom(ctx.host, ctx.file);
+      }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(full));
     ASSERT_EQ(h.Boxes().size(), 1u);
     EXPECT_EQ(h.Boxes()[0].text,
-              "An error occurred while creating \"/dev/full\"!\n\nPlease correct the problem and try again.");
+              "An error occurred while creating \"" + full + "\"!\n\nPlease correct the problem and try again.");
     EXPECT_EQ(h.Boxes()[0].caption, "Ostrel SNES File Error!");
     const std::string status = h.Pane(kStatus);
     EXPECT_TRUE(EndsWith(status, kTerminated));
@@ -186,14 +191,18 @@ TEST_F(SnesDumpTest, WriteAndFinalFlushFailuresAreWriteFailures) {
 TEST_F(SnesDumpTest, StopLeavesAPartialClosedFile) {
   SnesBench bench(false, 1024, 0);
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("part.smc"));
+  const std::vector<uint8_t> old(777, 0x3C);
+  ASSERT_TRUE(testing::WriteFileBytes(dir.Path("part.smc"), old));
   OperationHarness run(host, SnesFamily());
   host.onAppend = [&](int, std::string_view text) {
     if (text == "Reading chunk 1\r\n") run.PressStop(kSnesSave);
   };
   EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
   host.onAppend = nullptr;
-  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "Reading chunk 1\r\n" + kTerminated));
-  const auto part = testing::ReadFileBytes(dir.Path("part.smc"));
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "Reading chunk 1\r\n\r\nWhat was read so far is kept in \"" +
+                                               dir.Path("part.smc.partial") + "\".\r\n" + kTerminated));
+  EXPECT_EQ(testing::ReadFileBytes(dir.Path("part.smc")), old);
+  const auto part = testing::ReadFileBytes(dir.Path("part.smc.partial"));
   ASSERT_EQ(part.size(), 512u * 1024);
   EXPECT_TRUE(std::equal(part.begin(), part.end(), bench.Cartridge().Rom().begin()));
   EXPECT_FALSE(run.File().IsOpen());
