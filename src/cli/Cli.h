@@ -26,6 +26,7 @@ class CliHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  void NoteDoubtful() override { doubtful_ = true; }
 
   // What the dialog's controls would hold.
   void SetControl(int id, std::string text) { controls_[id] = std::move(text); }
@@ -35,10 +36,14 @@ class CliHost final : public OperationHost {
   bool Yes() const { return yes_; }
   // The stop flag of the last WM_OPERATION_FINISHED.
   bool LastStopped() const { return lastStopped_; }
+  // Whether the job noted a doubtful result since the last ClearDoubtful.
+  bool Doubtful() const { return doubtful_; }
+  void ClearDoubtful() { doubtful_ = false; }
 
  private:
   bool yes_;
   bool lastStopped_ = false;
+  bool doubtful_ = false;
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;
   BackgroundOperation* op_ = nullptr;
@@ -63,7 +68,8 @@ class CliContext {
   QueueDispatcher& Ui() { return ui_; }
   // Runs `job` as operation `code` of `family` on a worker, exactly as a dialog
   // would (header lines, stop path), with Ctrl-C as Stop. Returns the exit
-  // status: 0 finished, 1 terminated.
+  // status: 0 finished, 1 stopped by Ctrl-C or a signal, 4 ended by a failure
+  // (the job's own stop request or a failed start), 5 finished but doubtful.
   int RunOperation(const OperationFamily& family, int code, const Job& job);
   // A job that a dialog runs on its UI thread (single reads and writes, checksums).
   // Returns 0.
@@ -81,6 +87,9 @@ inline constexpr int kExitUsage = 2;         // bad options, arguments or preset
 inline constexpr int kExitNoCardAccess = 3;  // device, capability or privilege drop
 inline constexpr int kExitFailed = 4;        // a file, header, size or write-back failure
 inline constexpr int kExitDoubtful = 5;      // finished, but a check warned
+
+// The exit statuses as --help and the README list them.
+extern const char* const kExitStatusHelp;
 
 struct CliCommand {
   std::string name;   // first word: "quicktest", "nes", "snes", "gb"

@@ -119,6 +119,7 @@ class MarshalledHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  void NoteDoubtful() override;
 
  private:
   void Call(const std::function<void()>& fn);

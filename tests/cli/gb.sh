@@ -38,13 +38,13 @@ grep -qx 'Clearing bank 0' <<<"$out" || fail "clear bank line"
 
 # A worn cell in the second bank: the test reaches it and stops there.
 out=$("$cli" --simulate gb:demo:mbc1,ram=32,stuck1=0x2005.7 --yes gb sram-test 2>/dev/null)
-[ $? -eq 1 ] || fail "a failing test terminates"
+[ $? -eq 4 ] || fail "a failing test fails"
 grep -qx 'Error at address 0xA005' <<<"$out" || fail "the bad cell's address"
 [ "$(grep '^Testing bank' <<<"$out" | tail -n 1)" = "Testing bank 1" ] || fail "failed in bank 1"
 
 head -c 100 /dev/urandom >short.grm
 out=$("$cli" --simulate gb:demo:mbc1,ram=8 --yes gb sram-restore short.grm 2>"$tmp/err")
-[ $? -eq 1 ] || fail "a short file terminates the restore"
+[ $? -eq 4 ] || fail "a short file fails the restore"
 grep -qx 'Unexpected End Of File!' <<<"$out" || fail "end-of-file line"
 grep -q 'Ostrel Gameboy Static RAM File Error!' "$tmp/err" || fail "the read failure box"
 

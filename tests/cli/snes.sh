@@ -18,12 +18,14 @@ grep -qx 'SRAM addr: 206000' <<<"$out" || fail "the HiROM static RAM address"
 grep -q $'\r' <<<"$out" && fail "pane line ends are printed as plain line ends"
 
 # An empty slot reads all ones: sizes no number holds are shown as unknown.
-out=$("$cli" --simulate snes:empty snes analyze) || fail "analyze of an empty slot exits 0"
+out=$("$cli" --simulate snes:empty snes analyze)
+[ $? -eq 5 ] || fail "analyze of an empty slot is doubtful"
+grep -q '^Warning: the cartridge header fails its checksum/complement check' <<<"$out" || fail "the header warning"
 grep -qx 'ROM size: 255 (Unknown)' <<<"$out" || fail "the ROM size of an empty slot"
 grep -qx 'SRAM size: 255 (Unknown)' <<<"$out" || fail "the SRAM size of an empty slot"
 grep -q -- '-[0-9]* kB' <<<"$out" && fail "no negative sizes"
 out=$("$cli" --simulate snes:empty snes save empty)
-[ $? -eq 1 ] || fail "a dump of an empty slot terminates"
+[ $? -eq 4 ] || fail "a dump of an empty slot fails"
 grep -q '^ROM size code 255 is beyond any SNES cartridge' <<<"$out" || fail "the refusal line"
 [ -s empty.smc ] && fail "nothing is dumped"
 
@@ -59,7 +61,7 @@ cmp -s back.srm mine.srm || fail "the saved RAM equals the restored file in a la
 # A restore file that is too short leaves the RAM as it was.
 head -c 8191 /dev/urandom >short.srm
 out=$("$cli" --simulate "$cart" --yes snes sram-restore short 2>err)
-[ $? -eq 1 ] || fail "a short file terminates the restore"
+[ $? -eq 4 ] || fail "a short file fails the restore"
 grep -qx 'Unexpected End Of File!' <<<"$out" || fail "end-of-file line"
 grep -q 'Ostrel SNES Static RAM File Error!' err || fail "the read failure box"
 "$cli" --simulate "$cart" snes sram-save after >/dev/null || fail "sram-save after the short file"
@@ -70,7 +72,7 @@ grep -qx 'OK!' <<<"$out" || fail "test passes"
 "$cli" --simulate "$cart" snes sram-save tested >/dev/null || fail "sram-save after the test"
 cmp -s tested.srm <(head -c 8192 /dev/zero) || fail "the test leaves zeros"
 out=$("$cli" --simulate snes:demo,ram=8,stuck0=0x10.2 --yes snes sram-test 2>/dev/null)
-[ $? -eq 1 ] || fail "a failing test terminates"
+[ $? -eq 4 ] || fail "a failing test fails"
 grep -qx 'Error at address 0x700010' <<<"$out" || fail "the bad cell's address"
 grep -q "Writing 0x00's" <<<"$out" && fail "the test stops at the first mismatch"
 

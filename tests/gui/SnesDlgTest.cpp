@@ -98,7 +98,11 @@ TEST_F(SnesDlgTest, OpeningForgetsTheCartridgeAndShowsTheIdleState) {
     EXPECT_EQ(d.Items(IDC_SNES_COMMAND_BIT), (std::vector<std::string>{"RD", "WR", "RAME", "POE"}));
     EXPECT_EQ(d.Text(IDC_SNES_ADDRESS), "000000");
     for (int id : kAdvancedControls) EXPECT_FALSE(d.IsShown(id)) << id;
-    for (int id : kVerifyControls) EXPECT_FALSE(d.IsEnabled(id)) << id;
+    // The Verify group works while idle and opens on "Verify".
+    for (int id : kVerifyControls) EXPECT_TRUE(d.IsEnabled(id)) << id;
+    EXPECT_TRUE(d.IsChecked(IDC_SNES_VERIFY));
+    EXPECT_FALSE(d.IsChecked(IDC_SNES_VERIFY_NONE));
+    EXPECT_FALSE(d.IsChecked(IDC_SNES_VERIFY_X2));
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_ANALYZE));
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_TEST_SRAM));
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_CLEAR_SRAM));

@@ -110,8 +110,9 @@ TEST(NesMappers, BusConflictSearchWritesWhereTheRomHoldsTheBankNumber) {
   auto trace = bench.Trace().Accesses();
   EXPECT_EQ(ProgramWrites(trace), (std::vector<BusWrite>{{0xC123, 4}}));
   EXPECT_EQ(trace.front(), W(0x306, 0xFB));
-  // 0x124 reads from 0xC000 up to the match, then the write and the select.
-  EXPECT_EQ(trace.size(), 1 + 0x124 * 3 + 13 + 1u);
+  // 0x124 reads from 0xC000 up to the match, three re-reads of the hit, then the
+  // write and the select.
+  EXPECT_EQ(trace.size(), 1 + 0x124 * 3 + 3 * 3 + 13 + 1u);
   EXPECT_EQ(NesReadByte(reader, 0x10, NesMemory::Program), image.prg[4 * 0x4000 + 0x10]);
 }
 
