@@ -58,6 +58,7 @@ rm -f "$conf"
 
 # Ctrl-C, SIGTERM and SIGHUP are Stop: the terminated line, exit 1.
 for sig in INT TERM HUP; do
+  rm -f "$tmp/stopped"
   "$cli" --simulate test --pulsate-delay 200 quicktest >"$tmp/stopped" &
   pid=$!
   # Signal only once the run is under way (its handler is installed by then), however slow
