@@ -41,6 +41,16 @@ cmp -s flaky.nes clean.nes || fail "the flaky save equals the clean one"
 out=$("$cli" --simulate nes:demo:0 nes save dflt --mapper 0) || fail "default save"
 grep -q '^Verifying bank 000' <<<"$out" || fail "the terminal verifies unless told otherwise"
 
+# A contact so bad that bytes never settle: the save and the bank save end with the
+# address and fail (exit 4), never "finished".
+out=$("$cli" --simulate nes:demo:0,flaky=0.9,seed=1 nes save worn --mapper 0 --prg-banks 1 --prg-bank-kb 16)
+[ $? -eq 4 ] || fail "a byte that never settles fails the save"
+grep -q '^Error reading address 0x' <<<"$out" || fail "the address of the byte"
+grep -q 'Saving finished' <<<"$out" && fail "no finished line"
+out=$("$cli" --simulate nes:demo:0,flaky=0.9,seed=1 nes save-bank prg wornbank --verify x2)
+[ $? -eq 4 ] || fail "a byte that never settles fails the bank save"
+grep -qx 'The bank save stopped: a byte never read the same.' <<<"$out" || fail "the bank save's line"
+
 out=$("$cli" --simulate nes:demo nes analyze --mapper 5)
 [ $? -eq 4 ] || fail "an unsupported mapper is refused"
 grep -qx 'iNES Memory Mapper #5 Not Supported Yet!' <<<"$out" || fail "the refusal line"

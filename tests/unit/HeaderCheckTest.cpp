@@ -161,5 +161,23 @@ TEST_F(GbHeaderCheck, RamWritesReadTheHeaderOfTheCartridgeInTheSlotNow) {
   EXPECT_EQ(cart->RamImage(), save);
 }
 
+// A flaky contact during the header read: a misread RAM size code once made a
+// restore write 2 kB of a 32 kB save. Both reads are compared and the bytes that
+// differ settled, so the header is the cartridge's own.
+TEST_F(GbHeaderCheck, FlakyHeaderReadsSettleOnTheTrueHeader) {
+  bench.Card().SetTrace(nullptr);
+  const std::vector<uint8_t> rom = sim::GbDemoRom({0x03, 0x01, 0x03});
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    Plug(rom, std::vector<uint8_t>(0x8000, 0));
+    GbHeader.fill(0);
+    bench.Card().SetFlaky(0.01, seed);
+    FakeHost h;
+    GbAnalyze(h);
+    bench.Card().SetFlaky(0, 0);
+    EXPECT_EQ(h.Pane(IDC_GB_STATUS), "") << seed;
+    EXPECT_TRUE(std::equal(rom.begin() + 0x100, rom.begin() + 0x150, GbHeader.begin())) << seed;
+  }
+}
+
 }  // namespace
 }  // namespace ostrel
