@@ -14,6 +14,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Settings written by tests go to a scratch home, never the user's own.
 export XDG_CONFIG_HOME="$(mktemp -d)"
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+# ...and the default DAT folder is an empty one there, whatever the user keeps.
+export XDG_DATA_HOME="$XDG_CONFIG_HOME/data"
 
 echo "== ASan + UBSan build =="
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -20,7 +20,8 @@ ensure_packages() {
 # Everything needed to build and test the program.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcap-dev fonts-dejavu-core)
+  libgtest-dev libgmock-dev libbenchmark-dev libcap-dev libcap2-bin fonts-dejavu-core
+  zlib1g-dev libssl-dev libpugixml-dev python3)
 
 jobs_for_build() {
   local n

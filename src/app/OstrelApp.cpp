@@ -9,7 +9,7 @@
 #include "app/MainMenuDlg.h"
 #include "app/Settings.h"
 #include "card/CardIo.h"
-#include "card/DevPortBus.h"
+#include "card/PortAccess.h"
 #include "sim/Bench.h"
 #include "sim/BenchWindow.h"
 #include "ui/Controls.h"
@@ -69,7 +69,7 @@ int RunOstrel(int argc, char** argv) {
 int RunShell(const StartOptions& options) {
   std::string error;
   NullPortBus nowhere;
-  std::unique_ptr<DevPortBus> card;
+  std::unique_ptr<PortBus> card;
   std::unique_ptr<sim::Bench> bench;
   std::unique_ptr<sim::BenchWindow> benchWindow;
   if (options.simulate) {
@@ -88,7 +88,7 @@ int RunShell(const StartOptions& options) {
     }
     benchWindow->show();
   } else {
-    card = DevPortBus::Open(error, options.portDevice);
+    card = OpenCardBus(error);
     if (card) {
       SetPortBus(card.get());
     } else {

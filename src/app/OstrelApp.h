@@ -8,7 +8,6 @@ namespace ostrel {
 struct StartOptions {
   bool simulate = false;
   std::string preset;
-  const char* portDevice = "/dev/port";  // the real card's ports
 };
 // False with `error` set on anything else.
 bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& options, std::string& error);

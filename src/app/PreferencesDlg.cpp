@@ -1,10 +1,12 @@
 #include "app/PreferencesDlg.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <cctype>
 #include <climits>
 
 #include "app/Settings.h"
+#include "ops/DatFile.h"
 #include "res/PreferencesTemplate.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
@@ -39,6 +41,7 @@ CPreferencesDlg::CPreferencesDlg(QWidget* owner) : CDialog(PreferencesTemplate()
   SetHelpTopic(kHelpTopic);
   SetHandlers<CPreferencesDlg>({
       {IDC_PREFERENCES_HELP, Notify::Clicked, &CPreferencesDlg::OnHelp},
+      {IDC_DAT_BROWSE, Notify::Clicked, &CPreferencesDlg::OnDatBrowse},
   });
 }
 
@@ -47,6 +50,9 @@ bool CPreferencesDlg::OnInitDialog() {
   addressIndex = s.CardAddress.load();
   delay = s.PulsateDelay.load();
   warnings = s.Warnings.load();
+  datPath = s.DatPath();
+  if (auto* edit = ControlAs<QLineEdit>(IDC_DAT_PATH))
+    edit->setPlaceholderText(QString::fromStdString(DefaultDatFolder()));
   if (AnimationControl* a = Animation(IDC_ANIMATE_PREFERENCES)) a->Open(kAnimation);
   ShowFields();
   return true;
@@ -55,6 +61,7 @@ bool CPreferencesDlg::OnInitDialog() {
 void CPreferencesDlg::ShowFields() {
   SetRadioIndex(IDC_ADDRESS_300, addressIndex == 0 || addressIndex == 1 ? addressIndex : -1);
   SetText(IDC_PULSATE_DELAY, std::to_string(delay));
+  SetText(IDC_DAT_PATH, datPath);
   // A stored 2 is the third state of the box; anything outside 0..2 shows it cleared.
   if (auto* box = ControlAs<QCheckBox>(IDC_ENABLE_WARNINGS)) {
     box->setTristate(warnings == 2);
@@ -71,6 +78,13 @@ void CPreferencesDlg::OnOK() {
     Select(IDC_PULSATE_DELAY);
     return;
   }
+  const std::string newDatPath = QString::fromStdString(Text(IDC_DAT_PATH)).trimmed().toStdString();
+  if (!ValidDatPath(newDatPath)) {
+    MessageBox(kBadDatPathText, kProgramCaption, BoxKind::Error);
+    SetFocus(IDC_DAT_PATH);
+    return;
+  }
+  datPath = newDatPath;
   delay = newDelay;
   const int index = RadioIndex(IDC_ADDRESS_300);
   // With no address chosen the card keeps its address: -1 would put it below 0x300.
@@ -82,12 +96,25 @@ void CPreferencesDlg::OnOK() {
   if (addressIndex == 0 || addressIndex == 1) s.CardAddress = addressIndex;
   s.PulsateDelay = delay;
   s.Warnings = warnings;
+  s.SetDatPath(datPath);
   SaveSettings();
   EndDialog(IDOK);
 }
 
 void CPreferencesDlg::OnHelp() {
   ShowHelp(this, kHelpTopic);
+}
+
+void CPreferencesDlg::OnDatBrowse() {
+  FileRequest request;
+  request.title = "Ostrel: Choose a DAT File";
+  request.filterPattern = "*.dat *.xml";
+  request.filterText = "DAT Files (" + request.filterPattern + ") ";
+  request.initialName = Text(IDC_DAT_PATH);
+  request.confirmReplace = false;
+  request.existing = true;
+  std::optional<std::string> chosen = TheServices().chooseFile(Widget(), request);
+  if (chosen) SetText(IDC_DAT_PATH, *chosen);
 }
 
 int RunPreferences(QWidget* owner) {

@@ -1,6 +1,9 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 namespace ostrel {
 
@@ -10,6 +13,21 @@ struct Settings {
   std::atomic<int32_t> CardAddress{0};   // base = 0x300 + 16 * index; 0 or 1
   std::atomic<int32_t> PulsateDelay{0};  // milliseconds
   std::atomic<int32_t> Warnings{1};      // non-zero: warning boxes are shown
+
+  // The DAT files dumps are matched against: a file or a folder; empty = the
+  // per-user default folder. A string, so it has a lock of its own.
+  std::string DatPath() const {
+    std::lock_guard lock(datMutex_);
+    return datPath_;
+  }
+  void SetDatPath(std::string path) {
+    std::lock_guard lock(datMutex_);
+    datPath_ = std::move(path);
+  }
+
+ private:
+  mutable std::mutex datMutex_;
+  std::string datPath_;
 };
 
 Settings& TheSettings();
@@ -17,10 +35,15 @@ Settings& TheSettings();
 inline constexpr int32_t kDefaultCardAddress = 0;
 inline constexpr int32_t kDefaultPulsateDelay = 0;
 inline constexpr int32_t kDefaultWarnings = 1;
+inline constexpr size_t kMaxDatPathLength = 4096;  // PATH_MAX
+
+// A DAT path the settings take: at most kMaxDatPathLength bytes, no control
+// characters (a stored value that fails this loads as empty, the default folder).
+bool ValidDatPath(const std::string& path);
 
 // Persisted per user (QSettings, organisation "Tessaly Software", application = the
 // executable's name, group "Preferences"). A stored CardAddress other than 0 or 1
-// and a negative PulsateDelay load as their defaults.
+// and a negative PulsateDelay load as their defaults; so does an invalid DatPath.
 void LoadSettings();
 void SaveSettings();
 

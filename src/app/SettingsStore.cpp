@@ -36,6 +36,9 @@ void LoadSettings() {
   s.CardAddress = address;
   s.PulsateDelay = delay;
   s.Warnings = ReadValue(store, "Warnings", kDefaultWarnings);
+  const QVariant dat = store.value("DatPath");
+  const std::string datPath = dat.typeId() == QMetaType::QString ? dat.toString().toStdString() : std::string();
+  s.SetDatPath(ValidDatPath(datPath) ? datPath : std::string());
 }
 
 void SaveSettings() {
@@ -45,6 +48,7 @@ void SaveSettings() {
   store.setValue("CardAddress", s.CardAddress.load());
   store.setValue("PulsateDelay", s.PulsateDelay.load());
   store.setValue("Warnings", s.Warnings.load());
+  store.setValue("DatPath", QString::fromStdString(s.DatPath()));
   store.endGroup();
   store.sync();  // failures are ignored, as with any unwritable store
 }

@@ -1,5 +1,14 @@
+#include <cstdio>
+
 #include "app/OstrelApp.h"
+#include "card/PortAccess.h"
 
 int main(int argc, char** argv) {
+  // Before Qt loads a single plugin: the card's ports, then no capability at all.
+  std::string error;
+  if (!ostrel::SecureStart(ostrel::WantsSimulation(argc, argv), error)) {
+    std::fprintf(stderr, "ostrel: %s\n", error.c_str());
+    return 3;  // as ostrel-cli: no card access
+  }
   return ostrel::RunOstrel(argc, argv);
 }

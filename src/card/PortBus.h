@@ -3,8 +3,8 @@
 
 namespace ostrel {
 
-// Byte-wide access to absolute x86 I/O ports. The real card (DevPortBus) and the
-// simulated bench (SimulatedCard) both sit behind this.
+// Byte-wide access to absolute x86 I/O ports. The real card (DirectPortBus, DevPortBus) and
+// the simulated bench (SimulatedCard) all sit behind this.
 class PortBus {
  public:
   virtual ~PortBus() = default;
@@ -18,5 +18,20 @@ class NullPortBus final : public PortBus {
   void Out(uint16_t, uint8_t) override {}
   uint8_t In(uint16_t) override { return 0xFF; }
 };
+
+// The card's jumper gives two places for its nine ports.
+inline constexpr uint16_t kCardBases[] = {0x300, 0x310};
+inline constexpr uint16_t kCardPortCount = 9;
+
+// True for the nine ports of `base`, when `base` is one of the card's two places. The real
+// buses check every access against the base in force, so nothing else is ever touched.
+constexpr bool IsCardPort(uint16_t port, uint16_t base) {
+  bool knownBase = false;
+  for (uint16_t b : kCardBases) knownBase = knownBase || b == base;
+  return knownBase && port >= base && port < base + kCardPortCount;
+}
+
+// The same against the base of the current CardAddress setting.
+bool IsCardPortInForce(uint16_t port);
 
 }  // namespace ostrel

@@ -27,6 +27,7 @@ class CliHost final : public OperationHost {
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
   void NoteDoubtful() override { doubtful_ = true; }
+  bool AppendsMayBeQueued() const override { return true; }
 
   // What the dialog's controls would hold.
   void SetControl(int id, std::string text) { controls_[id] = std::move(text); }

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -9,7 +10,13 @@
 namespace ostrel::cli {
 
 namespace {
-// Pane text uses "\r\n"; a terminal wants plain line ends.
+// How often progress dots without a line end reach the terminal.
+constexpr auto kDotFlushInterval = std::chrono::milliseconds(50);
+std::chrono::steady_clock::time_point gLastFlush;
+
+// Pane text uses "\r\n"; a terminal wants plain line ends. A line end goes out at
+// once; text without one (the progress dots) at most every kDotFlushInterval, so a
+// dot costs no write of its own.
 void PrintPaneText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -18,7 +25,11 @@ void PrintPaneText(std::string_view text) {
     out += text[i];
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  const auto now = std::chrono::steady_clock::now();
+  if (out.find('\n') != std::string::npos || now - gLastFlush >= kDotFlushInterval) {
+    std::fflush(stdout);
+    gLastFlush = now;
+  }
 }
 }  // namespace
 

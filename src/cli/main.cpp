@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/Settings.h"
 #include "card/CardIo.h"
-#include "card/DevPortBus.h"
+#include "card/PortAccess.h"
 #include "cli/Cli.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
@@ -58,7 +60,7 @@ class StreamTraceBus final : public PortBus {
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrel-cli [--simulate PRESET] [--card-address 0|1] [--pulsate-delay MS]\n"
-               "                  [--trace FILE] [--yes] COMMAND [ARGS...]\n\ncommands:\n");
+               "                  [--trace FILE] [--yes] [--dat FILE|DIR] COMMAND [ARGS...]\n\ncommands:\n");
   auto commands = CliCommands();
   for (const auto& c : commands) std::fprintf(to, "%s\n", c.usage.c_str());
   std::fprintf(to,
@@ -139,6 +141,7 @@ int Main(int argc, char** argv) {
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
   bool simulated = false, yes = false;
+  std::optional<std::string> dat;  // the DAT files dumps are matched against
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -158,6 +161,8 @@ int Main(int argc, char** argv) {
       if (!value(cardAddress)) return UsageError("--card-address needs 0 or 1");
     } else if (a == "--pulsate-delay") {
       if (!value(pulsateDelay)) return UsageError("--pulsate-delay needs milliseconds");
+    } else if (a == "--dat") {
+      if (!value(dat.emplace())) return UsageError("--dat needs a DAT file or a folder of them");
     } else if (a == "--yes") {
       yes = true;
     } else {
@@ -179,6 +184,12 @@ int Main(int argc, char** argv) {
       return UsageError("--pulsate-delay takes milliseconds from 0");
     TheSettings().PulsateDelay = static_cast<int32_t>(v);
   }
+  if (dat) {
+    std::error_code ec;
+    if (dat->empty() || !ValidDatPath(*dat) || !std::filesystem::exists(*dat, ec))
+      return UsageError("--dat: no such DAT file or folder: " + *dat);
+    TheSettings().SetDatPath(*dat);
+  }
 
   CliCommand command;
   for (const auto& c : CliCommands())
@@ -186,7 +197,7 @@ int Main(int argc, char** argv) {
   if (!command.run) return UsageError("unknown command '" + rest[0] + "'");
 
   std::unique_ptr<sim::Bench> bench;
-  std::unique_ptr<DevPortBus> card;
+  std::unique_ptr<PortBus> card;
   PortBus* bus = nullptr;
   if (simulated) {
     bench = std::make_unique<sim::Bench>();
@@ -195,10 +206,10 @@ int Main(int argc, char** argv) {
     bus = &bench->Card();
   } else {
     std::string error;
-    card = DevPortBus::Open(error);
+    card = OpenCardBus(error);
     if (!card) {
       std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
-      return kExitUsage;
+      return kExitNoCardAccess;
     }
     bus = card.get();
   }
@@ -253,4 +264,12 @@ int Main(int argc, char** argv) {
 
 }  // namespace ostrel::cli
 
-int main(int argc, char** argv) { return ostrel::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // Before anything is read or parsed: the card's ports, then no capability at all.
+  std::string error;
+  if (!ostrel::SecureStart(ostrel::WantsSimulation(argc, argv), error)) {
+    std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+    return ostrel::cli::kExitNoCardAccess;
+  }
+  return ostrel::cli::Main(argc, argv);
+}

@@ -28,10 +28,17 @@ struct Step {
   uint8_t fixed = 0;
 };
 
+// A mode word clears every output latch of its chip. The second 8255's word drops
+// write strobe, read enable and RAM select together, so the address lines are
+// parked where nothing decodes first (while the first 8255 may still drive them
+// from the last job); the lines are released before the first 8255's word moves
+// the address to 0x0000, a bank-controller register.
 constexpr Step kSetupPorts[] = {
+    {PPI_A_PORT_B, Source::Fixed, kGbParkAddress >> 8},
+    {PPI_A_PORT_A, Source::Fixed, kGbParkAddress & 0xFF},
     {PPI_B_CONTROL, Source::Fixed, kPpiBControlOut},
-    {PPI_A_CONTROL, Source::Fixed, kPpiAReadData},
     {PPI_B_PORT_C, Source::Fixed, kLinesReleased},
+    {PPI_A_CONTROL, Source::Fixed, kPpiAReadData},
 };
 
 constexpr Step kBeginReading[] = {
@@ -65,6 +72,17 @@ constexpr Step kRamWriteCycle[] = {
     {PPI_B_CONTROL, Source::Fixed, kRamSelectHigh},
     {PPI_A_CONTROL, Source::Fixed, kPpiAReadData},
     {PPI_B_CONTROL, Source::Fixed, kReadEnableLow},
+};
+
+// A static RAM read: the select goes low only once the address stands and rises
+// again before the next address; the write strobe stays high throughout.
+constexpr Step kRamReadAddress[] = {
+    {PPI_A_PORT_B, Source::AddressHigh},
+    {PPI_A_PORT_A, Source::AddressLow},
+    {PPI_B_CONTROL, Source::Fixed, kRamSelectLow},
+};
+constexpr Step kRamReadEnd[] = {
+    {PPI_B_CONTROL, Source::Fixed, kRamSelectHigh},
 };
 
 void Run(std::span<const Step> steps, int value = 0, int address = 0) {
@@ -105,6 +123,13 @@ int GbReadByte(int address) {
   return CardRead(PPI_A_PORT_C);
 }
 
+int GbReadRamByte(int address) {
+  Run(kRamReadAddress, 0, address);
+  const int value = CardRead(PPI_A_PORT_C);
+  Run(kRamReadEnd);
+  return value;
+}
+
 void GbWriteByte(int value, int address) {
   Run(kWriteCycle, value, address);
 }
@@ -122,6 +147,10 @@ void GbSelectBank(int bank, GbBankKind kind) {
 
 void GbEnableRam() {
   GbWriteByte(kGbRamEnableValue, kGbRamEnableAddress);
+}
+
+void GbDisableRam() {
+  GbWriteByte(kGbRamDisableValue, kGbRamEnableAddress);
 }
 
 void GbSelectRamBankingMode() {

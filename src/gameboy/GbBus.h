@@ -17,14 +17,24 @@ inline constexpr uint16_t kGbRomBankAddress = 0x2100;
 inline constexpr uint16_t kGbRamBankAddress = 0x4000;
 inline constexpr uint16_t kGbBankingModeAddress = 0x6000;
 inline constexpr uint8_t kGbRamEnableValue = 0x0A;
+inline constexpr uint8_t kGbRamDisableValue = 0x00;
+// Where the address lines wait while the 8255 mode words are written: nothing on a
+// cartridge decodes 0x8000-0x9FFF (video RAM in the console), so neither the RAM
+// nor a bank-controller register sees the control lines drop together.
+inline constexpr uint16_t kGbParkAddress = 0x8000;
 inline constexpr uint8_t kGbRamBankingMode = 0x01;
 
-// Both 8255s set for the extension, control lines released.
+// Both 8255s set for the extension, control lines released. The address lines are
+// parked first, since a mode word drops every control line at once.
 void GbSetupPorts();
 // Control lines to the reading state (read enable low).
 void GbBeginReading();
-// The byte the cartridge drives at `address`; leaves the control lines alone.
+// The byte the cartridge drives at `address`; leaves the control lines alone. ROM
+// and bank-controller space only: the RAM answers only with its select low.
 int GbReadByte(int address);
+// One byte of static RAM: the address on the lines, the RAM select low around the
+// read (read enable low as for ROM), the select released again afterwards.
+int GbReadRamByte(int address);
 // One write cycle with the write strobe (bank-controller registers).
 void GbWriteByte(int value, int address);
 // One write cycle with the strobe inside a static-RAM select pulse.
@@ -33,6 +43,9 @@ void GbWriteRamByte(int value, int address);
 void GbSelectBank(int bank, GbBankKind kind);
 // Writes the RAM-enable value.
 void GbEnableRam();
+// Writes the RAM-disable value: the end of every static RAM operation, so the
+// battery RAM is locked while the cartridge waits for the next job.
+void GbDisableRam();
 // MBC1: RAM banking mode, so the RAM bank register reaches the RAM window. In the
 // chip's power-on mode every RAM bank number shows bank 0.
 void GbSelectRamBankingMode();

@@ -10,6 +10,7 @@
 #include "gameboy/GbBus.h"
 #include "gameboy/GbControls.h"
 #include "gameboy/GbOperations.h"
+#include "ops/DumpReport.h"
 #include "ops/Format.h"
 #include "ops/Reread.h"
 #include "ops/Stop.h"
@@ -78,6 +79,7 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
   }
   const int level = VerifyLevelOf(dialog, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_TWICE);
   const int banks = *romKb / 16;
+  DumpWatch watch(file);
   uint32_t sum = 0;
   int rereads = 0;
   std::vector<std::string> lines;
@@ -108,6 +110,7 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
   if (!file.Close()) return ReportWriteFailure(dialog);
   if (rereads > 0) dialog.AppendToPane(IDC_GB_STATUS, RereadCountLine(rereads));
   if (level == kVerifyNone) dialog.AppendToPane(IDC_GB_STATUS, kNotVerifiedLine);
+  AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::Rom);
   GbVerifyChecksum(sum, dialog);
   return true;
 }

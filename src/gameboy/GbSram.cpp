@@ -6,6 +6,7 @@
 #include "gameboy/GbControls.h"
 #include "gameboy/GbDump.h"
 #include "gameboy/GbOperations.h"
+#include "ops/DumpReport.h"
 #include "ops/Format.h"
 
 namespace ostrel {
@@ -65,6 +66,17 @@ void EnableRam(const GbSramLayout& layout) {
   if (layout.ramBankingMode) GbSelectRamBankingMode();
 }
 
+// Runs `work` with the cartridge RAM enabled and locks the RAM again when it ends,
+// finished or failed, so no later port set-up finds it open. A Stop leaves the card
+// alone at once; the next job's set-up parks the address lines before its mode words.
+template <class Work>
+bool WithRamEnabled(const GbSramLayout& layout, Work work) {
+  EnableRam(layout);
+  const bool done = work();
+  GbDisableRam();
+  return done;
+}
+
 // Bank line and bank register for bank `bank`.
 void OpenBank(OperationHost& dialog, const SramOperation& op, const GbSramLayout& layout, int bank) {
   Status(dialog, Format(op.bankLine, bank));
@@ -110,23 +122,26 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
   if (!GbHeaderGate(dialog, false)) return false;
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kSave, finished);
+  DumpWatch watch(file);
   if (layout) {
-    EnableRam(*layout);
-    for (int bank = 0; bank < layout->banks; ++bank) {
-      OpenBank(dialog, kSave, *layout, bank);
-      for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
-        DotIfDue(dialog, address);
-        if (!file.WriteByte(static_cast<uint8_t>(GbReadByte(address)))) {
-          return SramWriteFailure(dialog);
+    const bool read = WithRamEnabled(*layout, [&] {
+      for (int bank = 0; bank < layout->banks; ++bank) {
+        OpenBank(dialog, kSave, *layout, bank);
+        for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
+          DotIfDue(dialog, address);
+          if (!file.WriteByte(static_cast<uint8_t>(GbReadRamByte(address)))) return false;
         }
+        Status(dialog, "\r\n");
       }
-      Status(dialog, "\r\n");
-    }
+      return true;
+    });
+    if (!read) return SramWriteFailure(dialog);
   } else if (!finished) {
     return false;
   }
   // Also for a board without save RAM: the emptied file has to reach the disk.
   if (!file.Close()) return SramWriteFailure(dialog);
+  if (layout && layout->TotalSize() > 0) AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::StaticRam);
   return true;
 }
 
@@ -143,17 +158,18 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
     GbFileErrorBox(dialog, kGbReadFailure, dialog.ControlText(IDC_GB_SRAM_FILE), kGbSramFileErrorCaption);
     return false;
   }
-  EnableRam(*layout);
   size_t next = 0;
-  for (int bank = 0; bank < layout->banks; ++bank) {
-    OpenBank(dialog, kRestore, *layout, bank);
-    for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
-      DotIfDue(dialog, address);
-      GbWriteRamByte(image[next++], address);
+  return WithRamEnabled(*layout, [&] {
+    for (int bank = 0; bank < layout->banks; ++bank) {
+      OpenBank(dialog, kRestore, *layout, bank);
+      for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
+        DotIfDue(dialog, address);
+        GbWriteRamByte(image[next++], address);
+      }
+      Status(dialog, "\r\n");
     }
-    Status(dialog, "\r\n");
-  }
-  return true;
+    return true;
+  });
 }
 
 bool GbClearSram(OperationHost& dialog) {
@@ -161,16 +177,17 @@ bool GbClearSram(OperationHost& dialog) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kClear, finished);
   if (!layout) return finished;
-  EnableRam(*layout);
-  for (int bank = 0; bank < layout->banks; ++bank) {
-    OpenBank(dialog, kClear, *layout, bank);
-    for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
-      DotIfDue(dialog, address);
-      GbWriteRamByte(0x00, address);
+  return WithRamEnabled(*layout, [&] {
+    for (int bank = 0; bank < layout->banks; ++bank) {
+      OpenBank(dialog, kClear, *layout, bank);
+      for (int address = layout->start; address < layout->start + layout->windowSize; ++address) {
+        DotIfDue(dialog, address);
+        GbWriteRamByte(0x00, address);
+      }
+      Status(dialog, "\r\n");
     }
-    Status(dialog, "\r\n");
-  }
-  return true;
+    return true;
+  });
 }
 
 bool GbTestSram(OperationHost& dialog) {
@@ -178,29 +195,32 @@ bool GbTestSram(OperationHost& dialog) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kTest, finished);
   if (!layout) return finished;
-  EnableRam(*layout);
   const int end = layout->start + layout->windowSize;
-  for (int bank = 0; bank < layout->banks; ++bank) {
-    OpenBank(dialog, kTest, *layout, bank);
-    for (const uint8_t pattern : kTestPatterns) {
-      const uint8_t value = pattern & layout->dataMask;
-      Status(dialog, Format("Writing 0x%02X's\r\n", value));
-      for (int address = layout->start; address < end; ++address) {
-        DotIfDue(dialog, address);
-        GbWriteRamByte(value, address);
-      }
-      Status(dialog, "\r\n");
-      Status(dialog, Format("Verifying 0x%02X's\r\n", value));
-      for (int address = layout->start; address < end; ++address) {
-        DotIfDue(dialog, address);
-        if ((GbReadByte(address) & layout->dataMask) != value) {
-          Status(dialog, Format("\r\nError at address 0x%04X\r\n", address));
-          return false;
+  const bool passed = WithRamEnabled(*layout, [&] {
+    for (int bank = 0; bank < layout->banks; ++bank) {
+      OpenBank(dialog, kTest, *layout, bank);
+      for (const uint8_t pattern : kTestPatterns) {
+        const uint8_t value = pattern & layout->dataMask;
+        Status(dialog, Format("Writing 0x%02X's\r\n", value));
+        for (int address = layout->start; address < end; ++address) {
+          DotIfDue(dialog, address);
+          GbWriteRamByte(value, address);
         }
+        Status(dialog, "\r\n");
+        Status(dialog, Format("Verifying 0x%02X's\r\n", value));
+        for (int address = layout->start; address < end; ++address) {
+          DotIfDue(dialog, address);
+          if ((GbReadRamByte(address) & layout->dataMask) != value) {
+            Status(dialog, Format("\r\nError at address 0x%04X\r\n", address));
+            return false;
+          }
+        }
+        Status(dialog, "\r\n");
       }
-      Status(dialog, "\r\n");
     }
-  }
+    return true;
+  });
+  if (!passed) return false;
   Status(dialog, "OK!\r\n");
   return true;
 }

@@ -25,6 +25,9 @@ class CNesAdvancedDlg : public CDialog {
 
   // The Status pane is the NES dialog's.
   void AppendToPane(int pane, std::string_view text) override;
+  // The bank save's worker also writes to that pane through the NES dialog itself,
+  // with synchronous calls: its appends here stay synchronous, so the two keep order.
+  bool AppendsMayBeQueued() const override { return false; }
 
  protected:
   bool OnInitDialog() override;

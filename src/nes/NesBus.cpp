@@ -34,10 +34,36 @@ constexpr uint8_t kCpuRwLow = 0x06, kCpuRwHigh = 0x07;
 constexpr uint8_t kCpuClkLow = 0x08, kCpuClkHigh = 0x09;
 // Mode words.
 constexpr uint8_t kBInputsCOut = 0x92, kBOutCOut = 0x90, kAOutCIn = 0x89, kAllOut = 0x80;
+// Ports A, B and the lower half of C inputs, the upper half of C an output: the
+// CPU clock (bit 4) goes low while the other control lines float released.
+constexpr uint8_t kBClockOnlyOut = 0x93;
 
-const std::array<RegWrite, 3> kSetup = {{
-    {PPI_B_CONTROL, kBInputsCOut},
+// A mode word of the second 8255 clears its port C: PRG_SEL and CPU_RW drop
+// together, a write cycle on the lines. The mapper chips sample on a falling CPU
+// clock, so the clock is brought low first, with every select released; after the
+// word CPU_RW rises alone before the select is released, so a discrete latch
+// (clocked by the rising select while CPU_RW is low) takes nothing either.
+constexpr uint8_t kClockLowReleased = 0xEF;
+
+// The same word drops CHR_WR: the address lines are parked with A13 set, where no
+// character memory is enabled (PPU A13 is its chip enable).
+constexpr uint8_t kParkHigh = 0x20;
+
+// A job stopped halfway through a write cycle may have left PRG_SEL and CPU_RW
+// low: CPU_RW goes up alone first. The second 8255 may still have its port C as
+// inputs (lines floating high): the clock is lowered first with every select
+// floating released; the first 8255's mode word (address to 0x0000) comes while
+// the lines are released, then the address is parked before the second 8255's
+// control port becomes an output again.
+const std::array<RegWrite, 9> kSetup = {{
+    {PPI_B_CONTROL, kCpuRwHigh},
+    {PPI_B_CONTROL, kBClockOnlyOut},
     {PPI_A_CONTROL, kAOutCIn},
+    {PPI_A_PORT_B, kParkHigh},
+    {PPI_A_PORT_A, 0x00},
+    {PPI_B_PORT_C, kClockLowReleased},
+    {PPI_B_CONTROL, kBInputsCOut},
+    {PPI_B_CONTROL, kCpuRwHigh},
     {PPI_B_PORT_C, kIdle},
 }};
 
@@ -56,10 +82,13 @@ const std::array<RegWrite, 8> kPrgStrobes = {{
     {PPI_B_CONTROL, kCpuClkHigh},
 }};
 
-const std::array<RegWrite, 4> kChrStrobes = {{
+const std::array<RegWrite, 7> kChrStrobes = {{
     {PPI_B_CONTROL, kChrWrLow},
     {PPI_B_CONTROL, kChrWrHigh},
+    {PPI_B_PORT_C, kClockLowReleased},
+    {PPI_A_PORT_B, kParkHigh},
     {PPI_B_CONTROL, kBInputsCOut},
+    {PPI_B_CONTROL, kCpuRwHigh},
     {PPI_B_PORT_C, kIdle},  // a mode word clears the control port; release the lines again
 }};
 
@@ -187,8 +216,10 @@ void NesWritePrg(uint32_t address, uint8_t value) {
 }
 
 void NesWriteChr(uint32_t address, uint8_t value) {
-  CardWrite(PPI_B_PORT_C, kIdle);
+  CardWrite(PPI_B_PORT_C, kClockLowReleased);
+  CardWrite(PPI_A_PORT_B, kParkHigh);
   CardWrite(PPI_B_CONTROL, kBOutCOut);
+  CardWrite(PPI_B_CONTROL, kCpuRwHigh);
   CardWrite(PPI_B_PORT_C, kIdle);
   PutAddress(address);
   CardWrite(PPI_B_PORT_B, value);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nes/NesControls.h"
+#include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 
@@ -165,7 +166,9 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   NesAnalyzeCartridge(reader, info);
   if (!FoundProgram(ctx.host, info)) StopOnFailure(ctx, kNoProgramLine);
   CheckBankLayout(ctx, info);
-  if (!ctx.host.IsChecked(IDC_NES_RAW)) {
+  const bool raw = ctx.host.IsChecked(IDC_NES_RAW);
+  DumpWatch watch(ctx.file, raw ? 0 : ctx.host.IsChecked(IDC_NES_TRAINER) ? 16 + 512 : 16);
+  if (!raw) {
     uint8_t header[16];
     NesBuildHeader(ctx.host, info, header);
     ctx.file.Write(header, sizeof header);  // not checked here; a failure sticks to the file
@@ -178,6 +181,7 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   ReportReads(ctx.host, reader, true);
   // The last buffered bytes reach the disk only here.
   if (!ctx.file.Close()) WriteFailure(ctx);
+  AppendDumpReport(ctx.host, IDC_NES_STATUS, watch, DumpKind::Rom);
   return true;
 }
 

@@ -116,7 +116,13 @@ const std::array<RegValue, 9> kMmc1Setup = {{
     {0x9FFF, 0x01},
 }};
 
+// Every serial load starts with a reset write (bit 7 set): whatever bits a glitch
+// may have shifted in before are cleared, so the five writes land in order. The
+// reset also sets the control register's program mode 3, the mode the set-up chose.
+constexpr uint8_t kMmc1Reset = 0x80;
+
 void SerialWrite(uint32_t address, int value) {
+  NesWritePrg(address, kMmc1Reset);
   for (int shift = 0; shift < 5; ++shift) NesWritePrg(address, static_cast<uint8_t>(value >> shift));
 }
 
@@ -247,11 +253,14 @@ int NesDetectVideoRam(NesReader& reader, const NesCartridgeInfo& info) {
   CardWrite(PPI_A_PORT_B, 0);
   CardWrite(PPI_A_PORT_A, 0);
   int saved = CardRead(PPI_B_PORT_B);
-  // The write cycle leaves the character bus released; the memory only answers
-  // with its read enable low, so each read-back selects it again first.
+  // The write cycle leaves the character bus released and the address parked
+  // where no character memory answers; the memory only answers with its read
+  // enable low, so each read-back selects it and puts the address again first.
   for (uint8_t pattern : {uint8_t{0x00}, uint8_t{0xFF}}) {
     NesWriteChr(0, pattern);
     NesSelectRead(NesMemory::Character);
+    CardWrite(PPI_A_PORT_B, 0);
+    CardWrite(PPI_A_PORT_A, 0);
     if (CardRead(PPI_B_PORT_B) != pattern) return 0;
   }
   NesWriteChr(0, static_cast<uint8_t>(saved));

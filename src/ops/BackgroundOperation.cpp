@@ -1,6 +1,8 @@
 #include "ops/BackgroundOperation.h"
 
+#include <chrono>
 #include <exception>
+#include <mutex>
 #include <system_error>
 
 #include "ops/Format.h"
@@ -181,9 +183,119 @@ void BackgroundOperation::StopWorker() {
 
 // ---- the worker's side ----------------------------------------------------------
 
+// Pane appends on their way to the UI thread, shared by the worker's host and the
+// turns that deliver them. While appends flow, a turn is either queued on the UI
+// thread or set to come kAppendTurnInterval after the last one (`turnPending`), and
+// each turn takes everything queued by then: a dump's progress dots cost a few
+// wake-ups of the UI thread a second, not one each. The first append after a quiet
+// spell goes at once.
+struct MarshalledHost::Appends {
+  struct Text {
+    int pane;
+    std::string text;
+  };
+  Appends(BackgroundOperation& o, OperationHost& d, std::shared_ptr<StopState> s)
+      : op(o), dialog(d), stop(std::move(s)) {}
+
+  // A turn can come long after its run was stopped and its record is gone (a toolkit
+  // queue keeps it): the operation and the dialog are touched only while the run is
+  // not stopped. A run that is not stopped still has both: the operation stops its
+  // run before it goes, and a run that ends by itself does so through a synchronous
+  // call, which first delivers every append queued before it.
+  BackgroundOperation& op;
+  OperationHost& dialog;
+  std::shared_ptr<StopState> stop;
+
+  std::mutex mutex;
+  std::vector<Text> queued;
+  bool turnPending = false;
+  std::exception_ptr failure;  // an append that threw on the UI thread
+
+  // UI thread: appends everything queued, in order, each run of texts for one pane
+  // as one append (the same text: such a host's appends only add text, and a pane
+  // lays its text out once per append, not once per dot). Stop ends it at once:
+  // nothing follows the terminated line. False when nothing was queued.
+  bool Deliver() {
+    std::vector<Text> taken;
+    {
+      std::lock_guard lock(mutex);
+      if (failure) queued.clear();
+      taken.swap(queued);
+    }
+    std::vector<Text> batch;
+    for (Text& t : taken) {
+      if (!batch.empty() && batch.back().pane == t.pane)
+        batch.back().text += t.text;
+      else
+        batch.push_back(std::move(t));
+    }
+    for (const Text& t : batch) {
+      if (stop->Stopped()) return true;
+      ++op.servingWorker_;
+      try {
+        dialog.AppendToPane(t.pane, t.text);
+      } catch (...) {
+        // Nobody waits for an append: the worker meets the failure at its next
+        // call and ends as a failed call ends it.
+        --op.servingWorker_;
+        std::lock_guard lock(mutex);
+        failure = std::current_exception();
+        queued.clear();
+        return true;
+      }
+      --op.servingWorker_;
+    }
+    return !batch.empty();
+  }
+};
+
+namespace {
+// How often a running job's pane text reaches its dialog at most.
+constexpr auto kAppendTurnInterval = std::chrono::milliseconds(16);
+// Appends a worker may queue before it waits for the UI thread to catch up.
+constexpr size_t kMaxQueuedAppends = 4096;
+
+void AppendTurn(const std::shared_ptr<MarshalledHost::Appends>& appends, UiDispatcher& ui) {
+  if (appends->stop->Stopped()) return;  // the run is over; so are its turns
+  if (!appends->Deliver()) {
+    std::lock_guard lock(appends->mutex);
+    if (appends->queued.empty()) {
+      appends->turnPending = false;  // quiet: the next append posts a turn at once
+      return;
+    }
+  }
+  // More may follow: they wait for the next turn.
+  ui.PostAfter(kAppendTurnInterval, [appends, &ui] { AppendTurn(appends, ui); });
+}
+}  // namespace
+
+MarshalledHost::MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop)
+    : op_(op),
+      dialog_(dialog),
+      stop_(stop),
+      appends_(std::make_shared<Appends>(op, dialog, std::move(stop))),
+      queueAppends_(dialog.AppendsMayBeQueued()) {}
+
+void MarshalledHost::RethrowAppendFailure() {
+  // Taken once: the worker's top frame reports it through calls of its own.
+  std::exception_ptr failure;
+  {
+    std::lock_guard lock(appends_->mutex);
+    failure.swap(appends_->failure);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 void MarshalledHost::Call(const std::function<void()>& fn) {
   StopPoint();
+  if (queueAppends_) RethrowAppendFailure();
   CallOnUi(op_.Ui(), stop_.get(), [this, &fn] {
+    // Appends queued before this call land first.
+    if (queueAppends_) {
+      appends_->Deliver();
+      if (stop_->Stopped()) return;
+      RethrowAppendFailure();
+    }
     ++op_.servingWorker_;
     try {
       fn();
@@ -196,7 +308,27 @@ void MarshalledHost::Call(const std::function<void()>& fn) {
 }
 
 void MarshalledHost::AppendToPane(int pane, std::string_view text) {
-  Call([&] { dialog_.AppendToPane(pane, text); });
+  if (!queueAppends_ || op_.Ui().OnUiThread()) {
+    Call([&] { dialog_.AppendToPane(pane, text); });
+    return;
+  }
+  StopPoint();
+  RethrowAppendFailure();
+  bool post = false;
+  size_t queued = 0;
+  {
+    std::lock_guard lock(appends_->mutex);
+    appends_->queued.push_back({pane, std::string(text)});
+    queued = appends_->queued.size();
+    post = !appends_->turnPending;
+    appends_->turnPending = true;
+  }
+  if (post) {
+    UiDispatcher& ui = op_.Ui();
+    ui.Post([appends = appends_, &ui] { AppendTurn(appends, ui); });
+  }
+  // A worker far ahead of the UI thread waits for it, so the queue stays small.
+  if (queued >= kMaxQueuedAppends) Call([] {});
 }
 
 std::string MarshalledHost::ControlText(int id) {

@@ -106,12 +106,16 @@ class BackgroundOperation {
   int servingWorker_ = 0;  // > 0 while a worker's call runs on the UI thread
 };
 
-// A worker's view of its dialog: each call is a stop point and a synchronous call
-// on the UI thread.
+// A worker's view of its dialog: each call is a stop point. Calls that return
+// something (and the two messages) are synchronous calls on the UI thread. Pane
+// appends to a dialog whose appends may be queued go without waiting, in order, and
+// every append queued by the time the UI thread comes round runs in that one turn; a
+// call made after appends runs after them, and appends still queued when the run is
+// stopped are dropped. Appends to any other dialog are synchronous calls too.
 class MarshalledHost final : public OperationHost {
  public:
-  MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop)
-      : op_(op), dialog_(dialog), stop_(std::move(stop)) {}
+  struct Appends;
+  MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop);
   void AppendToPane(int pane, std::string_view text) override;
   std::string ControlText(int id) override;
   bool IsChecked(int id) override;
@@ -123,9 +127,13 @@ class MarshalledHost final : public OperationHost {
 
  private:
   void Call(const std::function<void()>& fn);
+  void RethrowAppendFailure();
   BackgroundOperation& op_;
   OperationHost& dialog_;
   std::shared_ptr<StopState> stop_;
+  // Shared with the UI thread's queued turn, which can outlive this run.
+  std::shared_ptr<Appends> appends_;
+  bool queueAppends_;  // the dialog's appends only add text (AppendsMayBeQueued)
 };
 
 }  // namespace ostrel

@@ -13,6 +13,7 @@ bool JobFile::Open(const std::string& path, const char* mode) {
   if (file_) std::fclose(file_);
   file_ = f;
   failed_ = false;
+  observer_ = nullptr;
   return f != nullptr;
 }
 
@@ -21,17 +22,22 @@ bool JobFile::IsOpen() const {
   return file_ != nullptr;
 }
 
+// The slot's mutex is the one lock of a byte moved: the stream's own lock is
+// skipped (the _unlocked calls), since nothing reaches the stream except under it.
+
 bool JobFile::WriteByte(uint8_t value) {
   StopPoint();
   std::lock_guard lock(mutex_);
-  if (!file_ || std::fputc(value, file_) == EOF) failed_ = true;
+  if (!file_ || fputc_unlocked(value, file_) == EOF) failed_ = true;
+  if (!failed_ && observer_) observer_->Written(&value, 1);
   return !failed_;
 }
 
 bool JobFile::Write(const void* data, size_t size) {
   StopPoint();
   std::lock_guard lock(mutex_);
-  if (!file_ || std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  if (!file_ || fwrite_unlocked(data, 1, size, file_) != size) failed_ = true;
+  if (!failed_ && observer_) observer_->Written(static_cast<const uint8_t*>(data), size);
   return !failed_;
 }
 
@@ -39,7 +45,7 @@ int JobFile::ReadByte() {
   StopPoint();
   std::lock_guard lock(mutex_);
   if (!file_) return -1;
-  int c = std::fgetc(file_);
+  int c = fgetc_unlocked(file_);
   return c == EOF ? -1 : c;
 }
 
@@ -47,7 +53,7 @@ size_t JobFile::Read(void* data, size_t size) {
   StopPoint();
   std::lock_guard lock(mutex_);
   if (!file_) return 0;
-  return std::fread(data, 1, size, file_);
+  return fread_unlocked(data, 1, size, file_);
 }
 
 long long JobFile::Size() {
@@ -69,7 +75,13 @@ bool JobFile::Close() {
   if (std::fclose(file_) != 0) ok = false;
   file_ = nullptr;
   failed_ = false;
+  observer_ = nullptr;
   return ok;
+}
+
+void JobFile::SetObserver(JobFileObserver* observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = observer;
 }
 
 }  // namespace ostrel

@@ -7,6 +7,13 @@
 
 namespace ostrel {
 
+// Sees every block a job's file takes, after it was written (the dump report's digests).
+class JobFileObserver {
+ public:
+  virtual ~JobFileObserver() = default;
+  virtual void Written(const uint8_t* data, size_t size) = 0;
+};
+
 // A dialog's open-file slot: the one file its running job writes or reads. The job
 // opens it; the dialog's finish handling closes it (or the job at its normal end).
 // Every byte or block moved is a stop point. A failed write, flush or close is a
@@ -35,10 +42,15 @@ class JobFile {
   // empty afterwards in any case. Closing an empty slot succeeds.
   bool Close();
 
+  // Shows every byte written from now on to `observer` (nullptr: to nobody). Open
+  // and Close drop it.
+  void SetObserver(JobFileObserver* observer);
+
  private:
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  JobFileObserver* observer_ = nullptr;
 };
 
 }  // namespace ostrel

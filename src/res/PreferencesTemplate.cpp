@@ -7,7 +7,7 @@ const DialogTemplate& PreferencesTemplate() {
       IDD_PREFERENCES,
       "Ostrel Preferences",
       143,
-      95,
+      125,
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
@@ -22,6 +22,10 @@ const DialogTemplate& PreferencesTemplate() {
           {IDC_PREFERENCES_HELP, ControlKind::PushButton, "Help", 92, 46, 44, 14},
           {1, ControlKind::PushButton, "Accept", 92, 62, 44, 14, kDefault},
           {2, ControlKind::PushButton, "Cancel", 92, 78, 44, 14},
+          // Below the original layout: where the DAT files are (empty: the default folder).
+          {IDC_STATIC, ControlKind::GroupBox, "DAT Files:", 7, 95, 129, 26, kGroup},
+          {IDC_DAT_PATH, ControlKind::Edit, "", 14, 106, 96, 12},
+          {IDC_DAT_BROWSE, ControlKind::PushButton, "...", 113, 106, 18, 12},
       }};
   return tpl;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/Reread.h"
@@ -90,6 +91,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   const uint32_t chunks = (romBytes + kSnesChunkBytes - 1) / kSnesChunkBytes;
 
   SnesSetCommandBits(kSnesReadRom);
+  DumpWatch watch(image);
   uint32_t sum = 0;
   Rereads rereads;
   std::vector<uint8_t> first, second;
@@ -120,9 +122,10 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
       return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
   }
   if (!image.Close()) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
-
   if (rereads.bytes > 0) dialog.AppendToPane(status, RereadCountLine(rereads.bytes));
   if (level == kVerifyNone) dialog.AppendToPane(status, kNotVerifiedLine);
+  AppendDumpReport(dialog, status, watch, DumpKind::Rom);
+
   const unsigned expected = SnesHeaderChecksum();
   const unsigned got = sum & 0xFFFF;
   if (expected == got) {

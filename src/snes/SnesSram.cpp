@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "snes/SnesAnalyze.h"
@@ -82,12 +83,14 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
     case Range::Ok: break;
   }
   SnesSetCommandBits(SramReadCommand());
+  DumpWatch watch(file);
   dialog.AppendToPane(kStatus, "Reading SRAM\r\n");
   if (!ForEachSramAddress(dialog, bytes,
                           [&](uint32_t, uint32_t address) { return file.WriteByte(SnesReadByte(address)); }))
     return SramFileFailure(dialog, kSnesCreateFailure);
   dialog.AppendToPane(kStatus, "\r\n");
   if (!file.Close()) return SramFileFailure(dialog, kSnesCreateFailure);
+  AppendDumpReport(dialog, kStatus, watch, DumpKind::StaticRam);
   return true;
 }
 

@@ -149,6 +149,7 @@ class ControlWindow : public OperationHost {
   void SendFinished(bool stopped, int code) override {
     SendMessage(WM_OPERATION_FINISHED, stopped ? 1 : 0, code);
   }
+  bool AppendsMayBeQueued() const override { return true; }  // a pane only takes the text
 
   // Delivers a notification as if the user had caused it (used by the controls' signals and
   // by tests that drive a control directly).

@@ -30,8 +30,8 @@ BoxAnswer QtMessageBox(QWidget* owner, const std::string& text, const std::strin
 
 std::optional<std::string> QtChooseFile(QWidget* owner, const FileRequest& request) {
   QFileDialog dialog(owner, QString::fromStdString(request.title));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(request.existing ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(request.existing ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setNameFilter(QString::fromStdString(request.filterText));
   dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmReplace);

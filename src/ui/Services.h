@@ -20,6 +20,7 @@ struct FileRequest {
   std::string initialName;     // "nescart.nes"
   std::string defaultSuffix;   // "nes": appended to a typed name that has no extension
   bool confirmReplace = true;  // ask before choosing an existing file
+  bool existing = false;       // open-style: only an existing file can be chosen
 };
 
 struct Services {

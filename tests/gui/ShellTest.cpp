@@ -23,6 +23,7 @@
 #include "card/CardIo.h"
 #include "diag/CQuickTestDlg.h"
 #include "diag/QuickTest.h"
+#include "ops/DatFile.h"
 #include "res/AboutTemplate.h"
 #include "res/MainMenuTemplate.h"
 #include "res/PreferencesTemplate.h"
@@ -47,6 +48,7 @@ class ShellTest : public ::testing::Test {
     s.CardAddress = 0;
     s.PulsateDelay = 0;
     s.Warnings = 1;
+    s.SetDatPath("");
   }
   void TearDown() override { CMainMenuDlg::SetSplashTiming(29, 50); }
 
@@ -266,8 +268,9 @@ TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
         {IDC_ENABLE_WARNINGS, "Enable Warnings"},
         {IDC_PREFERENCES_HELP, "Help"},
         {1, "Accept"},
-        {2, "Cancel"}},
-       {"Card Address:", "Pulsate Delay:", "ms"}},
+        {2, "Cancel"},
+        {IDC_DAT_BROWSE, "..."}},
+       {"Card Address:", "Pulsate Delay:", "ms", "DAT Files:"}},
       {[] { return std::make_unique<CAboutDlg>(nullptr); },
        "About Ostrel...",
        {{1, "Main Menu"}},
@@ -306,7 +309,7 @@ TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
       {[] { return std::make_unique<CMasterSystemDlg>(nullptr); }, 186, 95},
       {[] { return std::make_unique<CGenesisDlg>(nullptr); }, 186, 95},
       {[] { return std::make_unique<CGameGearDlg>(nullptr); }, 223, 118},
-      {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 95},
+      {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 125},
       {[] { return std::make_unique<CQuickTestDlg>(nullptr); }, 185, 241},
   };
   for (const Size& z : sizes) {
@@ -362,6 +365,54 @@ TEST_F(ShellTest, PreferencesAcceptAppliesAndStoresAllThree) {
   EXPECT_EQ(Stored("CardAddress").toInt(), 1);
   EXPECT_EQ(Stored("PulsateDelay").toInt(), 25);
   EXPECT_EQ(Stored("Warnings").toInt(), 0);
+}
+
+TEST_F(ShellTest, PreferencesDatPathBrowseAcceptAndRefusal) {
+  ScriptedServices services;
+  TheSettings().SetDatPath("/old/dats");
+  // A path with a control character is refused and nothing is applied; the chooser
+  // then picks an existing file and Accept stores it.
+  services.boxAnswers = {BoxAnswer::Ok};
+  services.fileAnswers = {std::string("/some/where/nes.dat")};
+  CPreferencesDlg dlg(nullptr);
+  int result = RunModal(dlg, [&](CDialog& d) {
+    EXPECT_EQ(d.Text(IDC_DAT_PATH), "/old/dats");
+    EXPECT_EQ(d.ControlAs<QLineEdit>(IDC_DAT_PATH)->placeholderText().toStdString(), DefaultDatFolder());
+    Type(d, IDC_PULSATE_DELAY, "9");
+    d.ControlAs<QLineEdit>(IDC_DAT_PATH)->setText("/bad\tpath");
+    Click(d, 1);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(TheSettings().DatPath(), "/old/dats");
+    EXPECT_EQ(TheSettings().PulsateDelay.load(), 0);
+    Click(d, IDC_DAT_BROWSE);
+    EXPECT_EQ(d.Text(IDC_DAT_PATH), "/some/where/nes.dat");
+    Click(d, 1);
+  });
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes[0].text, kBadDatPathText);
+  ASSERT_EQ(services.fileRequests.size(), 1u);
+  EXPECT_TRUE(services.fileRequests[0].existing);
+  EXPECT_FALSE(services.fileRequests[0].confirmReplace);
+  EXPECT_EQ(services.fileRequests[0].initialName, "/bad\tpath");
+  EXPECT_EQ(TheSettings().DatPath(), "/some/where/nes.dat");
+  EXPECT_EQ(TheSettings().PulsateDelay.load(), 9);
+  EXPECT_EQ(Stored("DatPath").toString().toStdString(), "/some/where/nes.dat");
+
+  // Cleared and accepted: back to the default folder; Cancel changes nothing.
+  CPreferencesDlg again(nullptr);
+  RunModal(again, [&](CDialog& d) {
+    Type(d, IDC_DAT_PATH, "");
+    Click(d, 1);
+  });
+  EXPECT_EQ(TheSettings().DatPath(), "");
+  CPreferencesDlg cancelled(nullptr);
+  RunModal(cancelled, [&](CDialog& d) {
+    Type(d, IDC_DAT_PATH, "/elsewhere");
+    Click(d, 2);
+  });
+  EXPECT_EQ(TheSettings().DatPath(), "");
+  EXPECT_EQ(Stored("DatPath").toString().toStdString(), "");
 }
 
 TEST_F(ShellTest, PreferencesWithStoredValuesOutsideTheChoices) {
@@ -592,7 +643,6 @@ TEST_F(ProgramTest, WithoutAccessToThePortsABoxSaysWhyAndTheProgramStillOpens) {
   ScriptedServices services;
   services.boxAnswers = {BoxAnswer::Ok};
   StartOptions options;
-  options.portDevice = "/nonexistent/port";
   bool opened = false;
   WhenDialogOpens menu(IDD_MAIN_MENU, [&](CDialog& m) {
     opened = true;

@@ -32,6 +32,8 @@ class FakeHost final : public OperationHost {
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
   void NoteDoubtful() override { events_.push_back("doubtful"); }
+  // Appends that run a test's hook can end the run or fail: those are synchronous.
+  bool AppendsMayBeQueued() const override { return !onAppend; }
 
   // Test side.
   std::string Pane(int id) const;

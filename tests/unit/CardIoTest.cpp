@@ -3,7 +3,6 @@
 #include "FakeHost.h"
 #include "app/Settings.h"
 #include "card/CardIo.h"
-#include "card/DevPortBus.h"
 
 namespace ostrel {
 namespace {
@@ -32,23 +31,6 @@ TEST(CardIo, ReadsAreBytes) {
     EXPECT_GE(got, 0);
     EXPECT_LE(got, 255);
   }
-}
-
-TEST(DevPortBus, RefusedAccessSaysHowToGrantIt) {
-  std::string error;
-  auto bus = DevPortBus::Open(error, "/nonexistent/port");
-  EXPECT_EQ(bus, nullptr);
-  EXPECT_NE(error.find("/nonexistent/port"), std::string::npos);
-  EXPECT_NE(error.find("--simulate"), std::string::npos);
-}
-
-TEST(DevPortBus, OnlyTheCardsPortsCount) {
-  EXPECT_TRUE(IsCardPort(0x300));
-  EXPECT_TRUE(IsCardPort(0x308));
-  EXPECT_TRUE(IsCardPort(0x318));
-  EXPECT_FALSE(IsCardPort(0x309));
-  EXPECT_FALSE(IsCardPort(0x2FF));
-  EXPECT_FALSE(IsCardPort(0x80));
 }
 
 TEST(Registers, NamesRoundTrip) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
 #include "NesTestSupport.h"
 #include "gameboy/GbAnalysis.h"
@@ -83,6 +84,10 @@ TEST_F(FlakySweep, NesVerifyAndVerifyTwice) {
           ++t.finished;
           EXPECT_TRUE(testing::ReadFileBytes("sweep.nes") == sim::INesBytes(image))
               << "level " << level << " rate " << rate.flaky << " seed " << seed;
+          // The report describes the cartridge: every settled byte went into the digests once.
+          EXPECT_NE(status.find(testing::DumpReportOf(sim::INesBytes(image), DumpKind::Rom, 16)),
+                    std::string::npos)
+              << "level " << level << " rate " << rate.flaky << " seed " << seed;
         }
         t.reread |= status.find("needed re-reads") != std::string::npos;
       }
@@ -139,6 +144,9 @@ TEST_F(FlakySweep, SnesRomDumpsWithVerify) {
         EXPECT_TRUE(testing::ReadFileBytes("sweep.smc") == ext->Cartridge()->Rom())
             << "rate " << rate.flaky << " seed " << seed;
         EXPECT_NE(h.Pane(IDC_SNES_STATUS).find("Checksum OK!"), std::string::npos);
+        EXPECT_NE(h.Pane(IDC_SNES_STATUS).find(testing::DumpReportOf(ext->Cartridge()->Rom(), DumpKind::Rom)),
+                  std::string::npos)
+            << "rate " << rate.flaky << " seed " << seed;
       }
       t.reread |= h.Pane(IDC_SNES_STATUS).find("needed re-reads") != std::string::npos;
     }
@@ -165,6 +173,9 @@ TEST_F(FlakySweep, GameBoyRomDumpsWithVerify) {
       if (run.Run(kGbSave, GbOperationJob(kGbSave))) {
         ++t.finished;
         EXPECT_TRUE(testing::ReadFileBytes("sweep.gb") == ext->Cartridge()->Rom())
+            << "rate " << rate.flaky << " seed " << seed;
+        EXPECT_NE(h.Pane(IDC_GB_STATUS).find(testing::DumpReportOf(ext->Cartridge()->Rom(), DumpKind::Rom)),
+                  std::string::npos)
             << "rate " << rate.flaky << " seed " << seed;
       }
       t.reread |= h.Pane(IDC_GB_STATUS).find("needed re-reads") != std::string::npos;

@@ -105,13 +105,13 @@ TEST_F(GbAnalysisTest, ANonZeroFirstByteKeepsTheHeldCopy) {
   Plug(rom);
   GbAnalyze(host);
   EXPECT_EQ(Reads(), 160u);  // the header, read twice
-  EXPECT_EQ(bench.trace.Accesses().front(), sim::W(0x307, 0x92));  // set-up first
+  EXPECT_EQ(bench.trace.Accesses().front(), sim::W(0x301, 0x80));  // set-up first: address parked
   // Another cartridge in the slot is not seen until the dialog opens again.
   Plug(Rom(6, 0, 0));
   host.SetControlText(IDC_GB_STATISTICS, "");
   GbAnalyze(host);
   EXPECT_EQ(Reads(), 0u);
-  EXPECT_EQ(bench.trace.Writes().size(), 4u);  // set-up and reading state only
+  EXPECT_EQ(bench.trace.Writes().size(), 6u);  // set-up and reading state only
   EXPECT_NE(host.Pane(IDC_GB_STATISTICS).find("(ROM+MBC1+RAM+BATTERY)"), std::string::npos);
   GbHeader[0] = 0;  // what opening the dialog does
   GbAnalyze(host);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
 #include "gameboy/GbAnalysis.h"
 #include "gameboy/GbControls.h"
@@ -91,8 +92,8 @@ TEST_F(GbDumpTest, StatusLinesOfATwoBankDump) {
                 dots + "\r\nVerifying bank 0\r\n" + dots +
                 "\r\n"
                 "Reading bank 1\r\n" +
-                dots + "\r\nVerifying bank 1\r\n" + dots +
-                "\r\n"
+                dots + "\r\nVerifying bank 1\r\n" + dots + "\r\n" +
+                testing::DumpReportOf(testing::ReadFileBytes("small.gb"), DumpKind::Rom) +
                 "Checksum OK!\r\n"
                 "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   // The file-name rule completed the name in the field.

@@ -32,8 +32,17 @@ class Unsteady final : public sim::Extension {
 TEST(NesBus, SetupConfiguresBothChipsAndReleasesTheLines) {
   NesBench bench;
   NesSetupPorts();
+  // CPU_RW goes up alone (a stopped write cycle may have left it low with the
+  // select); the CPU clock goes low with the other control lines floating released
+  // (upper half of port C alone an output); the first 8255's mode word comes while
+  // they are released; the address is parked at 0x2000 (A13 set: no character
+  // memory enabled) before the mode word that drops PRG_SEL, CPU_RW and CHR_WR;
+  // CPU_RW rises alone before the select. No mapper sees a write cycle end and no
+  // RAM is written.
   EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{W(0x307, 0x92), W(0x303, 0x89), W(0x306, 0xFF)}));
+            (std::vector<sim::BusAccess>{W(0x307, 0x07), W(0x307, 0x93), W(0x303, 0x89), W(0x301, 0x20),
+                                         W(0x300, 0x00), W(0x306, 0xEF), W(0x307, 0x92), W(0x307, 0x07),
+                                         W(0x306, 0xFF)}));
 }
 
 TEST(NesBus, ByteReadPutsHighThenLowAddressThenReadsTheMemorysDataPort) {
@@ -202,9 +211,10 @@ TEST(NesBus, CharacterWriteCycle) {
   NesBench bench;
   NesWriteChr(0x0123, 0xA5);
   EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{W(0x306, 0xFF), W(0x307, 0x90), W(0x306, 0xFF), W(0x301, 0x01),
-                                         W(0x300, 0x23), W(0x305, 0xA5), W(0x307, 0x02), W(0x307, 0x03),
-                                         W(0x307, 0x92), W(0x306, 0xFF)}));
+            (std::vector<sim::BusAccess>{W(0x306, 0xEF), W(0x301, 0x20), W(0x307, 0x90), W(0x307, 0x07),
+                                         W(0x306, 0xFF), W(0x301, 0x01), W(0x300, 0x23), W(0x305, 0xA5),
+                                         W(0x307, 0x02), W(0x307, 0x03), W(0x306, 0xEF), W(0x301, 0x20),
+                                         W(0x307, 0x92), W(0x307, 0x07), W(0x306, 0xFF)}));
 }
 
 TEST(NesBus, CharacterWriteReachesCharacterRamAndNotRom) {

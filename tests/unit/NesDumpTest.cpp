@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "DumpReportSupport.h"
 #include "NesTestSupport.h"
 #include "card/Registers.h"
 #include "nes/NesCartridge.h"
@@ -147,9 +148,10 @@ TEST_F(NesSave, StatusPaneShowsBankLinesDotsAndSums) {
   EXPECT_EQ(host.Pane(IDC_NES_STATUS),
             Format("-------- Saving started at 12:00:00 --------\r\n\r\n"
                    "Reading PRG bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n"
-                   "Reading CHR bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n"
-                   "\r\n-------- Saving finished at 12:00:00 --------\r\n",
-                   dots64.c_str(), prg, dots64.c_str(), prg, dots32.c_str(), chr, dots32.c_str(), chr));
+                   "Reading CHR bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n",
+                   dots64.c_str(), prg, dots64.c_str(), prg, dots32.c_str(), chr, dots32.c_str(), chr) +
+                testing::DumpReportOf(testing::ReadFileBytes("x.nes"), DumpKind::Rom, 16) +
+                "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   std::vector<uint8_t> file = testing::ReadFileBytes("x.nes");
   ASSERT_EQ(file.size(), 24592u);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 16),
@@ -295,8 +297,11 @@ TEST_F(NesSave, VerifyNoneReadsOnceAndSaysSo) {
   bench.Trace().Clear();
   ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
   EXPECT_TRUE(testing::ReadFileBytes("once.nes") == sim::INesBytes(image));
-  EXPECT_TRUE(EndsWith(host.Pane(IDC_NES_STATUS), std::string(kNotVerifiedLine) +
-                                                      "\r\n-------- Saving finished at 12:00:00 --------\r\n"));
+  EXPECT_TRUE(EndsWith(host.Pane(IDC_NES_STATUS),
+                       std::string(kNotVerifiedLine) +
+                           testing::DumpReportOf(testing::ReadFileBytes("once.nes"), DumpKind::Rom, 16) +
+                           "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
+      << host.Pane(IDC_NES_STATUS);
   size_t reads = 0;
   for (const sim::BusAccess& a : bench.Trace().Accesses()) reads += a.write ? 0 : 1;
   EXPECT_EQ(reads, 16384u + 8192u);  // every byte once
@@ -442,7 +447,7 @@ TEST_F(NesSave, AnalysisWithEveryBoxKnownTestsNoBank) {
     h.SetText(IDC_NES_CHR_BANKS, "16");
     OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
     ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyTwice)));
-    EXPECT_EQ(bench.Trace().Size(), 3u + (mapper == 1 ? 9 * 13 : 0));
+    EXPECT_EQ(bench.Trace().Size(), 9u + (mapper == 1 ? 9 * 13 : 0));  // set-up, MMC1 set-up
     EXPECT_EQ(h.Pane(IDC_NES_STATISTICS),
               Format("iNES Memory Mapper: %d\r\nNumber Of Program Banks: 8\r\nSize Of Program Banks: 16\r\n"
                      "Number Of Character Banks: 16\r\nSize Of Character Banks: 4\r\n"

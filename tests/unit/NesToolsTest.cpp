@@ -96,8 +96,14 @@ void SetAdvanced(FakeHost& adv, bool program, const char* address, const char* v
   adv.SetText(IDC_ADV_LENGTH, length);
 }
 
-const std::vector<sim::BusAccess> kSetupTwice = {W(0x307, 0x92), W(0x303, 0x89), W(0x306, 0xFF),
-                                                 W(0x307, 0x92), W(0x303, 0x89), W(0x306, 0xFF)};
+const std::vector<sim::BusAccess> kSetupOnce = {W(0x307, 0x07), W(0x307, 0x93), W(0x303, 0x89),
+                                                W(0x301, 0x20), W(0x300, 0x00), W(0x306, 0xEF),
+                                                W(0x307, 0x92), W(0x307, 0x07), W(0x306, 0xFF)};
+const std::vector<sim::BusAccess> kSetupTwice = [] {
+  std::vector<sim::BusAccess> twice = kSetupOnce;
+  twice.insert(twice.end(), kSetupOnce.begin(), kSetupOnce.end());
+  return twice;
+}();
 
 TEST(NesAdvanced, ProgramWriteDrivesTheMapper) {
   sim::NesImage image = sim::MakeNesDemo(7, 128, 0);
@@ -107,9 +113,9 @@ TEST(NesAdvanced, ProgramWriteDrivesTheMapper) {
   NesAdvancedRequest r = NesAdvancedBegin(adv);
   NesAdvancedWrite(adv, r);
   auto t = bench.Trace().Accesses();
-  EXPECT_EQ(std::vector<sim::BusAccess>(t.begin(), t.begin() + 6), kSetupTwice);
+  EXPECT_EQ(std::vector<sim::BusAccess>(t.begin(), t.begin() + 18), kSetupTwice);
   EXPECT_EQ(testing::ProgramWrites(t), (std::vector<BusWrite>{{0x8002, 0x02}}));
-  EXPECT_EQ(t.size(), 6 + 13u);
+  EXPECT_EQ(t.size(), 18 + 13u);
   EXPECT_EQ(adv.Pane(IDC_NES_STATUS), "\r\nWrite To PRG Memory: 02h --> (8002)");
   // The next read sees bank 2.
   SetAdvanced(adv, true, "0010", "00");

@@ -28,6 +28,13 @@ class BackgroundOperationTest : public ::testing::Test {
   FakeHost host;
 };
 
+// Waits (a bounded time, so a worker that blocks fails the test instead of hanging it)
+// for a flag the worker sets while this thread serves nothing.
+bool Reached(const std::atomic<bool>& flag) {
+  for (int i = 0; i < 10000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return flag;
+}
+
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -267,6 +274,127 @@ TEST_F(BackgroundOperationTest, StopEndsALongDelayAtOnce) {
   run.WaitForEnd();
   TheSettings().PulsateDelay = 0;
   EXPECT_TRUE(bench.trace.Writes().empty());
+}
+
+TEST_F(BackgroundOperationTest, AppendsGoWithoutWaitingInOneTurnAndComeBeforeALaterCall) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> appended{false}, answered{false};
+  std::string expected, seen;
+  for (int i = 0; i < 200; ++i) expected += std::to_string(i) + ",";
+  run.Press(2, [&](JobContext& ctx) {
+    for (int i = 0; i < 200; ++i) ctx.host.AppendToPane(kStatus, std::to_string(i) + ",");
+    appended = true;
+    seen = ctx.host.ControlText(kStatus);  // synchronous: after every append before it
+    answered = true;
+    ctx.host.SetControlText(kStats, "stats");
+    ctx.host.AppendToPane(kStatus, "end\r\n");
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  // The worker gets through its appends while this thread serves nothing.
+  ASSERT_TRUE(Reached(appended));
+  // A turn for the 200 appends and the call (and at most one later turn that finds
+  // nothing), not a turn each.
+  int ran = 0;
+  while (!answered) ran += run.Ui().RunFor(std::chrono::milliseconds(1));
+  EXPECT_GE(ran, 2);
+  EXPECT_LE(ran, 3);
+  run.WaitForEnd();
+  const std::string header = "-------- Saving started at 12:00:00 --------\r\n\r\n";
+  EXPECT_EQ(seen, header + expected);
+  EXPECT_EQ(host.Pane(kStats), "stats");
+  EXPECT_EQ(host.Pane(kStatus),
+            header + expected + "end\r\n\r\n-------- Saving finished at 12:00:00 --------\r\n");
+}
+
+TEST_F(BackgroundOperationTest, StopDropsTheAppendsStillQueued) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> appended{false};
+  run.Press(2, [&](JobContext& ctx) {
+    for (int i = 0; i < 100; ++i) ctx.host.AppendToPane(kStatus, ".");
+    appended = true;
+    for (;;) CardWrite(OUTPUT_BUFFER, 1);
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Reached(appended));
+  run.PressStop(2);
+  run.WaitForEnd();
+  EXPECT_EQ(host.Pane(kStatus),
+            "-------- Saving started at 12:00:00 --------\r\n\r\n"
+            "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+}
+
+TEST_F(BackgroundOperationTest, AWorkerFarAheadWaitsForTheUiThread) {
+  OperationHarness run(host, QuickTestFamily());
+  std::atomic<int> appended{0};
+  run.Press(0, [&](JobContext& ctx) {
+    for (int i = 0; i < 100000; ++i) {
+      ctx.host.AppendToPane(1190, ".");
+      ++appended;
+    }
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(appended.load(), 100000);  // held back, not queueing without end
+  run.WaitForEnd();
+  EXPECT_EQ(appended.load(), 100000);
+  EXPECT_TRUE(EndsWith(host.Pane(1190), std::string(100, '.') + "\r\n-------- Quick Test finished at 12:00:00 --------\r\n"));
+}
+
+// A dialog whose appends are queued and whose pane cannot take one text.
+class FailingPaneHost final : public OperationHost {
+ public:
+  explicit FailingPaneHost(FakeHost& inner) : inner_(inner) {}
+  void AppendToPane(int pane, std::string_view text) override {
+    if (text == "boom") throw std::runtime_error("The pane could not take the text.");
+    inner_.AppendToPane(pane, text);
+  }
+  std::string ControlText(int id) override { return inner_.ControlText(id); }
+  bool IsChecked(int id) override { return inner_.IsChecked(id); }
+  void SetControlText(int id, std::string_view text) override { inner_.SetControlText(id, text); }
+  BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override {
+    return inner_.MessageBox(text, caption, kind);
+  }
+  void SendStarted(int code) override { op->HandleStarted(code); }
+  void SendFinished(bool stopped, int code) override {
+    inner_.SendFinished(stopped, code);  // recorded
+    op->HandleFinished(stopped, code);
+  }
+  bool AppendsMayBeQueued() const override { return true; }
+  BackgroundOperation* op = nullptr;
+
+ private:
+  FakeHost& inner_;
+};
+
+TEST_F(BackgroundOperationTest, AQueuedAppendThatFailsEndsTheJobAtItsNextCall) {
+  FailingPaneHost dialog(host);
+  QueueDispatcher ui;
+  BackgroundOperation op(dialog, ui, CartridgeFamily(kStats, kStatus, true));
+  dialog.op = &op;
+  std::atomic<bool> reachedAfter{false};
+  ASSERT_TRUE(op.StartOrStop(2, [&](JobContext& ctx) {
+    // Two panes in turn, so the three texts stay three appends.
+    ctx.host.AppendToPane(kStatus, "one\r\n");
+    ctx.host.AppendToPane(kStats, "boom");
+    ctx.host.AppendToPane(kStatus, "lost\r\n");  // queued behind it: dropped
+    ctx.host.IsChecked(1);                        // the failure surfaces here
+    reachedAfter = true;
+    return true;
+  }));
+  ui.RunUntil([&] { return !op.AnyRunning(); }, std::chrono::milliseconds(1));
+  op.JoinFinished();
+  ui.RunPending();
+  EXPECT_FALSE(reachedAfter.load());
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].text, "The pane could not take the text.");
+  EXPECT_EQ(host.Events(), std::vector<std::string>{"finished 1 2"});
+  EXPECT_EQ(host.Pane(kStatus),
+            "-------- Saving started at 12:00:00 --------\r\n\r\none\r\n"
+            "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+  EXPECT_EQ(host.Pane(kStats), "");
 }
 
 TEST_F(BackgroundOperationTest, DialogRefusesToCloseWhileRunning) {

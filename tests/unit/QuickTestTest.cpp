@@ -182,9 +182,12 @@ TEST_F(QuickTestRun, BitSetStepPausesAfterItsResetWordAndStopShowsNoSummary) {
   using sim::W;
   // Test 5's first step: line 0 high, the read, line 0 low again, then the pause.
   const std::vector<sim::BusAccess> step = {W(0x303, 0x01), R(0x302, 0x81), W(0x303, 0x00)};
+  // The worker's pane appends reach the pane on the UI thread's turns: Stop goes in
+  // once test 5's heading has arrived there too.
   auto reached = [&] {
     auto all = bench.trace.Accesses();
-    return std::search(all.begin(), all.end(), step.begin(), step.end()) != all.end();
+    return std::search(all.begin(), all.end(), step.begin(), step.end()) != all.end() &&
+           host.Pane(IDC_QUICKTEST_PANE).find("Performing Test 5...") != std::string::npos;
   };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // only a hang guard
   while (!reached() && std::chrono::steady_clock::now() < deadline)

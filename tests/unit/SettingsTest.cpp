@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "app/Settings.h"
@@ -70,6 +71,25 @@ TEST_F(SettingsStore, WarningsKeepsAnyStoredNumber) {
   LoadSettings();
   EXPECT_EQ(TheSettings().Warnings, 5);  // non-zero: warnings on
   EXPECT_EQ(TheSettings().PulsateDelay, 40);
+}
+
+TEST_F(SettingsStore, DatPathComesBackAndABadOneLoadsAsTheDefaultFolder) {
+  TheSettings().SetDatPath("/home/someone/dats/nes.dat");
+  SaveSettings();
+  TheSettings().SetDatPath("elsewhere");
+  LoadSettings();
+  EXPECT_EQ(TheSettings().DatPath(), "/home/someone/dats/nes.dat");
+  // Too long, a control character, a list: empty, which means the default folder.
+  const QVariant bad[] = {QString(int(kMaxDatPathLength) + 1, 'a'), QString("/dats\n/x"),
+                          QStringList{"/a", "/b"}};
+  for (const QVariant& v : bad) {
+    Store().setValue("Preferences/DatPath", v);
+    TheSettings().SetDatPath("elsewhere");
+    LoadSettings();
+    EXPECT_EQ(TheSettings().DatPath(), "") << v.toString().left(20).toStdString();
+  }
+  EXPECT_TRUE(ValidDatPath(std::string(kMaxDatPathLength, 'a')));
+  EXPECT_FALSE(ValidDatPath(std::string(kMaxDatPathLength + 1, 'a')));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
 #include "ops/Reread.h"
@@ -110,7 +111,9 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
     h.SetText(IDC_SNES_IMAGE_FILE, dir.Path("small.smc"));
     OperationHarness run(h, SnesFamily());
     ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
-    EXPECT_EQ(h.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + c.middle + "Checksum OK!\r\n" + kFinished)
+    EXPECT_EQ(h.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + c.middle +
+                                   testing::DumpReportOf(bench.Cartridge().Rom(), DumpKind::Rom) +
+                                   "Checksum OK!\r\n" + kFinished)
         << c.radio;
     EXPECT_TRUE(testing::ReadFileBytes(dir.Path("small.smc")) == bench.Cartridge().Rom());
     // Verify x2 reads every byte twice in each of its two passes.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
 #include "ops/TimeText.h"
@@ -85,7 +86,7 @@ TEST_P(SnesSramSizeTest, SaveRestoreTestClear) {
   EXPECT_EQ(host->ControlText(IDC_SNES_SRAM_FILE), dir.Path("game.srm"));
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("game.srm")) == original);
   EXPECT_EQ(Status(), Started("Saving Static RAM") + "Reading SRAM\r\n" + std::string(dots, '.') + "\r\n" +
-                          Finished("Saving Static RAM"));
+                          testing::DumpReportOf(original, DumpKind::StaticRam) + Finished("Saving Static RAM"));
 
   // A different save goes in, byte for byte.
   std::vector<uint8_t> other(original.size());

@@ -1,0 +1,252 @@
+#include "card/PortAccess.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/capability.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include "card/DevPortBus.h"
+#include "card/DirectPortBus.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr const char* kCannotReach = "The Ostrel card cannot be reached: ";
+constexpr const char* kSimulateHint = "\n\nTo work without the card, start the program with --simulate test.";
+
+PortAccessResult gAccess;
+bool gRequested = false;
+
+std::string ErrnoText(int err) {
+  return std::strerror(err);
+}
+
+bool IsRefusal(int err) {
+  return err == EPERM;
+}
+bool IsMissing(int err) {
+  return err == ENOENT || err == ENODEV || err == ENXIO;
+}
+
+// Why neither ioperm nor /dev/port gave access, in the user's terms.
+std::string Cause(int portsErr, int deviceErr, bool holdsRawIo, const std::string& lockdown,
+                  const char* device) {
+  const bool refused = IsRefusal(portsErr) || IsRefusal(deviceErr);
+  if (refused && !lockdown.empty() && lockdown != "none") {
+    return "the kernel is locked down (lockdown mode \"" + lockdown +
+           "\"), and a locked-down kernel refuses I/O port access, ioperm and " + device +
+           " alike, even to root. Secure Boot switches lockdown on.\n\n"
+           "The card can only be used under a kernel that is not locked down, for example with "
+           "Secure Boot switched off in the firmware set-up.";
+  }
+  if (!holdsRawIo && (refused || deviceErr == EACCES)) {
+    return "the program does not hold the CAP_SYS_RAWIO capability that I/O port access "
+           "needs.\n\nAn administrator can grant it to the members of one group, as \"Using a "
+           "real card\" in the README describes:\n"
+           "    sudo scripts/realcard-setup.sh --group ostrel <path to ostrel> <path to ostrel-cli>\n"
+           "and then add the user to the group ostrel (it takes effect at the next log-in).";
+  }
+  if (deviceErr == EACCES) {
+    return std::string("this kernel offers the I/O ports only through ") + device +
+           ", which this user may not open (" + ErrnoText(deviceErr) +
+           ").\n\nThe real-card set-up in the README adds a udev rule that gives " + device +
+           " to the card's group (Debian leaves it to root and kmem); the user must be in that "
+           "group (from the next log-in on).";
+  }
+  if ((portsErr == ENOSYS || portsErr == EINVAL) && IsMissing(deviceErr)) {
+    return std::string("this system offers no I/O port access: the kernel has no ioperm (") +
+           ErrnoText(portsErr) + ") and there is no " + device + " (" + ErrnoText(deviceErr) +
+           ").\n\nThe card needs an x86 PC whose kernel offers ioperm or " + device + ".";
+  }
+  return "asking the kernel for the ports 0x300-0x308 and 0x310-0x318 failed (" + ErrnoText(portsErr) +
+         "), and so did opening " + device + " (" + ErrnoText(deviceErr) + ").";
+}
+
+int SystemSetPorts(unsigned long from, unsigned long count, bool on) {
+#ifdef OSTREL_HAVE_DIRECT_PORTS
+  return ::ioperm(from, count, on ? 1 : 0) == 0 ? 0 : errno;
+#else
+  (void)from, (void)count, (void)on;
+  return ENOSYS;
+#endif
+}
+
+int SystemOpenDevice(const char* path) {
+  int fd = ::open(path, O_RDWR | O_CLOEXEC);
+  return fd >= 0 ? fd : -errno;
+}
+
+bool HoldsEffective(cap_value_t cap) {
+  cap_t self = cap_get_proc();
+  if (!self) return false;
+  cap_flag_value_t value = CAP_CLEAR;
+  bool held = cap_get_flag(self, cap, CAP_EFFECTIVE, &value) == 0 && value == CAP_SET;
+  cap_free(self);
+  return held;
+}
+
+std::string SystemLockdownMode() {
+  // "none [integrity] confidentiality": the mode in force is the one in brackets.
+  std::ifstream in("/sys/kernel/security/lockdown");
+  std::string text;
+  if (!in || !std::getline(in, text)) return "";
+  auto open = text.find('['), close = text.find(']');
+  if (open == std::string::npos || close == std::string::npos || close < open) return "";
+  return text.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
+PortKernel PortKernel::System() {
+  PortKernel k;
+  k.setPorts = SystemSetPorts;
+  k.openDevice = SystemOpenDevice;
+  k.holdsRawIo = [] { return HoldsEffective(CAP_SYS_RAWIO); };
+  k.lockdownMode = SystemLockdownMode;
+  return k;
+}
+
+PortAccessResult RequestCardPorts(const PortKernel& kernel) {
+  PortAccessResult result;
+  const bool holdsRawIo = kernel.holdsRawIo();
+  int portsErr = 0;
+  std::vector<uint16_t> granted;
+  for (uint16_t base : kCardBases) {
+    portsErr = kernel.setPorts(base, kCardPortCount, true);
+    if (portsErr != 0) break;
+    granted.push_back(base);
+  }
+  if (portsErr == 0) {
+    result.path = PortPath::Direct;
+    return result;
+  }
+  // Half a grant is no use: the other place would then need /dev/port anyway.
+  for (uint16_t base : granted) kernel.setPorts(base, kCardPortCount, false);
+
+  int fd = kernel.openDevice(kernel.portDevice);
+  if (fd >= 0) {
+    result.path = PortPath::DevPort;
+    result.fd = fd;
+    return result;
+  }
+  const std::string lockdown = IsRefusal(portsErr) || IsRefusal(-fd) ? kernel.lockdownMode() : std::string();
+  result.error = kCannotReach + Cause(portsErr, -fd, holdsRawIo, lockdown, kernel.portDevice) + kSimulateHint;
+  return result;
+}
+
+bool ConfirmNoCapabilities(std::string& error, const char* taskDir) {
+  DIR* dir = ::opendir(taskDir);
+  if (!dir) {
+    error = std::string("cannot list the threads in ") + taskDir + " (" + ErrnoText(errno) + ")";
+    return false;
+  }
+  int threads = 0;
+  bool clean = true;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const std::string path = std::string(taskDir) + "/" + entry->d_name + "/status";
+    std::ifstream in(path);
+    if (!in) continue;  // the thread has just ended
+    ++threads;
+    int seen = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+      for (const char* field : {"CapInh:", "CapPrm:", "CapEff:", "CapAmb:"}) {
+        if (line.rfind(field, 0) != 0) continue;
+        if (std::string_view(field) != "CapAmb:") ++seen;
+        if (std::strtoull(line.c_str() + std::strlen(field), nullptr, 16) != 0) {
+          const std::string value = line.substr(line.find_first_not_of(" \t", std::strlen(field)));
+          error = std::string("thread ") + entry->d_name + " still holds capabilities (" +
+                  std::string(field, std::strlen(field) - 1) + " " + value + ")";
+          clean = false;
+        }
+      }
+    }
+    if (clean && seen != 3) {
+      error = "cannot read the capabilities of thread " + std::string(entry->d_name) + " in " + path;
+      clean = false;
+    }
+    if (!clean) break;
+  }
+  ::closedir(dir);
+  if (clean && threads == 0) {
+    error = std::string("no thread found in ") + taskDir;
+    clean = false;
+  }
+  return clean;
+}
+
+bool DropAllCapabilities(std::string& error, const char* taskDir) {
+  // The bounding set can only shrink with CAP_SETPCAP (root has it; a setcap'd program does
+  // not), so it goes first, while that capability is still there.
+  if (HoldsEffective(CAP_SETPCAP)) {
+    for (cap_value_t c = 0; c < cap_max_bits(); ++c) {
+      if (cap_get_bound(c) > 0 && cap_drop_bound(c) != 0) {
+        error = "dropping capability " + std::to_string(c) + " from the bounding set failed (" +
+                ErrnoText(errno) + ")";
+        return false;
+      }
+    }
+  }
+  if (CAP_AMBIENT_SUPPORTED() && cap_reset_ambient() != 0) {
+    error = "clearing the ambient capabilities failed (" + ErrnoText(errno) + ")";
+    return false;
+  }
+  cap_t none = cap_init();
+  if (!none) {
+    error = "libcap: " + ErrnoText(errno);
+    return false;
+  }
+  const int rc = cap_set_proc(none);
+  const int err = errno;
+  cap_free(none);
+  if (rc != 0) {
+    error = "clearing the capabilities failed (" + ErrnoText(err) + ")";
+    return false;
+  }
+  return ConfirmNoCapabilities(error, taskDir);
+}
+
+bool SecureStart(bool simulate, std::string& error) {
+  if (!simulate) {
+    gAccess = RequestCardPorts(PortKernel::System());
+    gRequested = true;
+  }
+  if (!DropAllCapabilities(error)) {
+    error = "giving up the start-up privileges failed: " + error +
+            ".\nThe program stops here, so that nothing runs with access to the I/O ports.";
+    return false;
+  }
+  return true;
+}
+
+bool WantsSimulation(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--simulate") == 0 || std::strncmp(argv[i], "--simulate=", 11) == 0) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<PortBus> OpenCardBus(std::string& error) {
+  switch (gAccess.path) {
+#ifdef OSTREL_HAVE_DIRECT_PORTS
+    case PortPath::Direct: return std::make_unique<DirectPortBus>();
+#endif
+    case PortPath::DevPort: return std::make_unique<DevPortBus>(gAccess.fd);
+    default: break;
+  }
+  error = gRequested
+              ? gAccess.error
+              : std::string(kCannotReach) + "no port access was asked for at start-up." + kSimulateHint;
+  return nullptr;
+}
+
+}  // namespace ostrel
