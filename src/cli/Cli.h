@@ -27,6 +27,7 @@ class CliHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  void NoteDoubtful() override { doubtful_ = true; }
   bool AppendsMayBeQueued() const override { return true; }
 
   // What the dialog's controls would hold.
@@ -41,12 +42,16 @@ class CliHost final : public OperationHost {
   // overwrite guard refused the job's output file).
   bool ReplaceDeclined() const { return replaceDeclined_; }
   void ClearDeclined() { replaceDeclined_ = false; }
+  // Whether the job noted a doubtful result since the last ClearDoubtful.
+  bool Doubtful() const { return doubtful_; }
+  void ClearDoubtful() { doubtful_ = false; }
 
  private:
   bool yes_;
   bool overwrite_;  // replace existing output files without asking
   bool lastStopped_ = false;
   bool replaceDeclined_ = false;
+  bool doubtful_ = false;
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;
   BackgroundOperation* op_ = nullptr;
@@ -71,7 +76,8 @@ class CliContext {
   QueueDispatcher& Ui() { return ui_; }
   // Runs `job` as operation `code` of `family` on a worker, exactly as a dialog
   // would (header lines, stop path), with Ctrl-C as Stop. Returns the exit
-  // status: 0 finished, 1 terminated, 4 refused by the overwrite guard.
+  // status: 0 finished, 1 stopped by Ctrl-C or a signal, 4 ended by a failure (the
+  // job's own stop request, a failed start, or the overwrite guard), 5 finished but doubtful.
   int RunOperation(const OperationFamily& family, int code, const Job& job);
   // A job that a dialog runs on its UI thread (single reads and writes, checksums).
   // Returns 0.
@@ -89,6 +95,9 @@ inline constexpr int kExitUsage = 2;         // bad options, arguments or preset
 inline constexpr int kExitNoCardAccess = 3;  // device, capability or privilege drop
 inline constexpr int kExitFailed = 4;        // a file, header, size or write-back failure
 inline constexpr int kExitDoubtful = 5;      // finished, but a check warned
+
+// The exit statuses as --help and the README list them.
+extern const char* const kExitStatusHelp;
 
 struct CliCommand {
   std::string name;   // first word: "quicktest", "nes", "snes", "gb"

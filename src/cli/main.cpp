@@ -65,8 +65,8 @@ void PrintUsage(std::FILE* to) {
   for (const auto& kind : sim::ExtensionKinds())
     if (kind.name != "none" && kind.name != "test") std::fprintf(to, " | %s", kind.usage.c_str());
   std::fprintf(to,
-               "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n"
-               "Exit status: 0 finished, 1 terminated, 2 bad usage, 3 no card access.\n");
+               "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n");
+  std::fputs(kExitStatusHelp, to);
 }
 
 bool ParseInt(const std::string& text, long& value) {
@@ -94,13 +94,18 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
   BackgroundOperation op(host_, ui_, family);
   host_.Route(&op);
   host_.ClearDeclined();
+  host_.ClearDoubtful();
   gInterrupted = 0;
+  bool userStop = false;
   if (op.StartOrStop(code, job)) {
     while (op.AnyRunning()) {
       ui_.RunFor(std::chrono::milliseconds(20));
       if (gInterrupted) {
         gInterrupted = 0;
-        if (op.AnyRunning()) op.StartOrStop(code, Job{});  // Ctrl-C is Stop
+        if (op.AnyRunning()) {
+          userStop = true;
+          op.StartOrStop(code, Job{});  // Ctrl-C is Stop
+        }
       }
     }
     op.JoinFinished();
@@ -110,8 +115,18 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
   ui_.RunPending();
   host_.Route(nullptr);
   if (host_.ReplaceDeclined()) return kExitFailed;  // refused by the overwrite guard
-  return host_.LastStopped() ? kExitTerminated : kExitFinished;
+  // A job stops itself only on a failure (a file error, a refusal, a byte that
+  // never settled); the user's Stop is Ctrl-C or a signal.
+  if (host_.LastStopped()) return userStop ? kExitTerminated : kExitFailed;
+  return host_.Doubtful() ? kExitDoubtful : kExitFinished;
 }
+
+const char* const kExitStatusHelp =
+    "Exit status: 0 finished, every check passed; 1 stopped (Ctrl-C, SIGTERM, SIGHUP);\n"
+    "  2 bad usage (options, arguments, preset); 3 no card access;\n"
+    "  4 failed (a file error, a header, size or other refusal, a byte that never settled);\n"
+    "  5 finished but doubtful (a checksum warning, Quick Test errors).\n"
+    "  A dump read once with --verify none finishes with 0; its report says it was not verified.\n";
 
 int CliContext::RunOnUiThread(const std::function<void(OperationHost&)>& fn) {
   fn(host_);
@@ -206,7 +221,7 @@ int Main(int argc, char** argv) {
     if (!traceFile) {
       std::fprintf(stderr, "ostrel-cli: cannot create the trace file %s: %s\n", trace.c_str(),
                    std::strerror(errno));
-      return kExitUsage;
+      return kExitFailed;
     }
     traced = std::make_unique<StreamTraceBus>(*bus, traceFile);
     bus = traced.get();
@@ -217,6 +232,8 @@ int Main(int argc, char** argv) {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
   // A reader that goes away early (`| head`) must not kill a job halfway through its
   // file: the lost pane text is only a display, the image and save files are not.
   std::signal(SIGPIPE, SIG_IGN);
@@ -228,12 +245,20 @@ int Main(int argc, char** argv) {
   int status = command.run(ctx, args);
 
   SetPortBus(nullptr);
+  // A lost trace or battery write-back fails a run that had nothing else against it.
+  auto failed = [&status] {
+    if (status == kExitFinished || status == kExitDoubtful) status = kExitFailed;
+  };
   if (traceFile && std::fclose(traceFile) != 0) {
     std::fprintf(stderr, "ostrel-cli: writing the trace file %s failed\n", trace.c_str());
+    failed();
   }
   if (bench) {
     std::string error;
-    if (!bench->Persist(error)) std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+    if (!bench->Persist(error)) {
+      std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+      failed();
+    }
   }
   return status;
 }

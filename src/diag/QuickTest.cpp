@@ -76,6 +76,7 @@ void Pause() { OpDelay(TheSettings().PulsateDelay.load()); }
 
 bool QuickTest::Run(JobContext& ctx) {
   OperationHost& host = ctx.host;
+  int totalErrors = 0;
   for (const TestStep& test : kTests) {
     const char* dashes = test.number < 10 ? "--------------------------------" : "---------------------------------";
     host.AppendToPane(IDC_QUICKTEST_PANE,
@@ -102,6 +103,7 @@ bool QuickTest::Run(JobContext& ctx) {
       if (test.drive == Drive::BitSet) CardWrite(test.driveReg, ppi::BitReset(line));
       Pause();
     }
+    totalErrors += errors;
     if (errors == 0)
       summary_ += Format("Test %d passed!\r\n", test.number);
     else
@@ -113,6 +115,13 @@ bool QuickTest::Run(JobContext& ctx) {
   }
   host.AppendToPane(IDC_QUICKTEST_PANE, "\r\n------------------\r\nSummary...\r\n------------------\r\n");
   host.AppendToPane(IDC_QUICKTEST_PANE, summary_);
+  if (totalErrors > 0) {
+    host.AppendToPane(IDC_QUICKTEST_PANE,
+                      Format("\r\nThe card failed the Quick Test with %d error%s (is the Test connector "
+                             "attached?).\r\n",
+                             totalErrors, totalErrors > 1 ? "s" : ""));
+    host.NoteDoubtful();
+  }
   return true;
 }
 

@@ -1,10 +1,13 @@
 #include "gb/GbAnalysis.h"
 
+#include <algorithm>
 #include <span>
+#include <vector>
 
 #include "gb/GbBus.h"
 #include "gb/GbControls.h"
 #include "ops/Format.h"
+#include "ops/Reread.h"
 
 namespace ostrel {
 
@@ -81,15 +84,55 @@ GbSaveRamKind GbHeaderSaveRamKind() {
   return GbSaveRamKindOf(GbCartridgeTypeCode());
 }
 
+bool GbHeaderChecksumOk() {
+  uint8_t check = 0;
+  for (size_t i = kGbNameOffset; i < kGbHeaderChecksumOffset; ++i) check = static_cast<uint8_t>(check - GbHeader[i] - 1);
+  return check == GbHeader[kGbHeaderChecksumOffset];
+}
+
+bool GbReadHeaderTwice(OperationHost& dialog) {
+  GbSetupPorts();
+  GbBeginReading();
+  auto read = [](size_t i) { return static_cast<uint8_t>(GbReadByte(kGbHeaderAddress + static_cast<int>(i))); };
+  std::vector<uint8_t> first(kGbHeaderBytesRead), second(kGbHeaderBytesRead);
+  for (size_t i = 0; i < kGbHeaderBytesRead; ++i) first[i] = read(i);
+  for (size_t i = 0; i < kGbHeaderBytesRead; ++i) second[i] = read(i);
+  const BlockCheck check = SettleBlock(first, second, read, {});
+  std::copy(first.begin(), first.end(), GbHeader.begin());
+  GbHeader[kGbHeaderBytesRead] = 0;
+  if (check.settled) return true;
+  GbHeader[0] = 0;
+  dialog.AppendToPane(
+      IDC_GB_STATUS,
+      UnsettledLine(Format("Header byte 0x%04X", kGbHeaderAddress + static_cast<int>(check.failedIndex)),
+                    check.failed) +
+          "The header cannot be trusted (dirty contacts or no cartridge?): nothing was done.\r\n");
+  return false;
+}
+
+bool GbHeaderGate(OperationHost& dialog, bool writesRam) {
+  // The held copy may belong to a cartridge swapped since; RAM is written only
+  // after the header of the cartridge in the slot now was read and checked.
+  if (writesRam) GbHeader[0] = 0;
+  if (GbHeader[0] == 0 && !GbReadHeaderTwice(dialog)) return false;
+  if (GbHeaderChecksumOk()) return true;
+  if (writesRam) {
+    dialog.AppendToPane(IDC_GB_STATUS,
+                        "The cartridge header fails its header checksum (dirty contacts or no cartridge?): "
+                        "the static RAM was not touched.\r\n");
+    return false;
+  }
+  dialog.AppendToPane(IDC_GB_STATUS,
+                      "Warning: the cartridge header fails its header checksum (dirty contacts or no "
+                      "cartridge?).\r\n");
+  dialog.NoteDoubtful();
+  return true;
+}
+
 void GbAnalyze(OperationHost& dialog) {
   GbSetupPorts();
   GbBeginReading();
-  if (GbHeader[0] == 0) {
-    for (size_t i = 0; i < kGbHeaderBytesRead; ++i) {
-      GbHeader[i] = static_cast<uint8_t>(GbReadByte(kGbHeaderAddress + static_cast<int>(i)));
-    }
-    GbHeader[kGbHeaderBytesRead] = 0;
-  }
+  if (GbHeader[0] == 0) GbReadHeaderTwice(dialog);
 
   const int type = GbCartridgeTypeCode();
   const int romCode = GbRomSizeCode();
@@ -121,6 +164,7 @@ void GbVerifyChecksum(uint32_t sum, OperationHost& dialog) {
   } else {
     dialog.AppendToPane(IDC_GB_STATUS, Format("\r\nWarning: checksum is wrong (waiting for %X, got %X)\r\n",
                                               expected, computed));
+    dialog.NoteDoubtful();
   }
 }
 

@@ -47,6 +47,19 @@ GbSaveRamKind GbHeaderSaveRamKind();
 // statistics lines to the Statistics pane.
 void GbAnalyze(OperationHost& dialog);
 
+inline constexpr size_t kGbHeaderChecksumOffset = 0x4D;
+// The header checksum (0x014D) over 0x0134-0x014C of the held header is right.
+bool GbHeaderChecksumOk();
+// Reads the 80 header bytes twice into the held copy; bytes that differ are
+// re-read until three reads agree. False, with a Status line, when one never
+// settles (the copy is then marked as not read).
+bool GbReadHeaderTwice(OperationHost& dialog);
+// The header check at the start of every operation. An operation that writes the
+// cartridge's RAM (`writesRam`) reads the header afresh and refuses to run when
+// the header checksum fails; the others read it when none is held and only warn.
+// False when the operation must not go on (its line is written).
+bool GbHeaderGate(OperationHost& dialog, bool writesRam);
+
 // Compares the sum of every dumped byte with the header's global checksum and
 // writes the verdict to the Status pane.
 void GbVerifyChecksum(uint32_t sum, OperationHost& dialog);

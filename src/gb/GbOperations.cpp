@@ -70,6 +70,7 @@ Job GbOperationJob(int code) {
   switch (code) {
     case kGbAnalyze:
       return [](JobContext& ctx) {
+        if (!GbHeaderGate(ctx.host, false)) return false;
         GbAnalyze(ctx.host);
         return true;
       };

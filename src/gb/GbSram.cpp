@@ -186,6 +186,7 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
 }
 
 bool GbSaveSram(OperationHost& dialog, JobFile& file) {
+  if (!GbHeaderGate(dialog, false)) return false;
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kSave, finished);
   DumpWatch watch(file);
@@ -226,6 +227,7 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
 }
 
 bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
+  if (!GbHeaderGate(dialog, true)) return false;
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kRestore, finished);
   if (!layout) return finished;
@@ -257,6 +259,7 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
 }
 
 bool GbClearSram(OperationHost& dialog) {
+  if (!GbHeaderGate(dialog, true)) return false;
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kClear, finished);
   if (!layout) return finished;
@@ -277,6 +280,7 @@ bool GbClearSram(OperationHost& dialog) {
 }
 
 bool GbTestSram(OperationHost& dialog) {
+  if (!GbHeaderGate(dialog, true)) return false;
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kTest, finished);
   if (!layout) return finished;

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "nes/NesControls.h"
 #include "ops/Format.h"
+#include "ops/Reread.h"
 #include "ops/Stop.h"
 
 namespace ostrel {
@@ -109,8 +110,14 @@ int DataRegister(NesMemory memory) {
 
 // A report stops the NES dialog's running operation; on its worker it does not return.
 void Report(NesReader& reader, const std::string& text) {
+  reader.failed = true;
   reader.dialog.AppendToPane(IDC_NES_STATUS, text);
   reader.dialog.SendFinished(true, reader.stopCode);
+}
+
+void NoteSettled(NesReader& reader, uint32_t address, const SettledByte& s) {
+  ++reader.rereadBytes;
+  reader.rereadLines.push_back(SettledLine(Format("Address 0x%06X", address), s));
 }
 
 }  // namespace
@@ -134,28 +141,72 @@ int NesReadByte(NesReader& reader, uint32_t address, NesMemory memory) {
   if (reader.verifyLevel == kVerifyTwice) {
     OpDelay(TheSettings().PulsateDelay.load());
     int second = CardRead(reg);
-    if (second != first) Report(reader, Format("\r\n\r\nError reading address 0x%06X\r\n", address));
+    if (second != first) {
+      SettledByte s = SettleByte({uint8_t(first), uint8_t(second)}, [&] { return NesReadOnce(address, memory); });
+      if (!s.settled) {
+        NesReportUnsettled(reader, address);
+        return first;  // only when the stop request went to a dialog that runs nothing
+      }
+      NoteSettled(reader, address, s);
+      return s.value;
+    }
   }
   return first;
 }
 
+uint8_t NesReadOnce(uint32_t address, NesMemory memory) {
+  PutAddress(address);
+  return static_cast<uint8_t>(CardRead(DataRegister(memory)));
+}
+
+int NesSettledByte(uint32_t address, NesMemory memory) {
+  SettledByte s = SettleByte({}, [&] { return NesReadOnce(address, memory); });
+  return s.settled ? s.value : -1;
+}
+
+void NesReportUnsettled(NesReader& reader, uint32_t address) {
+  Report(reader, Format("\r\n\r\nError reading address 0x%06X\r\n", address));
+}
+
+void NesReadBlock(NesReader& reader, uint32_t length, NesMemory memory, std::vector<uint8_t>& bytes,
+                  bool dots) {
+  bytes.resize(length);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (dots && (i & 0xFF) == 0) reader.dialog.AppendToPane(IDC_NES_STATUS, ".");
+    bytes[i] = static_cast<uint8_t>(NesReadByte(reader, i, memory));
+  }
+}
+
+bool NesSettlePasses(NesReader& reader, std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                     NesMemory memory, uint32_t start) {
+  BlockCheck check = SettleBlock(
+      first, second, [&](size_t i) { return NesReadOnce(start + uint32_t(i), memory); },
+      [&](size_t i, const SettledByte& s) { NoteSettled(reader, start + uint32_t(i), s); });
+  if (check.settled) return true;
+  NesReportUnsettled(reader, start + uint32_t(check.failedIndex));
+  return false;
+}
+
+void NesFlushRereadLines(NesReader& reader) {
+  for (const std::string& line : reader.rereadLines) reader.dialog.AppendToPane(IDC_NES_STATUS, line);
+  reader.rereadLines.clear();
+}
+
 uint32_t NesChecksum(NesReader& reader, uint32_t start, uint32_t length, NesMemory memory) {
   NesSelectRead(memory);
-  auto pass = [&] {
-    uint32_t sum = 0;
-    for (uint32_t a = start; a < start + length; ++a)
-      sum += static_cast<uint32_t>(NesReadByte(reader, a, memory));
-    return sum;
+  auto pass = [&](std::vector<uint8_t>& bytes) {
+    bytes.resize(length);
+    for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(NesReadByte(reader, start + i, memory));
   };
-  uint32_t first = pass();
+  std::vector<uint8_t> first, second;
+  pass(first);
   if (reader.verifyLevel == kVerifyOnce || reader.verifyLevel == kVerifyTwice) {
-    uint32_t second = pass();
-    if (second != first)
-      Report(reader, Format("\r\n\r\nError while verifying checksum:\r\n1st checksum = 0x%06X - "
-                            "2nd checksum = 0x%06X\r\n",
-                            first, second));
+    pass(second);
+    NesSettlePasses(reader, first, second, memory, start);
   }
-  return first;
+  uint32_t sum = 0;
+  for (uint8_t b : first) sum += b;
+  return sum;
 }
 
 void NesWritePrg(uint32_t address, uint8_t value) {

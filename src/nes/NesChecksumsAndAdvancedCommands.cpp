@@ -105,10 +105,19 @@ bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvanc
   for (uint32_t i = 0; i < size; ++i) {
     if ((i & 0xFF) == 0) ctx.host.AppendToPane(IDC_NES_STATUS, ".");
     int c = NesReadByte(nesDialog, i, r.memory);
+    if (nesDialog.failed) {
+      // The byte never settled: its report went to the NES dialog, but this save
+      // holds a byte nobody can vouch for and ends here.
+      ctx.host.AppendToPane(IDC_NES_STATUS, "\r\nThe bank save stopped: a byte never read the same.\r\n");
+      ctx.host.SendFinished(true, ctx.code);
+      throw OperationStopped{};
+    }
     if (!ctx.file.WriteByte(static_cast<uint8_t>(c))) BankWriteFailure(ctx, name);
     sum += uint32_t(c);
   }
   ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%04X)\r\n", sum));
+  NesFlushRereadLines(nesDialog);
+  if (nesDialog.rereadBytes > 0) ctx.host.AppendToPane(IDC_NES_STATUS, RereadCountLine(nesDialog.rereadBytes));
   // Closed here rather than by the finish handling, so a failing final flush is
   // still reported as the write failure it is.
   if (!ctx.file.Close()) BankWriteFailure(ctx, name);

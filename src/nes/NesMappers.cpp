@@ -127,11 +127,14 @@ void SerialWrite(uint32_t address, int value) {
 }
 
 // The bus-conflict search: the first address from 0xC000 whose byte equals the
-// bank number takes the write, so the ROM and the card drive the same value.
+// bank number takes the write, so the ROM and the card drive the same value. A
+// hit is read again until three reads agree: a misread would select the wrong
+// bank, and every later pass would agree with it.
 void ConflictSearchWrite(NesReader& reader, int bank, uint32_t fallback) {
   NesSelectRead(NesMemory::Program);
   for (uint32_t x = 0xC000; x <= 0xFFFF; ++x) {
-    if (NesReadByte(reader, x, NesMemory::Program) == bank) {
+    if (NesReadByte(reader, x, NesMemory::Program) == bank &&
+        NesSettledByte(x, NesMemory::Program) == bank) {
       reader.dialog.AppendToPane(IDC_NES_STATUS, Format("%06X <- %d\r\n", x, bank));
       NesWritePrg(x, static_cast<uint8_t>(bank));
       return;
@@ -185,6 +188,21 @@ void NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, Ne
     }
   }
   NesSelectRead(memory);
+}
+
+bool NesMapperSwitches(int mapper, NesMemory memory) {
+  for (const BankPlan& plan : Plans())
+    if (plan.mapper == mapper && plan.memory == memory) return true;
+  return false;
+}
+
+bool NesBankSizeServed(int mapper, NesMemory memory, int banks, int kb) {
+  // Mapper 1's two character registers both get the bank number, so an 8 kB
+  // read shows one 4 kB bank twice.
+  if (mapper == 1 && memory == NesMemory::Character) return kb == 4;
+  if (!NesMapperSwitches(mapper, memory) || banks <= 1) return true;
+  if (memory == NesMemory::Program) return kb == (mapper == 7 ? 32 : 16);
+  return kb == 8;  // mappers 3 and 4 switch 8 kB of character memory
 }
 
 void NesInitMmc1(const NesCartridgeInfo& info) {

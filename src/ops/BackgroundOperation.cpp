@@ -381,4 +381,8 @@ void MarshalledHost::SendFinished(bool stopped, int code) {
   Call([&] { dialog_.SendFinished(stopped, code); });
 }
 
+void MarshalledHost::NoteDoubtful() {
+  Call([&] { dialog_.NoteDoubtful(); });
+}
+
 }  // namespace ostrel

@@ -126,6 +126,7 @@ class MarshalledHost final : public OperationHost {
   void SendFinished(bool stopped, int code) override;
   // UI thread, once the worker has left: the appends it queued before it stopped.
   void DeliverQueued();
+  void NoteDoubtful() override;
 
  private:
   void Call(const std::function<void()>& fn);

@@ -159,6 +159,11 @@ bool JobFile::IsOpen() const {
   return file_ != nullptr;
 }
 
+long long JobFile::BytesWritten() const {
+  std::lock_guard lock(mutex_);
+  return file_ ? written_ : 0;
+}
+
 // The slot's mutex is the one lock of a byte moved: the stream's own lock is
 // skipped (the _unlocked calls), since nothing reaches the stream except under it.
 

@@ -35,6 +35,8 @@ class JobFile {
   // the target's mode is kept, and a target that is not a regular file is refused.
   bool Open(const std::string& path, const char* mode);
   bool IsOpen() const;
+  // Bytes written to the open file so far (0 with none open).
+  long long BytesWritten() const;
 
   bool WriteByte(uint8_t value);
   bool Write(const void* data, size_t size);

@@ -37,6 +37,9 @@ class OperationHost {
   // WM_OPERATION_STARTED (0, code) and WM_OPERATION_FINISHED (stopped, code).
   virtual void SendStarted(int code) = 0;
   virtual void SendFinished(bool stopped, int code) = 0;
+  // The job finished, but its result is doubtful (a checksum warning, test
+  // errors). The terminal turns it into its exit status; a dialog has the lines.
+  virtual void NoteDoubtful() {}
   // True when AppendToPane only adds text: it runs no nested event loop and cannot
   // end the run. A worker's appends to such a host are queued without waiting.
   virtual bool AppendsMayBeQueued() const { return false; }

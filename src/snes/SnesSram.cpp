@@ -139,6 +139,7 @@ uint32_t SnesSramAddress(uint32_t offset, bool hiRom) {
 }
 
 bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
+  if (!SnesHeaderGate(dialog, false)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
@@ -171,6 +172,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
 }
 
 bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
+  if (!SnesHeaderGate(dialog, true)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
@@ -196,6 +198,7 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
 }
 
 bool SnesClearSram(OperationHost& dialog) {
+  if (!SnesHeaderGate(dialog, true)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
@@ -214,6 +217,7 @@ bool SnesClearSram(OperationHost& dialog) {
 }
 
 bool SnesTestSram(OperationHost& dialog) {
+  if (!SnesHeaderGate(dialog, true)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {

@@ -30,8 +30,8 @@ using namespace ostrel::testing;
 
 constexpr int kOperationButtons[] = {IDC_GB_ANALYZE,    IDC_GB_SAVE,      IDC_GB_SRAM_TEST,
                                      IDC_GB_SRAM_CLEAR, IDC_GB_SRAM_SAVE, IDC_GB_SRAM_RESTORE};
-constexpr int kNeverEnabled[] = {IDC_GB_ADVANCED, IDC_GB_VERIFY_GROUP, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE,
-                                 IDC_GB_VERIFY_TWICE};
+constexpr int kNeverEnabled[] = {IDC_GB_ADVANCED};
+constexpr int kVerifyControls[] = {IDC_GB_VERIFY_GROUP, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE};
 
 class GameboyDlgTest : public ::testing::Test {
  protected:
@@ -99,6 +99,11 @@ TEST_F(GameboyDlgTest, OpeningResetsTheHeldHeaderAndShowsTheIdleState) {
     EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));
     EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_RESTORE));
     for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
+    // The Verify group works while idle and opens on "Verify".
+    for (int id : kVerifyControls) EXPECT_TRUE(d.IsEnabled(id)) << id;
+    EXPECT_TRUE(d.IsChecked(IDC_GB_VERIFY_ONCE));
+    EXPECT_FALSE(d.IsChecked(IDC_GB_VERIFY_NONE));
+    EXPECT_FALSE(d.IsChecked(IDC_GB_VERIFY_TWICE));
     Click(d, IDC_GB_HELP);
     EXPECT_EQ(services.helpTopics, std::vector<int>{47});
     PressKey(d, Qt::Key_F1);
@@ -232,6 +237,7 @@ TEST_F(GameboyDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
       EXPECT_FALSE(d.IsEnabled(id)) << id;
     }
     for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
+    for (int id : kVerifyControls) EXPECT_FALSE(d.IsEnabled(id)) << id;
     PressKey(d, Qt::Key_Escape);
     EXPECT_EQ(services.beeps, 1);
     EXPECT_TRUE(d.isVisible());

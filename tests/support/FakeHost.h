@@ -31,6 +31,7 @@ class FakeHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  void NoteDoubtful() override { events_.push_back("doubtful"); }
   // Appends that run a test's hook can end the run or fail: those are synchronous.
   bool AppendsMayBeQueued() const override { return !onAppend; }
 
@@ -42,7 +43,7 @@ class FakeHost final : public OperationHost {
   // questions get Yes, errors Ok.
   void Answer(BoxAnswer answer) { answers_.push_back(answer); }
   const std::vector<Box>& Boxes() const { return boxes_; }
-  // "started 2", "finished 0 2" (stopped flag, code), in order.
+  // "started 2", "finished 0 2" (stopped flag, code), "doubtful", in order.
   const std::vector<std::string>& Events() const { return events_; }
   // Where SendStarted/SendFinished go, as a dialog's handler table would send them.
   void Route(BackgroundOperation* op) { op_ = op; }

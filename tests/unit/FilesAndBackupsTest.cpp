@@ -323,7 +323,7 @@ struct OutputCase {
   size_t size;       // of a finished file
 };
 const OutputCase kOutputs[] = {
-    {"SNES image", "snes:demo:lorom,rom=256,ram=8", "snes:empty", false, kSnesSave, IDC_SNES_IMAGE_FILE, "out.smc", 256 * 1024},
+    {"SNES image", "snes:demo:lorom,rom=1024,ram=8", "snes:empty", false, kSnesSave, IDC_SNES_IMAGE_FILE, "out.smc", 1024 * 1024},
     {"SNES static RAM", "snes:demo:lorom,rom=256,ram=8", "snes:empty", false, kSnesSaveSram, IDC_SNES_SRAM_FILE, "out.srm", 8192},
     {"Game Boy image", "gb:demo:mbc1,rom=64,ram=8", "gb:empty", true, kGbSave, IDC_GB_IMAGE_FILE, "out.gb", 64 * 1024},
     // Without a cartridge the Game Boy header reads as a board without save RAM,
@@ -341,8 +341,8 @@ class EveryOutput : public ::testing::TestWithParam<OutputCase> {
     std::filesystem::current_path(previous_);
     SetTimeTextSourceForTesting({});
   }
-  // Runs the case's operation on `preset`; `stopAtDot` presses Stop once data flows
-  // (the second dot: the first comes before the first byte).
+  // Runs the case's operation on `preset`; `stopAtDot` presses Stop at the first dot
+  // after some of the file was written (a bank or chunk is written once it is verified).
   bool Run(const std::string& preset, bool stopAtDot = false) {
     const OutputCase& c = GetParam();
     std::string error;
@@ -355,7 +355,7 @@ class EveryOutput : public ::testing::TestWithParam<OutputCase> {
     int dots = 0;
     if (stopAtDot) {
       host.onAppend = [&](int, std::string_view text) {
-        if (text == "." && ++dots == 2) run.PressStop(c.code);
+        if (text == "." && run.File().BytesWritten() > 0 && ++dots == 1) run.PressStop(c.code);
       };
     }
     const bool finished = run.Run(c.code, c.gameboy ? GbOperationJob(c.code) : FindSnesOperation(c.code)->job);

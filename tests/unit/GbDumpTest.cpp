@@ -10,6 +10,8 @@
 #include "gb/GbAnalysis.h"
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
+#include "ops/Format.h"
+#include "ops/Reread.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"
@@ -87,10 +89,11 @@ TEST_F(GbDumpTest, StatusLinesOfATwoBankDump) {
   EXPECT_EQ(Status(),
             "-------- Saving started at 12:00:00 --------\r\n\r\n"
             "Reading bank 0\r\n" +
-                dots +
+                dots + "\r\nVerifying bank 0\r\n" + dots +
                 "\r\n"
                 "Reading bank 1\r\n" +
-                dots + "\r\n" + testing::DumpReportOf(testing::ReadFileBytes("small.gb"), DumpKind::Rom) +
+                dots + "\r\nVerifying bank 1\r\n" + dots + "\r\n" +
+                testing::DumpReportOf(testing::ReadFileBytes("small.gb"), DumpKind::Rom) +
                 "Checksum OK!\r\n"
                 "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   // The file-name rule completed the name in the field.
@@ -193,9 +196,41 @@ TEST_F(GbDumpTest, FlakyDataLinesGiveAWrongImageAndTheWarning) {
   auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
   const std::vector<uint8_t> rom = ext->Cartridge()->Rom();
   GbHeader.fill(0);
+  host.SetChecked(IDC_GB_VERIFY_NONE, true);
   ASSERT_TRUE(Save("flaky"));
   EXPECT_FALSE(testing::ReadFileBytes("flaky.gb") == rom);
   EXPECT_NE(Status().find("Warning: checksum is wrong"), std::string::npos);
+  EXPECT_NE(Status().find(kNotVerifiedLine), std::string::npos);
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(GbDumpTest, VerifyAndVerifyTwiceSettleTheFlakyBytesAndSayHowMany) {
+  for (int radio : {IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE}) {
+    std::string error;
+    ASSERT_TRUE(bench.Bench().Apply("gb:demo:rom,flaky=0.002,seed=7", error)) << error;
+    auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
+    const std::vector<uint8_t> rom = ext->Cartridge()->Rom();
+    GbHeader.fill(0);
+    FakeHost h;
+    h.SetChecked(radio, true);
+    h.SetText(IDC_GB_IMAGE_FILE, "settled");
+    OperationHarness run(h, GbOperationFamily());
+    ASSERT_TRUE(run.Run(kGbSave, GbOperationJob(kGbSave))) << radio;
+    EXPECT_TRUE(testing::ReadFileBytes("settled.gb") == rom) << radio;
+    const std::string status = h.Pane(IDC_GB_STATUS);
+    EXPECT_NE(status.find("Checksum OK!"), std::string::npos);
+    // One line per settled byte naming where it is and what was read.
+    const size_t lines = Occurrences(status, ", kept ");
+    EXPECT_GT(lines, 0u);
+    EXPECT_NE(status.find(Format("%zu byte%s needed re-reads", lines, lines == 1 ? "" : "s")), std::string::npos)
+        << status;
+    EXPECT_NE(status.find("Bank "), std::string::npos);
+  }
 }
 
 TEST_F(GbDumpTest, StopDuringADumpLeavesTheBytesReadSoFar) {

@@ -379,6 +379,7 @@ TEST_F(GbSramTest, BoardsWithoutBatteryRamOnlySaySo) {
 TEST_F(GbSramTest, AnUnknownRamSizeStopsWithALine) {
   std::vector<uint8_t> rom = sim::GbDemoRom({0x03, 0x01, 0x02});
   rom[0x149] = 0x05;
+  sim::GbFinishHeader(rom);
   auto cart = std::make_unique<sim::GbMbc1>(rom, 0x8000, true);
   cart->LoadRamImage(Pattern(0x8000, 5));
   sim::GbMbc1* raw = cart.get();

@@ -224,16 +224,19 @@ TEST_F(NesBankSave, ThirtyTwoKilobytesOfOnes) {
   EXPECT_NE(adv.Pane(IDC_NES_STATUS).find(". (7F8000)\r\n"), std::string::npos);
 }
 
-TEST_F(NesBankSave, DoubleReadErrorsGoToTheNesDialogAndTheSaveGoesOn) {
+TEST_F(NesBankSave, AByteThatNeverSettlesEndsTheSave) {
   NesBench bench(std::make_shared<Unsteady>());
   SetAdvanced(adv, true, "0000", "00", " 4");
-  ASSERT_TRUE(Save(bench, "u.bnk", kVerifyTwice));
-  EXPECT_EQ(testing::ReadFileBytes("u.bnk").size(), 4096u);
-  // Every byte's two reads differ: one report per byte, each a stop request to the NES dialog.
-  EXPECT_EQ(nes.Events().size(), 4096u);
-  EXPECT_EQ(nes.Events().front(), "finished 1 2");
-  EXPECT_EQ(nes.Pane(IDC_NES_STATUS).rfind("\r\n\r\nError reading address 0x000000\r\n", 0), 0u);
-  EXPECT_NE(adv.Pane(IDC_NES_STATUS).find("Saving finished"), std::string::npos);
+  EXPECT_FALSE(Save(bench, "u.bnk", kVerifyTwice));
+  // The first byte's reads never agree: its report goes to the NES dialog, and the
+  // bank save ends with its own line instead of a "finished" one.
+  EXPECT_EQ(nes.Events(), (std::vector<std::string>{"finished 1 2"}));
+  EXPECT_EQ(nes.Pane(IDC_NES_STATUS), "\r\n\r\nError reading address 0x000000\r\n");
+  const std::string status = adv.Pane(IDC_NES_STATUS);
+  EXPECT_NE(status.find("The bank save stopped: a byte never read the same.\r\n"), std::string::npos);
+  EXPECT_NE(status.find("Saving terminated"), std::string::npos);
+  EXPECT_EQ(status.find("Saving finished"), std::string::npos);
+  EXPECT_TRUE(testing::ReadFileBytes("u.bnk").empty());
 }
 
 TEST_F(NesBankSave, UnwritableAndFullFiles) {

@@ -28,10 +28,10 @@ TEST(SnesAnalyzeTest, AllZeroHeaderIsReadAgainNextTime) {
             "ROM size: 0 (1 kB)\r\n"
             "SRAM size: 0 (0 kB)\r\n"
             "Checksum: 00\r\n");
-  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 64u);
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u);  // read twice
   bench.Trace().Clear();
   SnesAnalyze(host);
-  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 64u);
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u);
 }
 
 TEST(SnesAnalyzeTest, DemoCartridgeAndTheHeldCopy) {

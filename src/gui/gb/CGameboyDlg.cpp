@@ -5,6 +5,7 @@
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
 #include "gui/gb/GbTemplate.h"
+#include "ops/Reread.h"
 #include "ui/FileNamePrompt.h"
 #include "ui/Services.h"
 
@@ -14,7 +15,8 @@ namespace {
 
 // Controls usable only while no operation runs.
 constexpr int kIdleOnly[] = {IDC_GB_PREFERENCES, IDC_GB_HELP,        IDC_GB_MAIN_MENU, IDC_GB_IMAGE_BROWSE,
-                             IDC_GB_IMAGE_FILE,  IDC_GB_SRAM_BROWSE, IDC_GB_SRAM_FILE};
+                             IDC_GB_IMAGE_FILE,  IDC_GB_SRAM_BROWSE, IDC_GB_SRAM_FILE, IDC_GB_VERIFY_GROUP,
+                             IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE};
 
 // The file field an operation's button needs filled in (0: none).
 struct ButtonNeed {
@@ -60,6 +62,7 @@ bool CGameboyDlg::OnInitDialog() {
   }
   // The next operation reads the header from the cartridge again.
   GbHeader[0] = 0;
+  SetRadioIndex(IDC_GB_VERIFY_NONE, kVerifyOnce);
   UpdateControls();
   return true;
 }

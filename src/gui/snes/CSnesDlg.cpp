@@ -2,6 +2,7 @@
 
 #include "gui/snes/SnesTemplate.h"
 #include "ops/FieldRules.h"
+#include "ops/Reread.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
 #include "snes/SnesOperations.h"
@@ -16,7 +17,9 @@ namespace {
 constexpr int kIdleOnly[] = {IDC_SNES_SET_COMMAND_BIT, IDC_SNES_SET_ADDRESS, IDC_SNES_COMMAND_BIT,
                              IDC_SNES_ADDRESS,         IDC_SNES_PREFERENCES, IDC_SNES_HELP,
                              IDC_SNES_MAIN_MENU,       IDC_SNES_ADVANCED,    IDC_SNES_IMAGE_BROWSE,
-                             IDC_SNES_IMAGE_FILE,      IDC_SNES_SRAM_BROWSE, IDC_SNES_SRAM_FILE};
+                             IDC_SNES_IMAGE_FILE,      IDC_SNES_SRAM_BROWSE, IDC_SNES_SRAM_FILE,
+                             IDC_SNES_VERIFY_GROUP,    IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY,
+                             IDC_SNES_VERIFY_X2};
 
 // Shown in advanced mode only.
 constexpr int kAdvancedOnly[] = {IDC_SNES_SET_COMMAND_BIT, IDC_SNES_SET_ADDRESS,   IDC_SNES_COMMAND_BIT,
@@ -79,6 +82,7 @@ bool CSnesDlg::OnInitDialog() {
   advanced_ = false;
   Select(IDC_SNES_COMMAND_BIT, 0);
   SetText(IDC_SNES_ADDRESS, "000000");
+  SetRadioIndex(IDC_SNES_VERIFY_NONE, kVerifyOnce);
   UpdateControls();
   // The next operation reads the header again, and this cartridge gets its own
   // static RAM address.
