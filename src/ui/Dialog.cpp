@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
 #include "ui/Controls.h"
 #include "ui/Services.h"
@@ -52,15 +54,37 @@ QString StripMnemonics(const std::string& text) {
   return QString::fromStdString(out);
 }
 
+// The layouts were made for an 8-point sans serif whose base units are 6 x 13 pixels; a
+// Helvetica-metric face at 10 px has the same widths and fits them. Liberation Sans (Debian
+// package fonts-liberation) is metric-compatible with Arial and Helvetica; the faces the
+// templates name are mapped onto it.
+constexpr const char* kDialogFace = "Liberation Sans";
+
+void SelectDialogFaces() {
+  static const bool done = [] {
+    const QStringList faces = {kDialogFace, "Arimo", "Nimbus Sans", "Arial", "Helvetica"};
+    for (const char* asked : {"MS Sans Serif", "MS Shell Dlg", "Helvetica", "Arial"}) {
+      QFont::insertSubstitutions(asked, faces);
+    }
+    if (!QFontDatabase::hasFamily(kDialogFace)) {
+      std::fprintf(stderr,
+                   "ostrel: the font %s is not installed (Debian package fonts-liberation); "
+                   "dialog labels may not fit their places.\n",
+                   kDialogFace);
+    }
+    return true;
+  }();
+  (void)done;
+}
+
 QFont DialogQFont(const DialogFont& font, bool monospace) {
+  SelectDialogFaces();
   QFont f;
   if (monospace) {
     f.setFamilies({"DejaVu Sans Mono", "Liberation Mono", "Noto Mono", "Monospace"});
     f.setStyleHint(QFont::Monospace);
   } else {
-    // The layouts were made for an 8-point sans serif whose base units are 6 x 13 pixels;
-    // a Helvetica-metric face at 10 px has the same ascent and fits them.
-    f.setFamilies({"Nimbus Sans", "Liberation Sans", "Arial", "Helvetica", "DejaVu Sans"});
+    f.setFamilies({kDialogFace, QString::fromStdString(font.face), "Nimbus Sans", "Arial", "Helvetica"});
     f.setStyleHint(QFont::SansSerif);
   }
   f.setPixelSize(std::max(8, font.points * 96 / 72));
