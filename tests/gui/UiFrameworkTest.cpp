@@ -433,13 +433,19 @@ TEST(UiFramework, PictureButtonDrawsTheDisabledPictureWhenDisabled) {
 }
 
 const DialogTemplate& NoDefaultTemplate() {
-  static const DialogTemplate tpl{
-      901, "No default", 120, 60, {}, DialogFrame::Normal,
-      {
-          {10, ControlKind::PushButton, "First", 7, 7, 50, 14},
-          {11, ControlKind::PushButton, "Second", 7, 24, 50, 14},
-          {12, ControlKind::Edit, "", 60, 7, 50, 12},
-      }};
+  static const DialogTemplate tpl = [] {
+    DialogTemplate t;
+    t.number = 901;
+    t.caption = "No default";
+    t.w = 120;
+    t.h = 60;
+    t.controls = {
+        {10, ControlKind::PushButton, "First", 7, 7, 50, 14},
+        {11, ControlKind::PushButton, "Second", 7, 24, 50, 14},
+        {12, ControlKind::Edit, "", 60, 7, 50, 12},
+    };
+    return t;
+  }();
   return tpl;
 }
 
