@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_TEST_PACKAGES[@]}"
 JOBS=$(jobs_for_build)
 
 export QT_QPA_PLATFORM=offscreen
@@ -23,6 +23,18 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOSTREL_WERROR=ON -DOSTREL_SANITIZE=address,undefined >/dev/null
 cmake --build build/asan -j "$JOBS"
 ctest --test-dir build/asan --output-on-failure -j "$JOBS" --timeout 600
+
+echo "== Real display: Xvfb, Openbox, xdotool =="
+# Bounded: every wait in the suite has its own limit, and the whole suite gets five minutes.
+# 77 is its skip (no X server could start), which CI never sees since the packages are there.
+display_status=0
+timeout 300 tests/display/run.sh build/asan build/asan/display-shots || display_status=$?
+if [ "$display_status" -eq 77 ]; then
+  echo "Real-display suite skipped: no X server could be started here."
+elif [ "$display_status" -ne 0 ]; then
+  echo "Real-display suite failed (status $display_status); pictures in build/asan/display-shots" >&2
+  exit 1
+fi
 
 echo "== ThreadSanitizer: worker framework =="
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -157,6 +157,8 @@ class ControlWindow : public OperationHost {
   // Delivers a notification as if the user had caused it (used by the controls' signals and
   // by tests that drive a control directly).
   void Notification(int id, Notify code);
+  // Whether the handler table maps this notification.
+  bool HandlesNotification(int id, Notify code) const;
 
  protected:
   template <class T>

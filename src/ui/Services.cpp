@@ -10,7 +10,20 @@ namespace ostrel {
 
 namespace {
 
+}  // namespace
+
+QWidget* BoxAnchor(QWidget* owner) {
+  // A dialog asks its warning while it opens, before it is on screen: the box then belongs
+  // over the window the dialog opens from, not at the corner where the unshown one sits.
+  QWidget* w = owner ? owner->window() : nullptr;
+  while (w && !w->isVisible()) w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+  return w;
+}
+
+namespace {
+
 BoxAnswer QtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, BoxKind kind) {
+  owner = BoxAnchor(owner);
   QMessageBox box(owner);
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
@@ -30,6 +43,7 @@ BoxAnswer QtMessageBox(QWidget* owner, const std::string& text, const std::strin
 }
 
 std::optional<std::string> QtChooseFile(QWidget* owner, const FileRequest& request) {
+  owner = BoxAnchor(owner);
   QFileDialog dialog(owner, QString::fromStdString(request.title));
   dialog.setAcceptMode(request.existing ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.existing ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -40,6 +40,10 @@ Services& TheServices();
 // Puts the Qt implementations back.
 void RestoreDefaultServices();
 
+// The window a box or chooser for `owner` is centred over: owner's window, or while that is
+// not on screen yet, the nearest window it opens from that is (null when none is).
+QWidget* BoxAnchor(QWidget* owner);
+
 BoxAnswer ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption, BoxKind kind);
 // Help at a numbered topic; when it cannot be shown, the box "Failed to launch help.".
 void ShowHelp(QWidget* owner, int topic);

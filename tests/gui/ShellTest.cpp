@@ -685,6 +685,47 @@ TEST(StartOptions, OnlySimulateIsTaken) {
   EXPECT_FALSE(ParseStartOptions({"--simulate"}, o, error));
   EXPECT_FALSE(ParseStartOptions({"--help"}, o, error));
   EXPECT_FALSE(ParseStartOptions({"game.nes"}, o, error));
+  EXPECT_TRUE(ParseStartOptions({"--simulate", "test", "--trace", "t.txt"}, o, error));
+  EXPECT_EQ(o.trace, "t.txt");
+  EXPECT_FALSE(ParseStartOptions({"--trace"}, o, error));
+}
+
+// The bench window beside the dialogs: on every screen from 1366 x 768 up (2732 x 1536 at
+// 200 % is 1366 x 768 to Qt) it covers neither the main menu nor any dialog, which open
+// centred over it; on a smaller one it goes behind them.
+TEST(ShellPlacement, TheBenchWindowCoversNoDialogOnScreensFrom1366x768) {
+  const QSize menu(411 + 16, 281 + 40);
+  const QSize dialogs(DluToPixelsX(kLargestDialogW) + 16, DluToPixelsY(kLargestDialogH) + 40);
+  struct Case {
+    QRect area;
+    QSize bench;
+    bool behind;
+  };
+  const Case cases[] = {
+      {{0, 0, 1366, 768}, {625, 400}, false},  // the widest bench window (Test connector faults)
+      {{0, 0, 1366, 768}, {480, 360}, false},
+      {{0, 0, 1600, 1000}, {625, 400}, false},
+      {{0, 0, 1920, 1080}, {480, 360}, false},
+      {{1920, 24, 1366, 744}, {480, 360}, false},  // a second screen, a panel at the top
+      {{0, 0, 1024, 768}, {625, 400}, true},
+      {{0, 0, 1280, 480}, {480, 360}, true},
+  };
+  for (const Case& c : cases) {
+    const ShellPlacement p = PlaceShell(c.area, c.bench, menu, dialogs);
+    const QRect bench(p.bench, c.bench);
+    const QRect menuRect(p.menu, menu);
+    QRect dialog(QPoint(), dialogs);
+    dialog.moveCenter(menuRect.center());
+    SCOPED_TRACE(::testing::Message() << c.area.width() << "x" << c.area.height());
+    EXPECT_EQ(p.benchBehind, c.behind);
+    EXPECT_TRUE(c.area.contains(bench));
+    EXPECT_TRUE(c.area.contains(menuRect));
+    if (!c.behind) {
+      EXPECT_TRUE(c.area.contains(dialog));
+      EXPECT_FALSE(bench.intersects(menuRect));
+      EXPECT_FALSE(bench.intersects(dialog));
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "gui/diag/CDebugDlg.h"
 
-#include <QAbstractButton>
-#include <QTimer>
 #include <algorithm>
 
 #include "core/Settings.h"
@@ -51,12 +49,6 @@ CDebugDlg::CDebugDlg(QWidget* owner) : CDialog(DebugSystemTemplate(), owner) {
       {IDC_DEBUG_DEBUG_TEST, Notify::Clicked, &CDebugDlg::OnDebugTest},
       {IDC_DEBUG_MAIN_MENU, Notify::Clicked, &CDebugDlg::OnMainMenu},
   });
-  // A press that is released off the button gives no click; forget the pending swallow
-  // once the release has been handled either way.
-  if (auto* pulse = ControlAs<QAbstractButton>(IDC_DEBUG_PULSE)) {
-    QObject::connect(pulse, &QAbstractButton::released, this,
-                     [this] { QTimer::singleShot(0, this, [this] { swallowClick_ = false; }); });
-  }
 }
 
 CDebugDlg::~CDebugDlg() {
@@ -103,10 +95,6 @@ void CDebugDlg::OnTimer(int timerId) {
 }
 
 void CDebugDlg::OnPulse() {
-  if (swallowClick_) {
-    swallowClick_ = false;
-    return;
-  }
   scratch_ = Text(IDC_DEBUG_PULSE);
   if (scratch_ == kPulseCaption) {
     PulseTick();
@@ -121,8 +109,6 @@ void CDebugDlg::OnPulse() {
 void CDebugDlg::OnPulseDoubleClick() {
   scratch_ = Text(IDC_DEBUG_PULSE);
   if (scratch_ == kStopCaption) return;
-  auto* pulse = ControlAs<QAbstractButton>(IDC_DEBUG_PULSE);
-  swallowClick_ = pulse && pulse->isDown();
   SetText(IDC_DEBUG_PULSE, kStopCaption);
   EnableButtons(false);
   SetLockedAll(true);

@@ -49,9 +49,6 @@ class CDebugDlg : public CDialog {
   std::unique_ptr<CPortGroupView> firstView_;
   std::unique_ptr<CPortGroupView> secondView_;
   std::unique_ptr<COutputBufferView> outputView_;
-  // Qt reports a double-click as click, double-click, click: the last click belongs to
-  // the double-click and must not stop the pulsing it just started.
-  bool swallowClick_ = false;
 };
 
 }  // namespace ostrel
