@@ -70,7 +70,8 @@ void ExpectEverythingVisible(const sim::BenchWindow& window, const std::string& 
     const std::string name = what + ": " + w->metaObject()->className() + " " + w->objectName().toStdString();
     EXPECT_TRUE(window.rect().contains(r)) << name << " lies outside the window";
     if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap() && !l->text().isEmpty()) {
-      EXPECT_GE(l->height(), l->heightForWidth(l->width())) << name << " \"" << l->text().toStdString() << "\"";
+      EXPECT_GE(l->height(), l->heightForWidth(l->width()))
+          << name << " \"" << l->text().toStdString() << "\"";
     } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
                (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()))) {
       EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
@@ -83,11 +84,11 @@ TEST(BenchWindow, EveryRowStaysVisibleWhenReplugged) {
     const char* first;
     const char* then;
   } cases[] = {
-      {"nes:demo", "test"},  // the fault row appears
-      {"nes:demo", "gb:demo"},  // a longer usage text
-      {"none", "snes:demo"},
-      {"test", "gb:demo"},
-      {"gb:demo", "bogus:thing"},  // an error line appears
+      {"nes:demo", "test"},         // the fault row appears
+      {"nes:demo", "gb:demo"},      // a longer usage text
+      {"none", "snes:demo"},        // from the shortest window
+      {"test", "gb:demo"},          // the fault row goes
+      {"gb:demo", "bogus:thing"},   // an error line appears
   };
   for (const auto& c : cases) {
     const std::string what = std::string(c.first) + " then " + c.then;

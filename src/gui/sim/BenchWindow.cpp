@@ -168,7 +168,8 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
 void BenchWindow::FitToContent() {
   if (fullWidth_ == 0) return;  // still being built
   layout()->activate();
-  const int height = std::max(layout()->totalMinimumSize().height(), layout()->totalHeightForWidth(fullWidth_));
+  const int height =
+      std::max(layout()->totalMinimumSize().height(), layout()->totalHeightForWidth(fullWidth_));
   setMinimumSize(fullWidth_, height);
 }
 
