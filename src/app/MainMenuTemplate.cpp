@@ -36,7 +36,7 @@ const DialogTemplate& SplashTemplate() {
                                   {"Arial", 8},
                                   DialogFrame::Popup,
                                   {
-                                      {IDC_STATIC, ControlKind::Picture, "", 0, 0, 203, 180, 0, {}, 147},
+                                      {IDC_STATIC, ControlKind::Picture, "", 0, 0, 203, 194, 0, {}, 147},
                                       {IDC_STATIC, ControlKind::Static, "Version 1.5a2 : November 25, 1997",
                                        0, 182, 203, 10, kCenter | kNoWrap},
                                   }};

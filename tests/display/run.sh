@@ -234,6 +234,10 @@ if start test; then
     painted main-menu "$bench" "Simulated Bench"
     overlap "$bench" "$menu" && fail "the bench window covers the main menu" ||
       pass "the bench window is beside the main menu"
+    read -r bx by bw bh < <(geom "$bench")
+    [ "$bx" -ge 0 ] && [ "$by" -ge 0 ] && [ $((bx + bw)) -le 1600 ] && [ $((by + bh)) -le 1000 ] &&
+      pass "the bench window lies wholly on the screen" ||
+      fail "the bench window reaches past the screen ($bx $by $bw $bh)"
   else
     fail "the bench window opens"
   fi

@@ -1,7 +1,10 @@
 // The bench window re-plugs the simulated card, for every extension kind the bench knows.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
@@ -54,6 +57,53 @@ TEST(BenchWindow, TestConnectorFaultsAddUpAndClear) {
   connector = dynamic_cast<sim::TestConnector*>(bench.Bench().Plugged().get());
   ASSERT_NE(connector, nullptr);
   EXPECT_TRUE(connector->Faults().empty());
+}
+
+// Every row of the window stays in view, whatever was plugged first and whatever is plugged
+// later: the window never grows wider than it opened (it is placed against the screen's right
+// edge), every control lies inside it at no less than its minimum height, and wrapped texts
+// get every line.
+void ExpectEverythingVisible(const sim::BenchWindow& window, const std::string& what) {
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&window) || w->isWindow()) continue;
+    const QRect r(w->mapTo(&window, QPoint()), w->size());
+    const std::string name = what + ": " + w->metaObject()->className() + " " + w->objectName().toStdString();
+    EXPECT_TRUE(window.rect().contains(r)) << name << " lies outside the window";
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap() && !l->text().isEmpty()) {
+      EXPECT_GE(l->height(), l->heightForWidth(l->width()))
+          << name << " \"" << l->text().toStdString() << "\"";
+    } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+               (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()))) {
+      EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+    }
+  }
+}
+
+TEST(BenchWindow, EveryRowStaysVisibleWhenReplugged) {
+  const struct {
+    const char* first;
+    const char* then;
+  } cases[] = {
+      {"nes:demo", "test"},         // the fault row appears
+      {"nes:demo", "gb:demo"},      // a longer usage text
+      {"none", "snes:demo"},        // from the shortest window
+      {"test", "gb:demo"},          // the fault row goes
+      {"gb:demo", "bogus:thing"},   // an error line appears
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.first) + " then " + c.then;
+    BenchFixture bench(c.first);
+    sim::BenchWindow window(bench.Bench());
+    window.adjustSize();
+    window.show();
+    QCoreApplication::processEvents();
+    ExpectEverythingVisible(window, what + " (opened)");
+    const int opened = window.width();
+    window.PlugPreset(c.then);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), opened) << what;
+    ExpectEverythingVisible(window, what);
+  }
 }
 
 TEST(BenchWindow, PresetParts) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,6 +115,48 @@ TEST_F(ShellTest, SplashStandsTwentyNineStepsBeforeTheMenuShows) {
   EXPECT_GE(clock.elapsed(), 29 * 50);
   EXPECT_FALSE(menuVisibleDuringSplash);
   for (CDialog* d : CDialog::AliveDialogs()) EXPECT_NE(d->Number(), IDD_SPLASH) << "splash not destroyed";
+}
+
+// The card's picture covers the splash window to every edge, at 100 % and 200 %: no strip of
+// the window's own background shows beside or below it, and the version line stands on it.
+TEST_F(ShellTest, SplashPictureFillsTheWholeWindow) {
+  CSplashDlg splash(nullptr);
+  ASSERT_TRUE(splash.Create());
+  auto* picture = splash.findChild<PictureBox*>();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->geometry(), splash.rect());
+  auto* version = splash.findChild<QLabel*>();
+  ASSERT_NE(version, nullptr);
+  EXPECT_TRUE(picture->geometry().contains(version->geometry()));
+  const QColor background = splash.palette().color(QPalette::Window);
+  for (int scale : {1, 2}) {
+    QImage shot(splash.size() * scale, QImage::Format_RGB32);
+    shot.setDevicePixelRatio(scale);
+    shot.fill(background);
+    splash.render(&shot);
+    int bare = 0;
+    QPoint first;
+    auto look = [&](int x, int y) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+              std::abs(c.blue() - background.blue()) < 24) {
+        if (bare++ == 0) first = QPoint(x, y);
+      }
+    };
+    // The outer two pixel rows and columns, where a strip of background would show.
+    for (int d = 0; d < 2; ++d) {
+      for (int x = 0; x < shot.width(); ++x) {
+        look(x, d);
+        look(x, shot.height() - 1 - d);
+      }
+      for (int y = 0; y < shot.height(); ++y) {
+        look(d, y);
+        look(shot.width() - 1 - d, y);
+      }
+    }
+    EXPECT_EQ(bare, 0) << "at " << scale * 100 << " %, background shows at " << first.x() << ","
+                       << first.y();
+  }
 }
 
 TEST_F(ShellTest, MainMenuButtonsPicturesAndTheDisabledSegaButtons) {

@@ -1,5 +1,7 @@
 #include "gui/sim/BenchWindow.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -152,17 +154,30 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
   lineB_->setEnabled(false);
   lineA_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   lineB_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // The window takes the width of its widest content, the Test connector's fault row, whatever
+  // is plugged at first: re-plugging never widens it past the screen edge it was placed at.
+  // Its height follows the wrapped texts at that width (FitToContent), which a layout's own
+  // minimum size does not count.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
+  layout->activate();
+  fullWidth_ = std::max(460, layout->totalMinimumSize().width());
   ChosenKindChanged();
   Refresh();
-  // Never narrower than what the rows need (the fault row's line names among them).
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
-  setMinimumWidth(460);
+}
+
+void BenchWindow::FitToContent() {
+  if (fullWidth_ == 0) return;  // still being built
+  layout()->activate();
+  const int height =
+      std::max(layout()->totalMinimumSize().height(), layout()->totalHeightForWidth(fullWidth_));
+  setMinimumSize(fullWidth_, height);
 }
 
 void BenchWindow::ChosenKindChanged() {
   for (const ExtensionKind& kind : ExtensionKinds()) {
     if (Q(kind.name) == kinds_->currentData().toString()) usage_->setText(Q(kind.usage));
   }
+  FitToContent();
 }
 
 void BenchWindow::Refresh() {
@@ -176,6 +191,7 @@ void BenchWindow::Refresh() {
   faults_->setVisible(kind == "test");
   int index = kinds_->findData(Q(kind));
   if (index >= 0 && kinds_->currentIndex() != index) kinds_->setCurrentIndex(index);
+  FitToContent();
 }
 
 std::string BenchWindow::Error() const {
@@ -187,6 +203,7 @@ bool BenchWindow::PlugPreset(const std::string& preset) {
   if (!bench_.Apply(preset, error)) {
     error_->setText(Q(error));
     preset_->setText(Q(preset));
+    FitToContent();
     return false;
   }
   error_->clear();

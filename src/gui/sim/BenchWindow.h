@@ -35,7 +35,10 @@ class BenchWindow : public QWidget {
 
  private:
   void ChosenKindChanged();
+  // Keeps every row visible: at least the full width, and the height the content takes there.
+  void FitToContent();
   Bench& bench_;
+  int fullWidth_ = 0;
   QLabel* plugged_;
   QLabel* jumperText_;
   QLineEdit* preset_;
