@@ -5,7 +5,10 @@
 //   headless - the job through the worker framework with a headless host (as the terminal),
 //   dialog   - the job started from its desktop dialog (offscreen).
 // Reported: bytes/s of each (medians over the rounds) and the ratios headless/floor and
-// dialog/headless. BM_PeakRss gives the growth of the peak resident set during a headless
+// dialog/headless. Each job runs at its front end's Verify level, the same in the
+// headless host and the dialog (NES: None; SNES and Game Boy: Verify, so every byte is
+// read twice), and the replay replays exactly those reads; the digests, the DAT lookup
+// and the output file's replacement are part of the job. BM_PeakRss gives the growth of the peak resident set during a headless
 // dump over what the process held before it (the bench's cartridge image included there,
 // so excluded from the growth); run each of those alone (--benchmark_filter) for clean
 // figures. OSTREL_BENCH_ROUNDS sets the number of rounds (7).
@@ -16,12 +19,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DialogDriver.h"
@@ -111,6 +116,9 @@ bool RunHeadless(const DumpCase& c, Timing* timing) {
   const double cpu0 = ProcessCpu();
   const auto t0 = Clock::now();
   const bool ok = run.Run(c.code, c.job);
+  if (!ok) {  // what the job said, for the error below
+    std::fprintf(stderr, "%s\n", host.Pane(c.family.headerPane).c_str());
+  }
   if (timing) *timing = {Seconds(Clock::now() - t0), ProcessCpu() - cpu0};
   return ok;
 }
@@ -161,39 +169,46 @@ void RatioBench(benchmark::State& state, const DumpCase& c) {
   std::vector<double> floor, headless, dialog, floorCpu, headlessCpu, dialogCpu;
   for (auto _ : state) {
     for (int round = 0; round < Rounds(); ++round) {
-      {
+      // The three take turns at going first, so none of them gains from its place
+      // in the round (a core just woken, a cache just filled).
+      auto replay = [&] {
         Fresh fresh(c.preset);
         PortBus& card = fresh.bench.Card();
         size_t wrong = 0;
         const double cpu0 = ProcessCpu();
         const auto t0 = Clock::now();
-        for (const sim::BusAccess& a : accesses) {
-          if (a.write)
-            card.Out(a.port, a.value);
-          else
-            wrong += card.In(a.port) != a.value;
-        }
+        // On a thread of its own, as the job runs: both start on a core that has not
+        // just built the bench.
+        std::thread([&] {
+          for (const sim::BusAccess& a : accesses) {
+            if (a.write)
+              card.Out(a.port, a.value);
+            else
+              wrong += card.In(a.port) != a.value;
+          }
+        }).join();
         floor.push_back(Seconds(Clock::now() - t0));
         floorCpu.push_back(ProcessCpu() - cpu0);
-        if (wrong) {
-          state.SkipWithError("the replay read other values than the dump");
-          break;
-        }
-      }
-      {
+        if (wrong) state.SkipWithError("the replay read other values than the dump");
+      };
+      auto job = [&] {
         Fresh fresh(c.preset);
         Timing t;
         if (!RunHeadless(c, &t)) state.SkipWithError("the dump did not finish");
         headless.push_back(t.wall);
         headlessCpu.push_back(t.cpu);
-      }
-      if (c.dialog) {
+      };
+      auto fromDialog = [&] {
+        if (!c.dialog) return;
         Fresh fresh(c.preset);
         Timing t;
         if (!RunDialog(c, &t)) state.SkipWithError("the dialog's dump did not finish");
         dialog.push_back(t.wall);
         dialogCpu.push_back(t.cpu);
-      }
+      };
+      const std::function<void()> order[] = {replay, job, fromDialog};
+      for (int i = 0; i < 3; ++i) order[(round + i) % 3]();
+      if (state.error_occurred()) break;
     }
     state.SetIterationTime(Median(headless));
   }
@@ -234,12 +249,14 @@ DumpCase NesCase(int mapper, int prgKb, int chrKb, bool given) {
   c.file = "bench.nes";
   c.forget = [] {};
   const std::string mapperText = NesMapperCatalogue()[NesMapperIndex(mapper)].itemText;
+  // Mapper 1 selects character memory in 4 kB banks only; the others here in 8 kB ones.
+  const int chrBankKb = mapper == 1 ? 4 : 8;
   c.fillHost = [=](testing::FakeHost& h) {
     h.SetText(IDC_NES_MAPPER, mapperText);
     h.SetText(IDC_NES_PRG_BANKS, given ? std::to_string(prgKb / 16) : kNesUnknown);
     h.SetText(IDC_NES_PRG_BANK_SIZE, given ? "16" : kNesUnknown);
-    h.SetText(IDC_NES_CHR_BANKS, given ? std::to_string(chrKb / 8) : kNesUnknown);
-    h.SetText(IDC_NES_CHR_BANK_SIZE, given ? " 8" : kNesUnknown);
+    h.SetText(IDC_NES_CHR_BANKS, given ? std::to_string(chrKb / chrBankKb) : kNesUnknown);
+    h.SetText(IDC_NES_CHR_BANK_SIZE, given ? (chrBankKb == 4 ? " 4" : " 8") : kNesUnknown);
     h.SetText(IDC_NES_VIDEO_MEMORY, kNesVideoRom);
     h.SetText(IDC_NES_MIRRORING, kNesHorizontal);
     h.SetText(IDC_NES_FILENAME, "bench.nes");
@@ -251,9 +268,9 @@ DumpCase NesCase(int mapper, int prgKb, int chrKb, bool given) {
       testing::Type(d, IDC_NES_PRG_BANKS, std::to_string(prgKb / 16));
       testing::FocusOut(d, IDC_NES_PRG_BANKS);
       testing::ChooseItem(d, IDC_NES_PRG_BANK_SIZE, 0);  // 16
-      testing::Type(d, IDC_NES_CHR_BANKS, std::to_string(chrKb / 8));
+      testing::Type(d, IDC_NES_CHR_BANKS, std::to_string(chrKb / chrBankKb));
       testing::FocusOut(d, IDC_NES_CHR_BANKS);
-      testing::ChooseItem(d, IDC_NES_CHR_BANK_SIZE, 1);  // 8
+      testing::ChooseItem(d, IDC_NES_CHR_BANK_SIZE, chrBankKb == 4 ? 0 : 1);  // " 4", " 8"
     }
     testing::ChooseItem(d, IDC_NES_VIDEO_MEMORY, 1);  // VROM
     testing::ChooseItem(d, IDC_NES_MIRRORING, 1);     // horizontal
@@ -370,6 +387,10 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QTemporaryDir config;  // whatever the dialogs store goes here, never the user's settings
   setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+  // Backups and the default DAT folder, too: the user's DAT files would add their
+  // loading to every job.
+  QTemporaryDir data;
+  setenv("XDG_DATA_HOME", data.path().toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
   ostrel::InitOstrelResources();
   ostrel::RegisterDumpBenchmarks();

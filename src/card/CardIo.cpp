@@ -1,35 +1,21 @@
 #include "card/CardIo.h"
 
-#include <atomic>
-
 #include "core/Settings.h"
-#include "ops/Stop.h"
 
 namespace ostrel {
 
 namespace {
 NullPortBus gNowhere;
-std::atomic<PortBus*> gBus{&gNowhere};
-// The setting every access reads, found once.
-std::atomic<int32_t>& gCardAddress = TheSettings().CardAddress;
 }  // namespace
 
-void SetPortBus(PortBus* bus) { gBus.store(bus ? bus : &gNowhere); }
+namespace detail {
+std::atomic<PortBus*> gPortBus{&gNowhere};
+// The setting every access reads, found once.
+std::atomic<int32_t>& gCardAddress = TheSettings().CardAddress;
+}  // namespace detail
 
-uint16_t CardBasePort() {
-  return static_cast<uint16_t>(0x300 + 16 * gCardAddress.load());
-}
+void SetPortBus(PortBus* bus) { detail::gPortBus.store(bus ? bus : &gNowhere); }
 
 bool IsCardPortInForce(uint16_t port) { return IsCardPort(port, CardBasePort()); }
-
-void CardWrite(int offset, uint8_t value) {
-  StopPoint();
-  gBus.load()->Out(static_cast<uint16_t>(CardBasePort() + offset), value);
-}
-
-int CardRead(int offset) {
-  StopPoint();
-  return gBus.load()->In(static_cast<uint16_t>(CardBasePort() + offset));
-}
 
 }  // namespace ostrel
