@@ -35,10 +35,13 @@ class CliHost final : public OperationHost {
   bool Yes() const { return yes_; }
   // The stop flag of the last WM_OPERATION_FINISHED.
   bool LastStopped() const { return lastStopped_; }
+  // True once an operation has sent WM_OPERATION_STARTED.
+  bool Started() const { return started_; }
 
  private:
   bool yes_;
   bool lastStopped_ = false;
+  bool started_ = false;
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;
   BackgroundOperation* op_ = nullptr;

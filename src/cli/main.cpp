@@ -99,16 +99,23 @@ int UsageError(const std::string& message) {
 int CliContext::RunOperation(const OperationFamily& family, int code, const Job& job) {
   BackgroundOperation op(host_, ui_, family);
   host_.Route(&op);
-  gInterrupted = 0;
+  bool stopSent = false;
+  if (gInterrupted) return kExitTerminated;  // stopped before it began
   if (op.StartOrStop(code, job)) {
     while (op.AnyRunning()) {
       ui_.RunFor(std::chrono::milliseconds(20));
-      if (gInterrupted) {
-        gInterrupted = 0;
-        if (op.AnyRunning()) op.StartOrStop(code, Job{});  // Ctrl-C is Stop
+      if (gInterrupted && !stopSent) {
+        stopSent = true;
+        if (op.AnyRunning()) op.StartOrStop(code, Job{});  // Ctrl-C, SIGTERM, SIGHUP: Stop
       }
     }
     op.JoinFinished();
+  } else if (!host_.Started()) {
+    // No worker could be had (its box said why): nothing ran, so nothing finished.
+    ui_.RunPending();
+    host_.Route(nullptr);
+    std::fprintf(stderr, "ostrel-cli: the operation could not be started\n");
+    return kExitFailed;
   }
   ui_.RunPending();
   host_.Route(nullptr);
@@ -194,17 +201,19 @@ int Main(int argc, char** argv) {
     if (!traceFile) {
       std::fprintf(stderr, "ostrel-cli: cannot create the trace file %s: %s\n", trace.c_str(),
                    std::strerror(errno));
-      return kExitUsage;
+      return kExitFailed;
     }
     traced = std::make_unique<StreamTraceBus>(*bus, traceFile);
     bus = traced.get();
   }
   SetPortBus(bus);
 
+  // Ctrl-C, a SIGTERM (shutdown, kill) and a SIGHUP (the terminal went away) all
+  // stop the job the same way, so the battery RAM is still written back.
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   // A reader that goes away early (`| head`) must not kill a job halfway through its
   // file: the lost pane text is only a display, the image and save files are not.
   std::signal(SIGPIPE, SIG_IGN);
@@ -216,12 +225,19 @@ int Main(int argc, char** argv) {
   int status = command.run(ctx, args);
 
   SetPortBus(nullptr);
-  if (traceFile && std::fclose(traceFile) != 0) {
-    std::fprintf(stderr, "ostrel-cli: writing the trace file %s failed\n", trace.c_str());
+  if (traceFile) {
+    const bool traceFailed = std::ferror(traceFile) != 0;
+    if (std::fclose(traceFile) != 0 || traceFailed) {
+      std::fprintf(stderr, "ostrel-cli: writing the trace file %s failed\n", trace.c_str());
+      status = kExitFailed;
+    }
   }
   if (bench) {
     std::string error;
-    if (!bench->Persist(error)) std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+    if (!bench->Persist(error)) {
+      std::fprintf(stderr, "ostrel-cli: the battery RAM was not written back: %s\n", error.c_str());
+      status = kExitFailed;
+    }
   }
   return status;
 }

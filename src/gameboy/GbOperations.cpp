@@ -6,6 +6,7 @@
 #include "gameboy/GbSram.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
+#include "ops/InputFile.h"
 
 namespace ostrel {
 
@@ -47,7 +48,12 @@ struct FileUse {
 // false after the failure box.
 bool OpenJobFile(JobContext& ctx, const FileUse& use) {
   const std::string name = EnsureExtension(ctx.host, use.field, use.extension);
-  if (ctx.file.Open(name, use.mode)) return true;
+  std::string why;
+  if (use.mode[0] == 'r' && !CheckInputFile(name, why)) {
+    ctx.host.AppendToPane(IDC_GB_STATUS, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
+  } else if (ctx.file.Open(name, use.mode)) {
+    return true;
+  }
   GbFileErrorBox(ctx.host, use.failure, name, kGbFileErrorCaption);
   return false;
 }

@@ -27,8 +27,10 @@ bool IsRamWindow(uint16_t address) {
 
 }  // namespace
 
-GbExtension::GbExtension(std::unique_ptr<GbCartridge> cartridge, std::string savePath)
-    : cartridge_(std::move(cartridge)), savePath_(std::move(savePath)) {}
+GbExtension::GbExtension(std::unique_ptr<GbCartridge> cartridge, std::string savePath, const SaveFileImage& save)
+    : cartridge_(std::move(cartridge)), savePath_(std::move(savePath)), footer_(save.footer) {
+  if (cartridge_ && save.existed) persisted_ = cartridge_->RamImage();
+}
 
 std::string GbExtension::Describe() const {
   std::lock_guard lock(mutex_);
@@ -70,6 +72,7 @@ bool GbExtension::Persist(std::string& error) {
   std::lock_guard lock(mutex_);
   if (!cartridge_ || savePath_.empty() || !cartridge_->HasBattery()) return true;
   const std::vector<uint8_t> image = cartridge_->RamImage();
+  if (image.empty() || (persisted_ && *persisted_ == image)) return true;  // nothing new to keep
   // Written beside the old save and renamed over it, so a failed write never
   // leaves a half save file behind.
   const std::string fresh = savePath_ + ".new";
@@ -78,34 +81,23 @@ bool GbExtension::Persist(std::string& error) {
     error = fresh + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
+  const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size() &&
+                       (footer_.empty() || std::fwrite(footer_.data(), 1, footer_.size(), file) == footer_.size());
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed || std::rename(fresh.c_str(), savePath_.c_str()) != 0) {
     std::remove(fresh.c_str());
     error = savePath_ + ": the battery RAM could not be written";
     return false;
   }
+  persisted_ = image;
   return true;
 }
 
-bool LoadGbSaveFile(GbCartridge& cartridge, const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    if (errno == ENOENT) return true;
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::vector<uint8_t> image;
-  uint8_t block[4096];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) image.insert(image.end(), block, block + got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    error = path + ": read error";
-    return false;
-  }
-  cartridge.LoadRamImage(image);
+bool LoadGbSaveFile(GbCartridge& cartridge, const std::string& path, std::string& error, SaveFileImage* save) {
+  SaveFileImage image;
+  if (!ReadSaveFile(path, cartridge.RamImage().size(), image, error)) return false;
+  if (image.existed) cartridge.LoadRamImage(image.ram);
+  if (save) *save = std::move(image);
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/SaveFile.h"
+
 namespace ostrel::sim {
 
 uint8_t SnesBatteryRam::Apply(size_t offset, uint8_t value) const {
@@ -27,26 +29,20 @@ void SnesBatteryRam::SetStuckBit(size_t offset, int bit, bool level) {
 }
 
 bool SnesBatteryRam::Load(const std::string& path, std::string& error) {
+  SaveFileImage save;
+  if (!ReadSaveFile(path, bytes_.size(), save, error)) return false;
   savePath_ = path;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (errno == ENOENT) return true;  // a fresh save: created when the bench goes away
-    error = "cannot open save file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const size_t got = std::fread(bytes_.data(), 1, bytes_.size(), f);
-  const bool bad = std::ferror(f);
-  std::fclose(f);
-  (void)got;
-  if (bad) {
-    error = "cannot read save file " + path;
-    return false;
+  footer_ = std::move(save.footer);
+  if (save.existed) {
+    bytes_ = std::move(save.ram);
+    persisted_ = bytes_;
   }
   return true;
 }
 
-bool SnesBatteryRam::Persist(std::string& error) const {
+bool SnesBatteryRam::Persist(std::string& error) {
   if (savePath_.empty() || bytes_.empty()) return true;
+  if (persisted_ && *persisted_ == bytes_) return true;  // unchanged: the file stays as it is
   // Written beside the old save and renamed over it, so a failed write leaves the
   // old save whole instead of a half-written one.
   const std::string fresh = savePath_ + ".new";
@@ -55,13 +51,15 @@ bool SnesBatteryRam::Persist(std::string& error) const {
     error = "cannot write save file " + fresh + ": " + std::strerror(errno);
     return false;
   }
-  const bool wrote = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
+  const bool wrote = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size() &&
+                     (footer_.empty() || std::fwrite(footer_.data(), 1, footer_.size(), f) == footer_.size());
   const bool closed = std::fclose(f) == 0;
   if (!wrote || !closed || std::rename(fresh.c_str(), savePath_.c_str()) != 0) {
     std::remove(fresh.c_str());
     error = "cannot write save file " + savePath_;
     return false;
   }
+  persisted_ = bytes_;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
+#include "ops/InputFile.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesControls.h"
@@ -60,7 +61,12 @@ bool SramFileFailure(OperationHost& dialog, const char* text) {
 // Opening the file is the dialog's part of operations 5 and 6.
 bool OpenSramFile(JobContext& ctx, const char* mode, const char* failure) {
   const std::string name = EnsureExtension(ctx.host, IDC_SNES_SRAM_FILE, "srm");
-  if (ctx.file.Open(name, mode)) return true;
+  std::string why;
+  if (mode[0] == 'r' && !CheckInputFile(name, why)) {
+    ctx.host.AppendToPane(kStatus, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
+  } else if (ctx.file.Open(name, mode)) {
+    return true;
+  }
   ctx.host.MessageBox(Format(failure, name.c_str()), kSnesFileErrorCaption, BoxKind::Error);
   return false;
 }
