@@ -22,6 +22,9 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcap-dev libcap2-bin fonts-dejavu-core)
 
+# The fuzz targets (fuzz/, fuzz.sh): clang with libFuzzer and its sanitizer runtimes.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
 jobs_for_build() {
   local n
   n=$(nproc 2>/dev/null || echo 2)

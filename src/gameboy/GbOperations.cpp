@@ -49,7 +49,8 @@ struct FileUse {
 bool OpenJobFile(JobContext& ctx, const FileUse& use) {
   const std::string name = EnsureExtension(ctx.host, use.field, use.extension);
   std::string why;
-  if (use.mode[0] == 'r' && !CheckInputFile(name, why)) {
+  bool missing = false;  // the box alone says so, as for any file that cannot be opened
+  if (use.mode[0] == 'r' && !CheckInputFile(name, why, &missing) && !missing) {
     ctx.host.AppendToPane(IDC_GB_STATUS, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
   } else if (ctx.file.Open(name, use.mode)) {
     return true;

@@ -57,9 +57,9 @@ int OpenInputFile(const std::string& path, uint64_t& size, std::string& reason, 
   return fd;
 }
 
-bool CheckInputFile(const std::string& path, std::string& reason) {
+bool CheckInputFile(const std::string& path, std::string& reason, bool* missing) {
   uint64_t size = 0;
-  const int fd = OpenInputFile(path, size, reason);
+  const int fd = OpenInputFile(path, size, reason, missing);
   if (fd < 0) return false;
   ::close(fd);
   return true;

@@ -23,7 +23,7 @@ bool ReadInputFile(const std::string& path, uint64_t maxSize, std::vector<uint8_
 // True when `path` is a regular file (or a link to one) that can be opened for
 // reading; the reason otherwise. Checked before a job's file is opened for reading,
 // so a FIFO or a device never reaches the stream.
-bool CheckInputFile(const std::string& path, std::string& reason);
+bool CheckInputFile(const std::string& path, std::string& reason, bool* missing = nullptr);
 
 // "8 MB", "32 kB", "44 bytes": sizes in reasons.
 std::string SizeText(uint64_t bytes);

@@ -62,7 +62,8 @@ bool SramFileFailure(OperationHost& dialog, const char* text) {
 bool OpenSramFile(JobContext& ctx, const char* mode, const char* failure) {
   const std::string name = EnsureExtension(ctx.host, IDC_SNES_SRAM_FILE, "srm");
   std::string why;
-  if (mode[0] == 'r' && !CheckInputFile(name, why)) {
+  bool missing = false;  // the box alone says so, as for any file that cannot be opened
+  if (mode[0] == 'r' && !CheckInputFile(name, why, &missing) && !missing) {
     ctx.host.AppendToPane(kStatus, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
   } else if (ctx.file.Open(name, mode)) {
     return true;
