@@ -31,14 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The restore jobs' part: the file read into a small battery RAM.
   testing::FakeHost host;
   JobFile file;
+  // Small boards, made once: what the RAM held before does not matter here.
+  static std::shared_ptr<sim::Extension> snes, gb;
+  if (!snes) {
+    FUZZ_CHECK(bench.Apply("snes:demo,rom=32,ram=2", error));
+    snes = bench.Plugged();
+    FUZZ_CHECK(bench.Apply("gb:demo,rom=32,ram=2", error));
+    gb = bench.Plugged();
+  }
   if (data[0] & 4) {
-    FUZZ_CHECK(bench.Apply("snes:demo,ram=2", error));
+    bench.Plug(snes);
     SnesHeader[0] = 0;
     host.SetText(IDC_SNES_SRAM_FILE, path);
     FUZZ_CHECK(file.Open(path, "rb"));
     SnesRestoreSram(host, file);
   } else {
-    FUZZ_CHECK(bench.Apply("gb:demo,ram=2", error));
+    bench.Plug(gb);
     GbHeader.fill(0);
     host.SetText(IDC_GB_SRAM_FILE, path);
     FUZZ_CHECK(file.Open(path, "rb"));

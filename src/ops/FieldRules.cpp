@@ -28,7 +28,8 @@ std::string EnsureExtensionText(const std::string& name, const std::string& exte
   const size_t slash = name.rfind('/');
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   std::string lower = LowerFileName(name);
-  std::string dotted = "." + ToLower(extension);
+  std::string dotted(1, '.');
+  dotted += ToLower(extension);
   bool hasIt = lower.size() - start >= dotted.size() &&
                lower.compare(lower.size() - dotted.size(), dotted.size(), dotted) == 0;
   if (!hasIt) lower += dotted;

@@ -72,6 +72,7 @@ bool LoadINesFile(const std::string& path, NesImage& image, std::string& error) 
 
 std::vector<uint8_t> INesBytes(const NesImage& image) {
   std::vector<uint8_t> out(16, 0);
+  out.reserve(16 + image.trainer.size() + image.prg.size() + image.chr.size());
   out[0] = 'N';
   out[1] = 'E';
   out[2] = 'S';

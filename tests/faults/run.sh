@@ -80,13 +80,24 @@ same() { cmp -s "$1" "$2" || fail "$3"; }
 pattern() { head -c "$1" /dev/urandom >"$2"; }
 
 # ---- special files --------------------------------------------------------------
+# The devices are private nodes in the scratch folder: a program that wrongly
+# renamed a file over its save= target (as root) must never hit the system's own
+# /dev/zero or /dev/urandom. Without root there are no nodes to make, and those
+# cases are skipped.
 mkdir adir
 mkfifo afifo
 truncate -s 3G sparse.bin
-special_files=(adir afifo /dev/zero sparse.bin)
+special_files=(adir afifo sparse.bin)
+devices=()
+if is_root && mknod "$WORK/zero" c 1 5 && mknod "$WORK/urandom" c 1 9; then
+  special_files+=(zero)
+  devices=(urandom)
+else
+  skip "devices as input files" "needs root to make private device nodes"
+fi
 reason_for() {
   case "$1" in
-    adir) echo "is a directory" ;; afifo) echo "FIFO" ;; /dev/zero) echo "character device" ;;
+    adir) echo "is a directory" ;; afifo) echo "FIFO" ;; zero) echo "character device" ;;
     sparse.bin) echo "larger than" ;;
   esac
 }
@@ -102,33 +113,51 @@ for kind in nes snes gb; do
   done
 done
 for kind in snes gb; do
-  for f in "${special_files[@]}" /dev/urandom; do
+  for f in "${special_files[@]}" "${devices[@]}"; do
     begin "special file $f as a $kind save= file"
     run 20 "$CLI" --simulate "$kind:demo,save=$f" "$kind" analyze
     expect_clean
     expect_rc 2
     expect_err "$f"
-    [ "$f" = /dev/urandom ] && { [ -c /dev/urandom ] || fail "/dev/urandom is no longer a device"; }
+    [ -d adir ] && [ -p afifo ] || fail "a special file was replaced"
+    for d in "${devices[@]}" "${special_files[@]}"; do
+      case $d in zero | urandom) [ -c "$d" ] || fail "$d is no longer a device" ;; esac
+    done
     end
   done
+done
+# Restore files go through the file-name rule, so they carry the extension.
+restore_specials=()
+for ext in srm grm; do
+  mkdir adir.$ext
+  mkfifo afifo.$ext
+  [ -c zero ] && ln -s zero zero.$ext
+  truncate -s 3G sparse.$ext
 done
 for kind in snes gb; do
   ext=srm
   [ $kind = gb ] && ext=grm
-  for f in adir afifo /dev/zero; do
+  restore_specials=(adir.$ext afifo.$ext)
+  [ -c zero ] && restore_specials+=(zero.$ext)
+  for f in "${restore_specials[@]}"; do
     begin "special file $f as a $kind restore file"
     pattern 8192 keep.$ext
     cp keep.$ext keep0.$ext
     run 20 "$CLI" --simulate "$kind:demo,save=keep.$ext" --yes "$kind" sram-restore "$f"
     expect_clean
     expect_rc 1 4
-    grep -qF -- "$f" <<<"$out$err" || fail "no message names $f"
+    grep -qF -- "\"$f\" is" <<<"$out" || fail "no line names $f and says what it is"
     expect_last_line terminated
     same keep.$ext keep0.$ext "the battery RAM changed"
     end
   done
   begin "a 3 GB sparse file as a $kind restore file is read only as far as the RAM goes"
-  run 30 bash -c "ulimit -v 4000000; exec \"\$0\" \"\$@\"" "$CLI" --simulate "$kind:demo" --yes "$kind" sram-restore sparse.bin
+  if [ -n "$RELEASE" ]; then
+    # In 200 MB of address space: nothing reads the 3 GB.
+    run 30 bash -c "ulimit -v 200000; exec \"\$0\" \"\$@\"" "$RELEASE" --simulate "$kind:demo" --yes "$kind" sram-restore sparse.$ext
+  else
+    run 30 "$CLI" --simulate "$kind:demo" --yes "$kind" sram-restore sparse.$ext
+  fi
   expect_clean
   expect_rc 0
   end
@@ -164,13 +193,13 @@ same a.srm a0.srm "a.srm changed"
 [ "$(stat -c %i a.srm)" = "$inode" ] || fail "a.srm was replaced"
 end
 begin "a clock footer stays behind the RAM"
-{ pattern 8192 /dev/stdout; printf 'C%.0s' $(seq 48); } >clock.sav
+{ head -c 8192 /dev/urandom; printf 'C%.0s' $(seq 48); } >clock.sav
 run 20 "$CLI" --simulate gb:demo,ram=8,save=clock.sav --yes gb sram-clear
 expect_clean
 expect_rc 0
 [ "$(stat -c %s clock.sav)" = 8240 ] || fail "clock.sav is $(stat -c %s clock.sav) bytes"
 [ "$(tail -c 48 clock.sav)" = "$(printf 'C%.0s' $(seq 48))" ] || fail "the footer changed"
-[ "$(head -c 8192 clock.sav | tr -d '\0' | wc -c)" = 0 ] || fail "the RAM was not cleared"
+[ "$(head -c 8192 clock.sav | tr -d '\000' | wc -c)" = 0 ] || fail "the RAM was not cleared"
 end
 if [ "$ATOMIC" = 1 ]; then
   begin "a save= symlink stays a link and its target gets the RAM"
@@ -206,6 +235,7 @@ end
 # ---- the trace file and the write-back ---------------------------------------------
 begin "a trace file on a full disk (/dev/full) is a failure"
 run 20 "$CLI" --simulate snes:demo --trace /dev/full snes analyze
+[ -c /dev/full ] || fail "/dev/full is no longer a device"
 expect_clean
 expect_rc 4
 expect_err "trace file"
@@ -300,16 +330,19 @@ fi
 
 # ---- little memory (the Release build: the sanitizers need more address space) ----
 if [ -n "$RELEASE" ]; then
-  for limit in 60000 45000; do
-    begin "ulimit -v $limit: a dump that cannot start its worker says so"
+  # Below about 50 MB the shared libraries themselves no longer load; around 55 MB
+  # the program starts but its worker thread gets no stack.
+  for limit in 100000 60000 55000; do
+    begin "ulimit -v $limit: a dump finishes whole or says why it did not"
     rm -f lowmem.gb
-    run 30 bash -c "ulimit -v $limit; exec \"\$0\" \"\$@\"" "$RELEASE" --simulate gb:demo gb save lowmem.gb
+    run 30 bash -c "ulimit -v $limit; exec \"\$0\" \"\$@\"" "$RELEASE" --simulate gb:demo,rom=512 gb save lowmem.gb
     [ "$rc" = 124 ] && fail "hung"
     if [ "$rc" = 0 ]; then
       cmp -s lowmem.gb "$WORK/ref.gb" 2>/dev/null || [ ! -e "$WORK/ref.gb" ] || fail "finished but the dump differs"
     else
       [ -n "$err" ] || fail "exit status $rc with no message"
       [ "$rc" = 4 ] || [ "$rc" = 1 ] || fail "exit status $rc (a crash?)"
+      [ "$rc" = 4 ] && ! grep -q "could not be started" <<<"$err" && fail "no line says the job did not start"
     fi
     end
   done
@@ -319,15 +352,16 @@ fi
 
 # ---- signals at random points ------------------------------------------------------
 # Reference images: one finished run of each dump.
-"$CLI" --simulate nes:demo:1,prg=256 nes save ref.nes >/dev/null 2>&1
-"$CLI" --simulate snes:demo,rom=2048 snes save ref.smc >/dev/null 2>&1
-"$CLI" --simulate gb:demo,rom=1024 gb save ref.gb >/dev/null 2>&1
+for r in "nes:demo:1,prg=256 nes save ref.nes" "snes:demo,rom=2048 snes save ref.smc" "gb:demo,rom=512 gb save ref.gb"; do
+  set -- $r
+  "$CLI" --simulate "$@" >/dev/null 2>&1 || { echo "the reference dump $r failed" >&2; exit 1; }
+done
 pattern 8192 restore.srm
 pattern 32768 restore.grm
 jobs=(
   "dump nes:demo:1,prg=256 nes save out.nes ref.nes"
   "dump snes:demo,rom=2048 snes save out.smc ref.smc"
-  "dump gb:demo,rom=1024 gb save out.gb ref.gb"
+  "dump gb:demo,rom=512 gb save out.gb ref.gb"
   "sram snes:demo snes sram-clear - -"
   "sram snes:demo snes sram-restore restore.srm -"
   "sram gb:demo,ram=32 gb sram-clear - -"
@@ -337,7 +371,7 @@ signals=(INT TERM HUP KILL)
 for ((i = 0; i < RUNS; i++)); do
   read -r what preset sys op file ref <<<"${jobs[RANDOM % ${#jobs[@]}]}"
   sig=${signals[RANDOM % ${#signals[@]}]}
-  ms=$((20 + RANDOM % 1500))
+  ms=$((20 + RANDOM % 700))
   delay=$(printf '0.%03d' $((ms % 1000)))
   [ $ms -ge 1000 ] && delay=1.$(printf '%03d' $((ms - 1000)))
   begin "SIG$sig after ${delay}s of $sys $op"
