@@ -52,8 +52,11 @@ for n in "${names[@]}"; do
   args=(-rss_limit_mb=2048 -timeout=10 -max_len=70000 "-artifact_prefix=$build/findings/$n-")
   if [ $short = 1 ]; then
     # Every seed once, plus a few thousand mutations of them: quick, repeatable.
+    # Inputs it finds go to a scratch folder, never into the seeds.
     echo "-- fuzz_$n (short)"
-    "$build/fuzz_$n" "${args[@]}" -runs=3000 -seed=15 -max_total_time=10 "$seeds" \
+    rm -rf "$TMPDIR/found-$n"
+    mkdir -p "$TMPDIR/found-$n"
+    "$build/fuzz_$n" "${args[@]}" -runs=3000 -seed=15 -max_total_time=10 "$TMPDIR/found-$n" "$seeds" \
       >"$build/$n.log" 2>&1 || { tail -40 "$build/$n.log"; status=1; }
   else
     echo "-- fuzz_$n for ${seconds} s"

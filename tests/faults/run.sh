@@ -163,6 +163,21 @@ for kind in snes gb; do
   end
 done
 
+# The settings store: a FIFO or a huge file there must not hang the program.
+mkdir -p "$XDG_CONFIG_HOME/Tessaly Software"
+store="$XDG_CONFIG_HOME/Tessaly Software/ostrel.conf"
+for what in fifo huge; do
+  begin "a $what as the settings store"
+  rm -f "$store"
+  if [ $what = fifo ]; then mkfifo "$store"; else truncate -s 1G "$store"; fi
+  run 20 "$CLI" --simulate test quicktest
+  expect_clean
+  expect_rc 0 5
+  expect_err "settings file"
+  end
+done
+rm -f "$store"
+
 # ---- the save= file is the user's ------------------------------------------------
 begin "a save= file of the wrong size is refused and left alone"
 pattern 32768 big.srm
