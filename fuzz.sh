@@ -41,9 +41,10 @@ cmake --build "$build" -j "$(jobs_for_build)" --target "${names[@]/#/fuzz_}"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/findings"
-# The targets' scratch files (inputs written out as files) go here and away.
-export TMPDIR="$PWD/$build/tmp"
-mkdir -p "$TMPDIR"
+# The targets' scratch files (inputs written out as files) go here and away; one
+# folder per run, so runs side by side never remove each other's.
+export TMPDIR
+TMPDIR=$(mktemp -d "$PWD/$build/tmp.XXXXXX")
 trap 'rm -rf "$TMPDIR"' EXIT
 status=0
 for n in "${names[@]}"; do

@@ -343,6 +343,12 @@ else
   done
 fi
 
+# Reference images: one finished run of each dump.
+for r in "nes:demo:1,prg=256 nes save ref.nes" "snes:demo,rom=2048 snes save ref.smc" "gb:demo,rom=512 gb save ref.gb"; do
+  set -- $r
+  "$CLI" --simulate "$@" >/dev/null 2>&1 || { echo "the reference dump $r failed" >&2; exit 1; }
+done
+
 # ---- little memory (the Release build: the sanitizers need more address space) ----
 if [ -n "$RELEASE" ]; then
   # Below about 50 MB the shared libraries themselves no longer load; around 55 MB
@@ -353,7 +359,7 @@ if [ -n "$RELEASE" ]; then
     run 30 bash -c "ulimit -v $limit; exec \"\$0\" \"\$@\"" "$RELEASE" --simulate gb:demo,rom=512 gb save lowmem.gb
     [ "$rc" = 124 ] && fail "hung"
     if [ "$rc" = 0 ]; then
-      cmp -s lowmem.gb "$WORK/ref.gb" 2>/dev/null || [ ! -e "$WORK/ref.gb" ] || fail "finished but the dump differs"
+      cmp -s lowmem.gb ref.gb || fail "exit status 0, but the dump is missing or differs from the cartridge"
     else
       [ -n "$err" ] || fail "exit status $rc with no message"
       [ "$rc" = 4 ] || [ "$rc" = 1 ] || fail "exit status $rc (a crash?)"
@@ -366,11 +372,6 @@ else
 fi
 
 # ---- signals at random points ------------------------------------------------------
-# Reference images: one finished run of each dump.
-for r in "nes:demo:1,prg=256 nes save ref.nes" "snes:demo,rom=2048 snes save ref.smc" "gb:demo,rom=512 gb save ref.gb"; do
-  set -- $r
-  "$CLI" --simulate "$@" >/dev/null 2>&1 || { echo "the reference dump $r failed" >&2; exit 1; }
-done
 pattern 8192 restore.srm
 pattern 32768 restore.grm
 jobs=(
