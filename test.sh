@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 JOBS=$(jobs_for_build)
 
 export QT_QPA_PLATFORM=offscreen
@@ -13,13 +13,28 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Settings written by tests go to a scratch home, never the user's own.
 export XDG_CONFIG_HOME="$(mktemp -d)"
-trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+# Battery-RAM backups made by tests go to a scratch data folder, too, and the
+# default DAT folder is an empty one there, whatever the user keeps.
+export XDG_DATA_HOME="$(mktemp -d)"
+trap 'rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"' EXIT
 
 echo "== ASan + UBSan build =="
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOSTREL_WERROR=ON -DOSTREL_SANITIZE=address,undefined >/dev/null
 cmake --build build/asan -j "$JOBS"
 ctest --test-dir build/asan --output-on-failure -j "$JOBS" --timeout 600
+
+echo "== Real display: Xvfb, Openbox, xdotool =="
+# Bounded: every wait in the suite has its own limit, and the whole suite gets five minutes.
+# 77 is its skip (no X server could start), which CI never sees since the packages are there.
+display_status=0
+timeout 300 tests/display/run.sh build/asan build/asan/display-shots || display_status=$?
+if [ "$display_status" -eq 77 ]; then
+  echo "Real-display suite skipped: no X server could be started here."
+elif [ "$display_status" -ne 0 ]; then
+  echo "Real-display suite failed (status $display_status); pictures in build/asan/display-shots" >&2
+  exit 1
+fi
 
 echo "== ThreadSanitizer: worker framework =="
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -40,7 +55,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_WERROR=
 cmake --build build/release -j "$JOBS" --target ostrel-cli
 desktop=()
 [ -x build/asan/ostrel ] && desktop=(build/asan/ostrel)
-tests/faults/run.sh build/asan/ostrel-cli build/release/ostrel-cli "${desktop[@]}" | tee build/faults.log | grep -E "^(LOST|SKIP)|^Fault suite"
+FAULT_ATOMIC=1 tests/faults/run.sh build/asan/ostrel-cli build/release/ostrel-cli "${desktop[@]}" | tee build/faults.log | grep -E "^(LOST|SKIP)|^Fault suite"
 [ "${PIPESTATUS[0]}" = 0 ]
 
 echo "All tests passed."

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "FakeHost.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
-#include "gameboy/GbOperations.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
 
 namespace ostrel {
 namespace {
@@ -32,7 +32,8 @@ void BM_GbDumpRom(benchmark::State& state) {
   std::filesystem::current_path(previous);
   state.SetBytesProcessed(state.iterations() * kb * 1024);
 }
-BENCHMARK(BM_GbDumpRom)->Arg(32)->Arg(512)->Unit(benchmark::kMillisecond);
+// The dump runs on the worker thread: wall time, not this thread's CPU time.
+BENCHMARK(BM_GbDumpRom)->Arg(32)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ostrel

@@ -41,7 +41,8 @@ BENCHMARK(BM_NesSave)
     ->Args({64, kVerifyNone})
     ->Args({256, kVerifyNone})
     ->Args({256, kVerifyOnce})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();  // the save runs on the worker thread: wall time, not this thread's CPU time
 
 }  // namespace
 }  // namespace ostrel

@@ -2,8 +2,8 @@
 // (0x0100-0x014F) is the fuzz input, read over the bus.
 #include "FuzzSupport.h"
 #include "FakeHost.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbSram.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbSram.h"
 #include "sim/GbExtension.h"
 #include "sim/GbRomOnly.h"
 

@@ -2,9 +2,9 @@
 // static RAM restores, fed arbitrary file contents.
 #include "FakeHost.h"
 #include "FuzzSupport.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
-#include "gameboy/GbSram.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbSram.h"
 #include "ops/JobFile.h"
 #include "sim/SaveFile.h"
 #include "snes/SnesAnalyze.h"

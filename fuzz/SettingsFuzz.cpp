@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 using namespace ostrel;
 

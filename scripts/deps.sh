@@ -20,7 +20,12 @@ ensure_packages() {
 # Everything needed to build and test the program.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcap-dev libcap2-bin fonts-dejavu-core)
+  libgtest-dev libgmock-dev libbenchmark-dev libcap-dev libcap2-bin fonts-dejavu-core fonts-liberation
+  zlib1g-dev libssl-dev libpugixml-dev python3)
+
+# The real-display suite (tests/display/run.sh): an X server, a window manager, real input,
+# window geometry (xwininfo), and ImageMagick to read and measure the screen.
+DISPLAY_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick)
 
 # The fuzz targets (fuzz/, fuzz.sh): clang with libFuzzer and its sanitizer runtimes.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

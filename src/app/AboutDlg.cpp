@@ -1,6 +1,6 @@
 #include "app/AboutDlg.h"
 
-#include "res/AboutTemplate.h"
+#include "app/AboutTemplate.h"
 #include "ui/Controls.h"
 
 namespace ostrel {

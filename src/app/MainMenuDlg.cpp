@@ -7,15 +7,15 @@
 #include <QThread>
 
 #include "app/AboutDlg.h"
+#include "app/MainMenuTemplate.h"
 #include "app/PlaceholderDlgs.h"
 #include "app/PreferencesDlg.h"
-#include "app/Settings.h"
 #include "app/SplashDlg.h"
-#include "diag/DebugSystemEntry.h"
-#include "gameboy/GameboyEntry.h"
-#include "nes/NesEntry.h"
-#include "res/MainMenuTemplate.h"
-#include "snes/SnesEntry.h"
+#include "core/Settings.h"
+#include "gui/diag/DebugSystemEntry.h"
+#include "gui/gb/GbEntry.h"
+#include "gui/nes/NesEntry.h"
+#include "gui/snes/SnesEntry.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 
@@ -67,17 +67,16 @@ void CMainMenuDlg::SetSplashObserver(std::function<void(CDialog&, int)> observer
 
 CMainMenuDlg::CMainMenuDlg(QWidget* owner) : CDialog(MainMenuTemplate(), owner) {
   SetHelpTopic(kHelpTopic);
+  SetSharedButtons(IDC_PREFERENCES, IDC_HELP);
   SetHandlers<CMainMenuDlg>({
       {IDC_NES, Notify::Clicked, &CMainMenuDlg::OnNes},
       {IDC_SNES, Notify::Clicked, &CMainMenuDlg::OnSnes},
-      {IDC_GAMEBOY, Notify::Clicked, &CMainMenuDlg::OnGameboy},
+      {IDC_GAMEBOY, Notify::Clicked, &CMainMenuDlg::OnGb},
       {IDC_GENESIS, Notify::Clicked, &CMainMenuDlg::OnGenesis},
       {IDC_MASTER_SYSTEM, Notify::Clicked, &CMainMenuDlg::OnMasterSystem},
       {IDC_GAME_GEAR, Notify::Clicked, &CMainMenuDlg::OnGameGear},
       {IDC_DEBUG, Notify::Clicked, &CMainMenuDlg::OnDebug},
-      {IDC_PREFERENCES, Notify::Clicked, &CMainMenuDlg::OnPreferences},
       {IDC_ABOUT, Notify::Clicked, &CMainMenuDlg::OnAbout},
-      {IDC_HELP, Notify::Clicked, &CMainMenuDlg::OnHelp},
   });
 }
 
@@ -145,8 +144,8 @@ void CMainMenuDlg::OnNes() {
 void CMainMenuDlg::OnSnes() {
   RunSnesDialog(this);
 }
-void CMainMenuDlg::OnGameboy() {
-  RunGameboyDialog(this);
+void CMainMenuDlg::OnGb() {
+  RunGbDialog(this);
 }
 
 void CMainMenuDlg::OnGenesis() {
@@ -168,17 +167,9 @@ void CMainMenuDlg::OnDebug() {
   RunDebugSystemDialog(this);
 }
 
-void CMainMenuDlg::OnPreferences() {
-  RunPreferences(this);
-}
-
 void CMainMenuDlg::OnAbout() {
   CAboutDlg dlg(this);
   dlg.DoModal();
-}
-
-void CMainMenuDlg::OnHelp() {
-  ShowHelp(this, kHelpTopic);
 }
 
 }  // namespace ostrel

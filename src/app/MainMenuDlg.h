@@ -31,14 +31,12 @@ class CMainMenuDlg : public CDialog {
  private:
   void OnNes();
   void OnSnes();
-  void OnGameboy();
+  void OnGb();
   void OnGenesis();
   void OnMasterSystem();
   void OnGameGear();
   void OnDebug();
-  void OnPreferences();
   void OnAbout();
-  void OnHelp();
   void ShowSplash();
 
   QIcon icon_;

@@ -10,23 +10,30 @@
 #include <csignal>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QMargins>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <memory>
 
 #include "app/MainMenuDlg.h"
-#include "app/Settings.h"
+#include "app/PreferencesDlg.h"
 #include "card/CardIo.h"
 #include "card/PortAccess.h"
+#include "core/Settings.h"
+#include "gui/sim/BenchWindow.h"
 #include "ops/BackgroundOperation.h"
 #include "sim/Bench.h"
-#include "sim/BenchWindow.h"
+#include "sim/BusTrace.h"
+#include "ui/DialogTemplate.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 
 namespace ostrel {
 
 namespace {
-constexpr const char* kUsage = "usage: ostrel [--simulate PRESET]\n";
+constexpr const char* kUsage = "usage: ostrel [--simulate PRESET] [--trace FILE]\n";
 
 // SIGTERM (shutdown, kill) and SIGHUP (the session went away) end the program the
 // way a user would: the running job is stopped, every dialog closes, the settings
@@ -67,7 +74,58 @@ std::unique_ptr<QSocketNotifier> WatchEndSignals(QTimer& closer) {
   for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   return notifier;
 }
+
+// Writes every port access to a file as it happens, one a line ("W 0x303 0x92").
+class TraceFileBus final : public PortBus {
+ public:
+  TraceFileBus(PortBus& inner, std::FILE* out) : inner_(inner), out_(out) {}
+  ~TraceFileBus() override { std::fclose(out_); }
+  void Out(uint16_t port, uint8_t value) override {
+    inner_.Out(port, value);
+    Write({true, port, value});
+  }
+  uint8_t In(uint16_t port) override {
+    const uint8_t v = inner_.In(port);
+    Write({false, port, v});
+    return v;
+  }
+
+ private:
+  void Write(const sim::BusAccess& a) {
+    std::lock_guard lock(mutex_);
+    std::fprintf(out_, "%s\n", sim::BusTrace::Line(a).c_str());
+    std::fflush(out_);
+  }
+  PortBus& inner_;
+  std::FILE* out_;
+  std::mutex mutex_;
+};
+
+// What a window manager adds around a window, a generous guess (the frame is not known
+// before the window is first shown).
+constexpr QMargins kFrameGuess(8, 32, 8, 8);
+constexpr int kGap = 8;
+
+QSize Framed(const QSize& client) {
+  return client.grownBy(kFrameGuess);
+}
 }  // namespace
+
+ShellPlacement PlaceShell(const QRect& area, const QSize& benchFrame, const QSize& menuFrame,
+                          const QSize& dialogFrame) {
+  ShellPlacement p;
+  p.bench = QPoint(area.right() + 1 - benchFrame.width(), area.top());
+  const QSize needed = menuFrame.expandedTo(dialogFrame);
+  const QRect rest(area.left(), area.top(), area.width() - benchFrame.width() - kGap, area.height());
+  QRect centreIn = rest;
+  if (rest.width() < needed.width() || rest.height() < needed.height() ||
+      benchFrame.height() > area.height()) {
+    centreIn = area;
+    p.benchBehind = true;
+  }
+  p.menu = centreIn.center() + QPoint(1, 1) - QPoint(menuFrame.width() / 2, menuFrame.height() / 2);
+  return p;
+}
 
 bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& options, std::string& error) {
   options = StartOptions{};
@@ -80,6 +138,12 @@ bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& optio
       }
       options.simulate = true;
       options.preset = args[++i];
+    } else if (a == "--trace") {
+      if (i + 1 >= args.size()) {
+        error = "--trace needs a file";
+        return false;
+      }
+      options.trace = args[++i];
     } else if (a.rfind("--simulate=", 0) == 0) {
       options.simulate = true;
       options.preset = a.substr(11);
@@ -115,6 +179,7 @@ int RunOstrel(int argc, char** argv) {
 }
 
 int RunShell(const StartOptions& options) {
+  InstallPreferences();
   std::string error;
   NullPortBus nowhere;
   std::unique_ptr<PortBus> card;
@@ -128,13 +193,7 @@ int RunShell(const StartOptions& options) {
     }
     SetPortBus(&bench->Card());
     benchWindow = std::make_unique<sim::BenchWindow>(*bench);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      // Out of the way of the dialogs, which open centred.
-      benchWindow->adjustSize();
-      benchWindow->move(area.right() - benchWindow->frameGeometry().width() - 16, area.top() + 16);
-    }
-    benchWindow->show();
+    benchWindow->adjustSize();
   } else {
     card = OpenCardBus(error);
     if (card) {
@@ -146,10 +205,38 @@ int RunShell(const StartOptions& options) {
     }
   }
 
+  std::unique_ptr<TraceFileBus> traced;
+  if (!options.trace.empty()) {
+    std::FILE* out = std::fopen(options.trace.c_str(), "w");
+    if (!out) {
+      std::fprintf(stderr, "ostrel: cannot create the trace file %s: %s\n", options.trace.c_str(),
+                   std::strerror(errno));
+      SetPortBus(nullptr);
+      return 2;
+    }
+    traced = std::make_unique<TraceFileBus>(bench ? static_cast<PortBus&>(bench->Card())
+                                                  : card ? static_cast<PortBus&>(*card) : nowhere,
+                                            out);
+    SetPortBus(traced.get());
+  }
+
   QTimer closer;
   std::unique_ptr<QSocketNotifier> endSignals = WatchEndSignals(closer);
   {
     CMainMenuDlg menu(nullptr);
+    if (benchWindow) {
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize dialogs(DluToPixelsX(kLargestDialogW), DluToPixelsY(kLargestDialogH));
+        const ShellPlacement place = PlaceShell(screen->availableGeometry(), Framed(benchWindow->size()),
+                                                Framed(menu.size()), Framed(dialogs));
+        benchWindow->move(place.bench);
+        menu.move(place.menu);
+        benchWindow->show();
+        if (place.benchBehind) benchWindow->lower();
+      } else {
+        benchWindow->show();
+      }
+    }
     menu.DoModal();
   }
   closer.stop();
@@ -168,6 +255,7 @@ int RunShell(const StartOptions& options) {
     }
   }
   SetPortBus(nullptr);
+  traced.reset();
   return status;
 }
 

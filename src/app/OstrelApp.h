@@ -1,4 +1,7 @@
 #pragma once
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <string>
 #include <vector>
 
@@ -8,9 +11,26 @@ namespace ostrel {
 struct StartOptions {
   bool simulate = false;
   std::string preset;
+  std::string trace;  // --trace FILE: every port access, one a line, as it happens
 };
 // False with `error` set on anything else.
 bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& options, std::string& error);
+
+// Where the bench window and the main menu open (frame positions). The dialogs open centred
+// over the main menu, none larger than `dialogFrame`; the bench window takes the top right
+// corner and the main menu the middle of what is left, so the bench covers no dialog. When
+// the screen is too small for that, the main menu is centred on it and the bench window
+// opens behind the dialogs (`benchBehind`).
+struct ShellPlacement {
+  QPoint bench;
+  QPoint menu;
+  bool benchBehind = false;
+};
+ShellPlacement PlaceShell(const QRect& area, const QSize& benchFrame, const QSize& menuFrame,
+                          const QSize& dialogFrame);
+// The largest dialog the main menu opens, in dialog units (the cartridge dialogs).
+inline constexpr int kLargestDialogW = 363;
+inline constexpr int kLargestDialogH = 289;
 
 // The application: card or bench behind the card access, then the main menu run modally, then
 // the settings written back. Returns the exit status.

@@ -1,6 +1,6 @@
 #include "app/PlaceholderDlgs.h"
 
-#include "res/PlaceholderTemplates.h"
+#include "app/PlaceholderTemplates.h"
 
 namespace ostrel {
 

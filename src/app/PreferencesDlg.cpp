@@ -1,11 +1,13 @@
 #include "app/PreferencesDlg.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <cctype>
 #include <climits>
 
-#include "app/Settings.h"
-#include "res/PreferencesTemplate.h"
+#include "app/PreferencesTemplate.h"
+#include "core/Settings.h"
+#include "ops/DatFile.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 
@@ -37,8 +39,9 @@ bool ParseInteger(const std::string& text, int32_t& value) {
 
 CPreferencesDlg::CPreferencesDlg(QWidget* owner) : CDialog(PreferencesTemplate(), owner) {
   SetHelpTopic(kHelpTopic);
+  SetSharedButtons(0, IDC_PREFERENCES_HELP);
   SetHandlers<CPreferencesDlg>({
-      {IDC_PREFERENCES_HELP, Notify::Clicked, &CPreferencesDlg::OnHelp},
+      {IDC_DAT_BROWSE, Notify::Clicked, &CPreferencesDlg::OnDatBrowse},
   });
 }
 
@@ -47,6 +50,10 @@ bool CPreferencesDlg::OnInitDialog() {
   addressIndex = s.CardAddress.load();
   delay = s.PulsateDelay.load();
   warnings = s.Warnings.load();
+  backups = s.Backups.load();
+  datPath = s.DatPath();
+  if (auto* edit = ControlAs<QLineEdit>(IDC_DAT_PATH))
+    edit->setPlaceholderText(QString::fromStdString(DefaultDatFolder()));
   if (AnimationControl* a = Animation(IDC_ANIMATE_PREFERENCES)) a->Open(kAnimation);
   ShowFields();
   return true;
@@ -55,11 +62,13 @@ bool CPreferencesDlg::OnInitDialog() {
 void CPreferencesDlg::ShowFields() {
   SetRadioIndex(IDC_ADDRESS_300, addressIndex == 0 || addressIndex == 1 ? addressIndex : -1);
   SetText(IDC_PULSATE_DELAY, std::to_string(delay));
+  SetText(IDC_DAT_PATH, datPath);
   // A stored 2 is the third state of the box; anything outside 0..2 shows it cleared.
   if (auto* box = ControlAs<QCheckBox>(IDC_ENABLE_WARNINGS)) {
     box->setTristate(warnings == 2);
     box->setCheckState(warnings == 1 ? Qt::Checked : warnings == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
   }
+  Check(IDC_BACKUP_SRAM, backups != 0);
 }
 
 void CPreferencesDlg::OnOK() {
@@ -71,6 +80,13 @@ void CPreferencesDlg::OnOK() {
     Select(IDC_PULSATE_DELAY);
     return;
   }
+  const std::string newDatPath = QString::fromStdString(Text(IDC_DAT_PATH)).trimmed().toStdString();
+  if (!ValidDatPath(newDatPath)) {
+    MessageBox(kBadDatPathText, kProgramCaption, BoxKind::Error);
+    SetFocus(IDC_DAT_PATH);
+    return;
+  }
+  datPath = newDatPath;
   delay = newDelay;
   const int index = RadioIndex(IDC_ADDRESS_300);
   // With no address chosen the card keeps its address: -1 would put it below 0x300.
@@ -78,21 +94,36 @@ void CPreferencesDlg::OnOK() {
   if (auto* box = ControlAs<QCheckBox>(IDC_ENABLE_WARNINGS)) {
     warnings = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
   }
+  backups = Checked(IDC_BACKUP_SRAM) ? 1 : 0;
   Settings& s = TheSettings();
   if (addressIndex == 0 || addressIndex == 1) s.CardAddress = addressIndex;
   s.PulsateDelay = delay;
   s.Warnings = warnings;
+  s.Backups = backups;
+  s.SetDatPath(datPath);
   SaveSettings();
   EndDialog(IDOK);
 }
 
-void CPreferencesDlg::OnHelp() {
-  ShowHelp(this, kHelpTopic);
+void CPreferencesDlg::OnDatBrowse() {
+  FileRequest request;
+  request.title = "Ostrel: Choose a DAT File";
+  request.filterPattern = "*.dat *.xml";
+  request.filterText = "DAT Files (" + request.filterPattern + ") ";
+  request.initialName = Text(IDC_DAT_PATH);
+  request.confirmReplace = false;
+  request.existing = true;
+  std::optional<std::string> chosen = TheServices().chooseFile(Widget(), request);
+  if (chosen) SetText(IDC_DAT_PATH, *chosen);
 }
 
-int RunPreferences(QWidget* owner) {
+int RunPreferencesDlg(QWidget* owner) {
   CPreferencesDlg dlg(owner);
   return dlg.DoModal();
+}
+
+void InstallPreferences() {
+  SetPreferencesRunner([](QWidget* owner) { RunPreferencesDlg(owner); });
 }
 
 }  // namespace ostrel

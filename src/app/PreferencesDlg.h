@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "ui/Dialog.h"
 
 namespace ostrel {
 
 inline constexpr const char* kNotAnIntegerText = "Please enter an integer.";
+inline constexpr const char* kBadDatPathText =
+    "The DAT path is too long or holds control characters.";
 
 // Preferences (159): edits the three settings; Accept applies and stores them at once.
 class CPreferencesDlg : public CDialog {
@@ -16,18 +19,22 @@ class CPreferencesDlg : public CDialog {
   int32_t delay = 0;
   int32_t addressIndex = -1;
   int32_t warnings = 0;
+  int32_t backups = 0;
+  std::string datPath;  // empty: the default folder
 
  protected:
   bool OnInitDialog() override;
   void OnOK() override;
 
  private:
-  void OnHelp();
+  void OnDatBrowse();
   void ShowFields();
 };
 
 // Opens Preferences modally over `owner`; every caller ignores the result.
-int RunPreferences(QWidget* owner);
+int RunPreferencesDlg(QWidget* owner);
+// Makes RunPreferences (ui/Services.h), which the dialogs call, open this dialog.
+void InstallPreferences();
 
 // The decimal integer exchange of an edit field: optional blanks and sign, digits, nothing else,
 // within 32 bits.

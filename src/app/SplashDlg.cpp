@@ -1,6 +1,6 @@
 #include "app/SplashDlg.h"
 
-#include "res/MainMenuTemplate.h"
+#include "app/MainMenuTemplate.h"
 
 namespace ostrel {
 

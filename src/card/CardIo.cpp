@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "ops/Stop.h"
 
 namespace ostrel {
@@ -10,12 +10,14 @@ namespace ostrel {
 namespace {
 NullPortBus gNowhere;
 std::atomic<PortBus*> gBus{&gNowhere};
+// The setting every access reads, found once.
+std::atomic<int32_t>& gCardAddress = TheSettings().CardAddress;
 }  // namespace
 
 void SetPortBus(PortBus* bus) { gBus.store(bus ? bus : &gNowhere); }
 
 uint16_t CardBasePort() {
-  return static_cast<uint16_t>(0x300 + 16 * TheSettings().CardAddress.load());
+  return static_cast<uint16_t>(0x300 + 16 * gCardAddress.load());
 }
 
 bool IsCardPortInForce(uint16_t port) { return IsCardPort(port, CardBasePort()); }

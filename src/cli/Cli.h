@@ -15,10 +15,11 @@ namespace ostrel::cli {
 // The terminal's stand-in for a dialog: pane text goes to stdout as it arrives
 // ("\r\n" printed as line ends), message boxes go to stderr, control texts come
 // from the command's options. Warning boxes are answered Yes with --yes, by a
-// typed answer on a terminal, and No otherwise.
+// typed answer on a terminal, and No otherwise; the question whether to replace
+// an existing file likewise, but with --overwrite (--yes does not answer it).
 class CliHost final : public OperationHost {
  public:
-  explicit CliHost(bool yes) : yes_(yes) {}
+  explicit CliHost(bool yes, bool overwrite = false) : yes_(yes), overwrite_(overwrite) {}
   void AppendToPane(int pane, std::string_view text) override;
   std::string ControlText(int id) override;
   bool IsChecked(int id) override;
@@ -26,6 +27,8 @@ class CliHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  void NoteDoubtful() override { doubtful_ = true; }
+  bool AppendsMayBeQueued() const override { return true; }
 
   // What the dialog's controls would hold.
   void SetControl(int id, std::string text) { controls_[id] = std::move(text); }
@@ -37,11 +40,21 @@ class CliHost final : public OperationHost {
   bool LastStopped() const { return lastStopped_; }
   // True once an operation has sent WM_OPERATION_STARTED.
   bool Started() const { return started_; }
+  // Whether a replace question was answered No since the last ClearDeclined (the
+  // overwrite guard refused the job's output file).
+  bool ReplaceDeclined() const { return replaceDeclined_; }
+  void ClearDeclined() { replaceDeclined_ = false; }
+  // Whether the job noted a doubtful result since the last ClearDoubtful.
+  bool Doubtful() const { return doubtful_; }
+  void ClearDoubtful() { doubtful_ = false; }
 
  private:
   bool yes_;
+  bool overwrite_;  // replace existing output files without asking
   bool lastStopped_ = false;
   bool started_ = false;
+  bool replaceDeclined_ = false;
+  bool doubtful_ = false;
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;
   BackgroundOperation* op_ = nullptr;
@@ -66,7 +79,8 @@ class CliContext {
   QueueDispatcher& Ui() { return ui_; }
   // Runs `job` as operation `code` of `family` on a worker, exactly as a dialog
   // would (header lines, stop path), with Ctrl-C as Stop. Returns the exit
-  // status: 0 finished, 1 terminated.
+  // status: 0 finished, 1 stopped by Ctrl-C or a signal, 4 ended by a failure (the
+  // job's own stop request, a failed start, or the overwrite guard), 5 finished but doubtful.
   int RunOperation(const OperationFamily& family, int code, const Job& job);
   // A job that a dialog runs on its UI thread (single reads and writes, checksums).
   // Returns 0.
@@ -85,17 +99,21 @@ inline constexpr int kExitNoCardAccess = 3;  // device, capability or privilege 
 inline constexpr int kExitFailed = 4;        // a file, header, size or write-back failure
 inline constexpr int kExitDoubtful = 5;      // finished, but a check warned
 
+// The exit statuses as --help and the README list them.
+extern const char* const kExitStatusHelp;
+
 struct CliCommand {
   std::string name;   // first word: "quicktest", "nes", "snes", "gb"
   std::string usage;  // lines for --help
   std::function<int(CliContext& ctx, const std::vector<std::string>& args)> run;
 };
-void RegisterCliCommand(CliCommand command);
+// Every command, in the order --help lists them (a new command is added there).
 std::vector<CliCommand> CliCommands();
-
-struct CliCommandRegistration {
-  explicit CliCommandRegistration(CliCommand command) { RegisterCliCommand(std::move(command)); }
-};
+// The commands of their own files.
+CliCommand GbCommand();
+CliCommand NesCommand();
+CliCommand QuickTestCommand();
+CliCommand SnesCommand();
 
 // Prints "ostrel-cli: <message>" and the usage to stderr; returns kExitUsage.
 int UsageError(const std::string& message);

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -9,7 +10,13 @@
 namespace ostrel::cli {
 
 namespace {
-// Pane text uses "\r\n"; a terminal wants plain line ends.
+// How often progress dots without a line end reach the terminal.
+constexpr auto kDotFlushInterval = std::chrono::milliseconds(50);
+std::chrono::steady_clock::time_point gLastFlush;
+
+// Pane text uses "\r\n"; a terminal wants plain line ends. A line end goes out at
+// once; text without one (the progress dots) at most every kDotFlushInterval, so a
+// dot costs no write of its own.
 void PrintPaneText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -18,7 +25,11 @@ void PrintPaneText(std::string_view text) {
     out += text[i];
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  const auto now = std::chrono::steady_clock::now();
+  if (out.find('\n') != std::string::npos || now - gLastFlush >= kDotFlushInterval) {
+    std::fflush(stdout);
+    gLastFlush = now;
+  }
 }
 }  // namespace
 
@@ -46,8 +57,9 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
     std::cerr.flush();
     return BoxAnswer::Ok;
   }
-  if (yes_) {
-    std::cerr << "Yes (--yes)\n";
+  const bool replace = kind == BoxKind::Replace;
+  if (replace ? overwrite_ : yes_) {
+    std::cerr << (replace ? "Yes (--overwrite)\n" : "Yes (--yes)\n");
     return BoxAnswer::Yes;
   }
   if (isatty(STDIN_FILENO)) {
@@ -55,9 +67,12 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
     std::string answer;
     if (std::getline(std::cin, answer) && !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y'))
       return BoxAnswer::Yes;
+    if (replace) replaceDeclined_ = true;
     return BoxAnswer::No;
   }
-  std::cerr << "No (not a terminal; pass --yes to answer Yes)\n";
+  std::cerr << (replace ? "No (not a terminal; pass --overwrite to replace it)\n"
+                        : "No (not a terminal; pass --yes to answer Yes)\n");
+  if (replace) replaceDeclined_ = true;
   return BoxAnswer::No;
 }
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
-#include "gameboy/GbOperations.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
 
 namespace ostrel::cli {
 
@@ -30,7 +30,7 @@ constexpr GbSubcommand kSubcommands[] = {
 int RunGb(CliContext& ctx, const std::vector<std::string>& args) {
   CliArgs parsed;
   std::string error;
-  if (!ParseCliArgs(args, {}, {}, parsed, error)) return UsageError("gb: " + error);
+  if (!ParseCliArgs(args, {"--verify"}, {}, parsed, error)) return UsageError("gb: " + error);
   if (parsed.positionals.empty()) return UsageError("gb: which operation?");
   const std::string& name = parsed.positionals[0];
   const GbSubcommand* sub = nullptr;
@@ -44,6 +44,17 @@ int RunGb(CliContext& ctx, const std::vector<std::string>& args) {
                                      : "gb " + name + ": takes no arguments");
   }
   if (sub->fileField) ctx.Host().SetControl(sub->fileField, parsed.positionals[1]);
+  // The dialog's Verify group; the terminal verifies unless told otherwise.
+  std::string verify = "verify";
+  if (auto it = parsed.options.find("--verify"); it != parsed.options.end()) {
+    if (sub->code != kGbSave) return UsageError("gb " + name + ": --verify is for save");
+    verify = it->second;
+  }
+  if (verify != "none" && verify != "verify" && verify != "x2")
+    return UsageError("gb save: --verify takes none|verify|x2");
+  ctx.Host().SetChecked(IDC_GB_VERIFY_NONE, verify == "none");
+  ctx.Host().SetChecked(IDC_GB_VERIFY_ONCE, verify == "verify");
+  ctx.Host().SetChecked(IDC_GB_VERIFY_TWICE, verify == "x2");
 
   const GbOperationInfo* op = GbOperationByCode(sub->code);
   if (op->warning && !ConfirmWarning(ctx.Host(), op->warning, kGbWarningCaption)) {
@@ -55,17 +66,20 @@ int RunGb(CliContext& ctx, const std::vector<std::string>& args) {
   return ctx.RunOperation(GbOperationFamily(), sub->code, GbOperationJob(sub->code));
 }
 
-const CliCommandRegistration kGbCommand({
-    "gb",
-    "  gb analyze                the Game Boy cartridge header\n"
-    "  gb save FILE              the cartridge ROM to FILE (.gb), global checksum checked\n"
-    "  gb sram-save FILE         the battery RAM to FILE (.grm)\n"
-    "  gb sram-restore FILE      FILE (.grm) back into the battery RAM (asks first)\n"
-    "  gb sram-test              test the battery RAM, which erases it (asks first)\n"
-    "  gb sram-clear             clear the battery RAM (asks first)",
-    RunGb,
-});
-
 }  // namespace
+
+CliCommand GbCommand() {
+  return {
+      "gb",
+      "  gb analyze                the Game Boy cartridge header\n"
+      "  gb save FILE [--verify none|verify|x2]   the cartridge ROM to FILE (.gb), read twice and\n"
+      "                            compared (verify), global checksum checked\n"
+      "  gb sram-save FILE         the battery RAM to FILE (.grm)\n"
+      "  gb sram-restore FILE      FILE (.grm) back into the battery RAM (asks first)\n"
+      "  gb sram-test              test the battery RAM, which erases it (asks first)\n"
+      "  gb sram-clear             clear the battery RAM (asks first)",
+      RunGb,
+  };
+}
 
 }  // namespace ostrel::cli

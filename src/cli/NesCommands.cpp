@@ -8,8 +8,8 @@
 
 #include "cli/Cli.h"
 #include "nes/NesCartridge.h"
+#include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "nes/NesControls.h"
-#include "nes/NesTools.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/TimeText.h"
@@ -118,7 +118,7 @@ bool FillNesDialog(CliHost& host, const CliArgs& a, int& verify, std::string& er
   if (!Choose(a, "--format", {{"ines", "ines"}, {"raw", "raw"}}, "ines", text, error)) return false;
   host.SetChecked(IDC_NES_INES, text == "ines");
   host.SetChecked(IDC_NES_RAW, text == "raw");
-  if (!Choose(a, "--verify", {{"none", "none"}, {"verify", "verify"}, {"x2", "x2"}}, "none", text, error))
+  if (!Choose(a, "--verify", {{"none", "none"}, {"verify", "verify"}, {"x2", "x2"}}, "verify", text, error))
     return false;
   verify = kVerify.at(text);
   for (const auto& [name, radio] : kVerifyRadio) host.SetChecked(radio, name == text);
@@ -176,7 +176,7 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
     if (!NesMapperSupported(mapper)) {
       host.AppendToPane(IDC_NES_STATUS, Format("\r\n\r\niNES Memory Mapper #%d Not Supported Yet!", mapper));
       std::fputc('\n', stdout);
-      return kExitTerminated;
+      return kExitFailed;
     }
     if (op == "analyze") return ctx.RunOperation(nesFamily, kNesAnalyzing, NesAnalyzeJob(verify));
     host.SetControl(IDC_NES_FILENAME, a.positionals[1]);
@@ -228,21 +228,23 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
   });
 }
 
-const CliCommandRegistration kNesCommand({
-    "nes",
-    "  nes analyze               describe the NES cartridge; \"??\" values are probed\n"
-    "  nes save FILE             the cartridge to FILE (.nes), iNES or raw\n"
-    "  nes checksum prg|chr      window sums as the mapper presents them now\n"
-    "  nes read prg|chr ADDR     one byte (hex address)\n"
-    "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
-    "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
-    "      cartridge options: --mapper N (1) --prg-banks N|?? --prg-bank-kb 16|32|??\n"
-    "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
-    "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"
-    "      --trainer --battery --four-screen --verify none|verify|x2 (none)",
-    RunNes,
-});
-
 }  // namespace
+
+CliCommand NesCommand() {
+  return {
+      "nes",
+      "  nes analyze               describe the NES cartridge; \"??\" values are probed\n"
+      "  nes save FILE             the cartridge to FILE (.nes), iNES or raw\n"
+      "  nes checksum prg|chr      window sums as the mapper presents them now\n"
+      "  nes read prg|chr ADDR     one byte (hex address)\n"
+      "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
+      "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
+      "      cartridge options: --mapper N (1) --prg-banks N|?? --prg-bank-kb 16|32|??\n"
+      "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
+      "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"
+      "      --trainer --battery --four-screen --verify none|verify|x2 (verify)",
+      RunNes,
+  };
+}
 
 }  // namespace ostrel::cli

@@ -18,8 +18,10 @@ int RunQuickTestCommand(CliContext& ctx, const std::vector<std::string>& args) {
   });
 }
 
-CliCommandRegistration gQuickTest({"quicktest", "  quicktest                 the ten loopback tests (Test connector plugged)",
-                                   RunQuickTestCommand});
-
 }  // namespace
+
+CliCommand QuickTestCommand() {
+  return {"quicktest", "  quicktest                 the ten loopback tests (Test connector plugged)",
+          RunQuickTestCommand};
+}
 }  // namespace ostrel::cli

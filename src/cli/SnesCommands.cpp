@@ -47,7 +47,7 @@ int SetAddress(CliContext& ctx, const std::string& hex) {
 int RunSnes(CliContext& ctx, const std::vector<std::string>& args) {
   CliArgs parsed;
   std::string error;
-  if (!ParseCliArgs(args, {}, {}, parsed, error)) return UsageError("snes: " + error);
+  if (!ParseCliArgs(args, {"--verify"}, {}, parsed, error)) return UsageError("snes: " + error);
   if (parsed.positionals.empty()) return UsageError("snes: which operation?");
   const std::string& name = parsed.positionals[0];
 
@@ -69,6 +69,17 @@ int RunSnes(CliContext& ctx, const std::vector<std::string>& args) {
     return UsageError(sub->fileField ? "snes " + name + ": takes one FILE"
                                      : "snes " + name + ": takes no arguments");
   if (sub->fileField) ctx.Host().SetControl(sub->fileField, parsed.positionals[1]);
+  // The dialog's Verify group; the terminal verifies unless told otherwise.
+  std::string verify = "verify";
+  if (auto it = parsed.options.find("--verify"); it != parsed.options.end()) {
+    if (sub->code != kSnesSave) return UsageError("snes " + name + ": --verify is for save");
+    verify = it->second;
+  }
+  if (verify != "none" && verify != "verify" && verify != "x2")
+    return UsageError("snes save: --verify takes none|verify|x2");
+  ctx.Host().SetChecked(IDC_SNES_VERIFY_NONE, verify == "none");
+  ctx.Host().SetChecked(IDC_SNES_VERIFY, verify == "verify");
+  ctx.Host().SetChecked(IDC_SNES_VERIFY_X2, verify == "x2");
 
   const SnesOperation* op = FindSnesOperation(sub->code);
   if (op->warning && !ConfirmWarning(ctx.Host(), op->warning, kSnesWarningCaption)) {
@@ -80,19 +91,22 @@ int RunSnes(CliContext& ctx, const std::vector<std::string>& args) {
   return ctx.RunOperation(SnesFamily(), sub->code, op->job);
 }
 
-const CliCommandRegistration kSnesCommand({
-    "snes",
-    "  snes analyze              the SNES cartridge header\n"
-    "  snes save FILE            the cartridge ROM to FILE (.smc, no copier header), checksum checked\n"
-    "  snes sram-save FILE       the battery RAM to FILE (.srm)\n"
-    "  snes sram-restore FILE    FILE (.srm) back into the battery RAM (asks first)\n"
-    "  snes sram-test            test the battery RAM, which erases it (asks first)\n"
-    "  snes sram-clear           clear the battery RAM (asks first)\n"
-    "  snes set-command-bit RD|WR|RAME|POE   that command line high, the other three low\n"
-    "  snes set-address HEX      put a 24-bit address on the extension's address lines",
-    RunSnes,
-});
-
 }  // namespace
+
+CliCommand SnesCommand() {
+  return {
+      "snes",
+      "  snes analyze              the SNES cartridge header\n"
+      "  snes save FILE [--verify none|verify|x2]   the cartridge ROM to FILE (.smc, no copier\n"
+      "                            header), read twice and compared (verify), checksum checked\n"
+      "  snes sram-save FILE       the battery RAM to FILE (.srm)\n"
+      "  snes sram-restore FILE    FILE (.srm) back into the battery RAM (asks first)\n"
+      "  snes sram-test            test the battery RAM, which erases it (asks first)\n"
+      "  snes sram-clear           clear the battery RAM (asks first)\n"
+      "  snes set-command-bit RD|WR|RAME|POE   that command line high, the other three low\n"
+      "  snes set-address HEX      put a 24-bit address on the extension's address lines",
+      RunSnes,
+  };
+}
 
 }  // namespace ostrel::cli

@@ -4,14 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-#include "app/Settings.h"
 #include "card/CardIo.h"
 #include "card/PortAccess.h"
 #include "cli/Cli.h"
+#include "core/Settings.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
 
@@ -21,15 +23,6 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 void OnInterrupt(int) { gInterrupted = 1; }
-
-std::mutex& CommandsMutex() {
-  static std::mutex m;
-  return m;
-}
-std::vector<CliCommand>& Commands() {
-  static std::vector<CliCommand> commands;
-  return commands;
-}
 
 // Writes every port access to a file as it happens, one a line.
 class StreamTraceBus final : public PortBus {
@@ -58,7 +51,12 @@ class StreamTraceBus final : public PortBus {
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrel-cli [--simulate PRESET] [--card-address 0|1] [--pulsate-delay MS]\n"
-               "                  [--trace FILE] [--yes] COMMAND [ARGS...]\n\ncommands:\n");
+               "                  [--trace FILE] [--yes] [--dat FILE|DIR] [--overwrite] [--no-backup]\n"
+               "                  COMMAND [ARGS...]\n\n"
+               "  --overwrite   replace an existing output file without asking (otherwise it is\n"
+               "                replaced only after a Yes typed on a terminal)\n"
+               "  --no-backup   no backup of the battery RAM before a restore, clear or test\n"
+               "                (backups go to $XDG_DATA_HOME/ostrel/backups)\n\ncommands:\n");
   auto commands = CliCommands();
   for (const auto& c : commands) std::fprintf(to, "%s\n", c.usage.c_str());
   std::fprintf(to,
@@ -67,8 +65,8 @@ void PrintUsage(std::FILE* to) {
   for (const auto& kind : sim::ExtensionKinds())
     if (kind.name != "none" && kind.name != "test") std::fprintf(to, " | %s", kind.usage.c_str());
   std::fprintf(to,
-               "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n"
-               "Exit status: 0 finished, 1 terminated, 2 bad usage, 3 no card access.\n");
+               "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n");
+  std::fputs(kExitStatusHelp, to);
 }
 
 bool ParseInt(const std::string& text, long& value) {
@@ -80,14 +78,10 @@ bool ParseInt(const std::string& text, long& value) {
 
 }  // namespace
 
-void RegisterCliCommand(CliCommand command) {
-  std::lock_guard lock(CommandsMutex());
-  Commands().push_back(std::move(command));
-}
-
 std::vector<CliCommand> CliCommands() {
-  std::lock_guard lock(CommandsMutex());
-  return Commands();
+  static const std::vector<CliCommand> commands = {GbCommand(), NesCommand(), QuickTestCommand(),
+                                                   SnesCommand()};
+  return commands;
 }
 
 int UsageError(const std::string& message) {
@@ -99,14 +93,19 @@ int UsageError(const std::string& message) {
 int CliContext::RunOperation(const OperationFamily& family, int code, const Job& job) {
   BackgroundOperation op(host_, ui_, family);
   host_.Route(&op);
-  bool stopSent = false;
-  if (gInterrupted) return kExitTerminated;  // stopped before it began
+  host_.ClearDeclined();
+  host_.ClearDoubtful();
+  if (gInterrupted) {  // stopped before it began; the flag stays for the command's later jobs
+    host_.Route(nullptr);
+    return kExitTerminated;
+  }
+  bool userStop = false;
   if (op.StartOrStop(code, job)) {
     while (op.AnyRunning()) {
       ui_.RunFor(std::chrono::milliseconds(20));
-      if (gInterrupted && !stopSent) {
-        stopSent = true;
-        if (op.AnyRunning()) op.StartOrStop(code, Job{});  // Ctrl-C, SIGTERM, SIGHUP: Stop
+      if (gInterrupted && !userStop && op.AnyRunning()) {
+        userStop = true;
+        op.StartOrStop(code, Job{});  // Ctrl-C, SIGTERM, SIGHUP: Stop
       }
     }
     op.JoinFinished();
@@ -117,10 +116,23 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
     std::fprintf(stderr, "ostrel-cli: the operation could not be started\n");
     return kExitFailed;
   }
+  if (const std::string written = op.File().Committed(); !written.empty())
+    std::printf("Written: %s\n", std::filesystem::absolute(written).lexically_normal().c_str());
   ui_.RunPending();
   host_.Route(nullptr);
-  return host_.LastStopped() ? kExitTerminated : kExitFinished;
+  if (host_.ReplaceDeclined()) return kExitFailed;  // refused by the overwrite guard
+  // A job stops itself only on a failure (a file error, a refusal, a byte that
+  // never settled); the user's Stop is Ctrl-C or a signal.
+  if (host_.LastStopped()) return userStop ? kExitTerminated : kExitFailed;
+  return host_.Doubtful() ? kExitDoubtful : kExitFinished;
 }
+
+const char* const kExitStatusHelp =
+    "Exit status: 0 finished, every check passed; 1 stopped (Ctrl-C, SIGTERM, SIGHUP);\n"
+    "  2 bad usage (options, arguments, preset); 3 no card access;\n"
+    "  4 failed (a file error, a header, size or other refusal, a byte that never settled);\n"
+    "  5 finished but doubtful (a checksum warning, Quick Test errors).\n"
+    "  A dump read once with --verify none finishes with 0; its report says it was not verified.\n";
 
 int CliContext::RunOnUiThread(const std::function<void(OperationHost&)>& fn) {
   fn(host_);
@@ -130,7 +142,8 @@ int CliContext::RunOnUiThread(const std::function<void(OperationHost&)>& fn) {
 int Main(int argc, char** argv) {
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
-  bool simulated = false, yes = false;
+  bool simulated = false, yes = false, overwrite = false, noBackup = false;
+  std::optional<std::string> dat;  // the DAT files dumps are matched against
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -150,8 +163,14 @@ int Main(int argc, char** argv) {
       if (!value(cardAddress)) return UsageError("--card-address needs 0 or 1");
     } else if (a == "--pulsate-delay") {
       if (!value(pulsateDelay)) return UsageError("--pulsate-delay needs milliseconds");
+    } else if (a == "--dat") {
+      if (!value(dat.emplace())) return UsageError("--dat needs a DAT file or a folder of them");
     } else if (a == "--yes") {
       yes = true;
+    } else if (a == "--overwrite") {
+      overwrite = true;
+    } else if (a == "--no-backup") {
+      noBackup = true;
     } else {
       rest.push_back(a);
     }
@@ -170,6 +189,13 @@ int Main(int argc, char** argv) {
     if (!ParseInt(pulsateDelay, v) || v < 0 || v > 1000000)
       return UsageError("--pulsate-delay takes milliseconds from 0");
     TheSettings().PulsateDelay = static_cast<int32_t>(v);
+  }
+  if (noBackup) TheSettings().Backups = 0;
+  if (dat) {
+    std::error_code ec;
+    if (dat->empty() || !ValidDatPath(*dat) || !std::filesystem::exists(*dat, ec))
+      return UsageError("--dat: no such DAT file or folder: " + *dat);
+    TheSettings().SetDatPath(*dat);
   }
 
   CliCommand command;
@@ -219,24 +245,28 @@ int Main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   QueueDispatcher ui;
-  CliHost host(yes);
+  CliHost host(yes, overwrite);
   CliContext ctx(host, ui);
   std::vector<std::string> args(rest.begin() + 1, rest.end());
   int status = command.run(ctx, args);
 
   SetPortBus(nullptr);
+  // A lost trace or battery write-back fails a run that had nothing else against it.
+  auto failed = [&status] {
+    if (status == kExitFinished || status == kExitDoubtful) status = kExitFailed;
+  };
   if (traceFile) {
     const bool traceFailed = std::ferror(traceFile) != 0;
     if (std::fclose(traceFile) != 0 || traceFailed) {
       std::fprintf(stderr, "ostrel-cli: writing the trace file %s failed\n", trace.c_str());
-      status = kExitFailed;
+      failed();
     }
   }
   if (bench) {
     std::string error;
     if (!bench->Persist(error)) {
       std::fprintf(stderr, "ostrel-cli: the battery RAM was not written back: %s\n", error.c_str());
-      status = kExitFailed;
+      failed();
     }
   }
   return status;

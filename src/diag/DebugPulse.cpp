@@ -1,17 +1,18 @@
 #include "diag/DebugPulse.h"
 
 #include "card/CardIo.h"
+#include "card/Ppi8255Words.h"
 
 namespace ostrel {
 
 namespace {
 
 // Mode-set flag plus one "input" bit per direction choice (mode 0 for both groups).
-constexpr uint8_t kModeSet = 0x80;
-constexpr uint8_t kAInBit = 0x10;
-constexpr uint8_t kCHighInBit = 0x08;
-constexpr uint8_t kBInBit = 0x02;
-constexpr uint8_t kCLowInBit = 0x01;
+using ppi::kModeSet;
+constexpr uint8_t kAInBit = ppi::kPortAInput;
+constexpr uint8_t kCHighInBit = ppi::kPortCUpperInput;
+constexpr uint8_t kBInBit = ppi::kPortBInput;
+constexpr uint8_t kCLowInBit = ppi::kPortCLowerInput;
 
 // What one tick does on the port C register for the two halves' directions.
 enum class PortCAction {

@@ -1,13 +1,14 @@
 #include "diag/DebugTestSteps.h"
 
 #include "card/CardIo.h"
+#include "card/Ppi8255Words.h"
 #include "ops/Format.h"
 
 namespace ostrel {
 
 namespace {
 
-constexpr uint8_t kAllOutputs = 0x80;  // 8255 mode 0, every port an output
+constexpr uint8_t kAllOutputs = ppi::kModeAllOut;
 
 // One group of eight pins: its instruction, the view that shows it and, for an
 // 8255 group, the chip and which of its ports (0 A, 1 B, 2 C) carries the pins.

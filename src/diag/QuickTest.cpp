@@ -1,7 +1,8 @@
 #include "diag/QuickTest.h"
 
-#include "app/Settings.h"
 #include "card/CardIo.h"
+#include "card/Ppi8255Words.h"
+#include "core/Settings.h"
 #include "ops/Format.h"
 #include "ops/Stop.h"
 
@@ -75,13 +76,14 @@ void Pause() { OpDelay(TheSettings().PulsateDelay.load()); }
 
 bool QuickTest::Run(JobContext& ctx) {
   OperationHost& host = ctx.host;
+  int totalErrors = 0;
   for (const TestStep& test : kTests) {
     const char* dashes = test.number < 10 ? "--------------------------------" : "---------------------------------";
     host.AppendToPane(IDC_QUICKTEST_PANE,
                       Format("%s\r\nPerforming Test %d...\r\n%s\r\n", dashes, test.number, dashes));
     if (test.number == 1) {
-      CardWrite(PPI_B_CONTROL, 0x99);
-      CardWrite(PPI_A_CONTROL, 0x8A);
+      CardWrite(PPI_B_CONTROL, ppi::kModeAInBOutCIn);
+      CardWrite(PPI_A_CONTROL, ppi::kModeAOutBInCUpperIn);
     }
     if (test.prepareReg >= 0) CardWrite(test.prepareReg, 0);
     int errors = 0;
@@ -91,27 +93,35 @@ bool QuickTest::Run(JobContext& ctx) {
       switch (test.drive) {
         case Drive::Port: CardWrite(test.driveReg, v); break;
         case Drive::PortHigh: CardWrite(test.driveReg, static_cast<uint8_t>(v << 4)); break;
-        case Drive::BitSet: CardWrite(test.driveReg, static_cast<uint8_t>(2 * line + 1)); break;
+        case Drive::BitSet: CardWrite(test.driveReg, ppi::BitSet(line)); break;
       }
       uint8_t got = ReadBack(test.readback, test.readReg);
       if (got != v) {
         ++errors;
         host.AppendToPane(IDC_QUICKTEST_PANE, Format("ERROR --> Expected: 0x%02X - Got: 0x%02X\r\n", v, got));
       }
-      if (test.drive == Drive::BitSet) CardWrite(test.driveReg, static_cast<uint8_t>(2 * line));
+      if (test.drive == Drive::BitSet) CardWrite(test.driveReg, ppi::BitReset(line));
       Pause();
     }
+    totalErrors += errors;
     if (errors == 0)
       summary_ += Format("Test %d passed!\r\n", test.number);
     else
       summary_ += Format("Test %d had %d error%s.\r\n", test.number, errors, errors > 1 ? "s" : "");
     if (test.number == 5) {
-      CardWrite(PPI_B_CONTROL, 0x92);
-      CardWrite(PPI_A_CONTROL, 0x91);
+      CardWrite(PPI_B_CONTROL, ppi::kModeAInBInCOut);
+      CardWrite(PPI_A_CONTROL, ppi::kModeAInBOutCLowerIn);
     }
   }
   host.AppendToPane(IDC_QUICKTEST_PANE, "\r\n------------------\r\nSummary...\r\n------------------\r\n");
   host.AppendToPane(IDC_QUICKTEST_PANE, summary_);
+  if (totalErrors > 0) {
+    host.AppendToPane(IDC_QUICKTEST_PANE,
+                      Format("\r\nThe card failed the Quick Test with %d error%s (is the Test connector "
+                             "attached?).\r\n",
+                             totalErrors, totalErrors > 1 ? "s" : ""));
+    host.NoteDoubtful();
+  }
   return true;
 }
 

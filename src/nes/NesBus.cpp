@@ -6,10 +6,12 @@
 
 #include <array>
 
-#include "app/Settings.h"
 #include "card/CardIo.h"
+#include "card/Ppi8255Words.h"
+#include "core/Settings.h"
 #include "nes/NesControls.h"
 #include "ops/Format.h"
+#include "ops/Reread.h"
 #include "ops/Stop.h"
 
 namespace ostrel {
@@ -27,16 +29,43 @@ struct RegWrite {
 };
 
 // Port C bit set/reset words for the control lines.
-constexpr uint8_t kChrWrLow = 0x02, kChrWrHigh = 0x03;
-constexpr uint8_t kPrgSelLow = 0x04, kPrgSelHigh = 0x05;
-constexpr uint8_t kCpuRwLow = 0x06, kCpuRwHigh = 0x07;
-constexpr uint8_t kCpuClkLow = 0x08, kCpuClkHigh = 0x09;
+constexpr uint8_t kChrWrLow = ppi::BitReset(1), kChrWrHigh = ppi::BitSet(1);
+constexpr uint8_t kPrgSelLow = ppi::BitReset(2), kPrgSelHigh = ppi::BitSet(2);
+constexpr uint8_t kCpuRwLow = ppi::BitReset(3), kCpuRwHigh = ppi::BitSet(3);
+constexpr uint8_t kCpuClkLow = ppi::BitReset(4), kCpuClkHigh = ppi::BitSet(4);
 // Mode words.
-constexpr uint8_t kBInputsCOut = 0x92, kBOutCOut = 0x90, kAOutCIn = 0x89, kAllOut = 0x80;
+constexpr uint8_t kBInputsCOut = ppi::kModeAInBInCOut, kBOutCOut = ppi::kModeAInBOutCOut,
+                  kAOutCIn = ppi::kModeAOutBOutCIn, kAllOut = ppi::kModeAllOut;
+// Ports A, B and the lower half of C inputs, the upper half of C an output: the
+// CPU clock (bit 4) goes low while the other control lines float released.
+constexpr uint8_t kBClockOnlyOut = ppi::kModeAInBInCLowerIn;
 
-const std::array<RegWrite, 3> kSetup = {{
-    {PPI_B_CONTROL, kBInputsCOut},
+// A mode word of the second 8255 clears its port C: PRG_SEL and CPU_RW drop
+// together, a write cycle on the lines. The mapper chips sample on a falling CPU
+// clock, so the clock is brought low first, with every select released; after the
+// word CPU_RW rises alone before the select is released, so a discrete latch
+// (clocked by the rising select while CPU_RW is low) takes nothing either.
+constexpr uint8_t kClockLowReleased = 0xEF;
+
+// The same word drops CHR_WR: the address lines are parked with A13 set, where no
+// character memory is enabled (PPU A13 is its chip enable).
+constexpr uint8_t kParkHigh = 0x20;
+
+// A job stopped halfway through a write cycle may have left PRG_SEL and CPU_RW
+// low: CPU_RW goes up alone first. The second 8255 may still have its port C as
+// inputs (lines floating high): the clock is lowered first with every select
+// floating released; the first 8255's mode word (address to 0x0000) comes while
+// the lines are released, then the address is parked before the second 8255's
+// control port becomes an output again.
+const std::array<RegWrite, 9> kSetup = {{
+    {PPI_B_CONTROL, kCpuRwHigh},
+    {PPI_B_CONTROL, kBClockOnlyOut},
     {PPI_A_CONTROL, kAOutCIn},
+    {PPI_A_PORT_B, kParkHigh},
+    {PPI_A_PORT_A, 0x00},
+    {PPI_B_PORT_C, kClockLowReleased},
+    {PPI_B_CONTROL, kBInputsCOut},
+    {PPI_B_CONTROL, kCpuRwHigh},
     {PPI_B_PORT_C, kIdle},
 }};
 
@@ -55,10 +84,13 @@ const std::array<RegWrite, 8> kPrgStrobes = {{
     {PPI_B_CONTROL, kCpuClkHigh},
 }};
 
-const std::array<RegWrite, 4> kChrStrobes = {{
+const std::array<RegWrite, 7> kChrStrobes = {{
     {PPI_B_CONTROL, kChrWrLow},
     {PPI_B_CONTROL, kChrWrHigh},
+    {PPI_B_PORT_C, kClockLowReleased},
+    {PPI_A_PORT_B, kParkHigh},
     {PPI_B_CONTROL, kBInputsCOut},
+    {PPI_B_CONTROL, kCpuRwHigh},
     {PPI_B_PORT_C, kIdle},  // a mode word clears the control port; release the lines again
 }};
 
@@ -78,8 +110,14 @@ int DataRegister(NesMemory memory) {
 
 // A report stops the NES dialog's running operation; on its worker it does not return.
 void Report(NesReader& reader, const std::string& text) {
+  reader.failed = true;
   reader.dialog.AppendToPane(IDC_NES_STATUS, text);
   reader.dialog.SendFinished(true, reader.stopCode);
+}
+
+void NoteSettled(NesReader& reader, uint32_t address, const SettledByte& s) {
+  ++reader.rereadBytes;
+  reader.rereadLines.push_back(SettledLine(Format("Address 0x%06X", address), s));
 }
 
 }  // namespace
@@ -103,28 +141,72 @@ int NesReadByte(NesReader& reader, uint32_t address, NesMemory memory) {
   if (reader.verifyLevel == kVerifyTwice) {
     OpDelay(TheSettings().PulsateDelay.load());
     int second = CardRead(reg);
-    if (second != first) Report(reader, Format("\r\n\r\nError reading address 0x%06X\r\n", address));
+    if (second != first) {
+      SettledByte s = SettleByte({uint8_t(first), uint8_t(second)}, [&] { return NesReadOnce(address, memory); });
+      if (!s.settled) {
+        NesReportUnsettled(reader, address);
+        return first;  // only when the stop request went to a dialog that runs nothing
+      }
+      NoteSettled(reader, address, s);
+      return s.value;
+    }
   }
   return first;
 }
 
+uint8_t NesReadOnce(uint32_t address, NesMemory memory) {
+  PutAddress(address);
+  return static_cast<uint8_t>(CardRead(DataRegister(memory)));
+}
+
+int NesSettledByte(uint32_t address, NesMemory memory) {
+  SettledByte s = SettleByte({}, [&] { return NesReadOnce(address, memory); });
+  return s.settled ? s.value : -1;
+}
+
+void NesReportUnsettled(NesReader& reader, uint32_t address) {
+  Report(reader, Format("\r\n\r\nError reading address 0x%06X\r\n", address));
+}
+
+void NesReadBlock(NesReader& reader, uint32_t length, NesMemory memory, std::vector<uint8_t>& bytes,
+                  bool dots) {
+  bytes.resize(length);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (dots && (i & 0xFF) == 0) reader.dialog.AppendToPane(IDC_NES_STATUS, ".");
+    bytes[i] = static_cast<uint8_t>(NesReadByte(reader, i, memory));
+  }
+}
+
+bool NesSettlePasses(NesReader& reader, std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                     NesMemory memory, uint32_t start) {
+  BlockCheck check = SettleBlock(
+      first, second, [&](size_t i) { return NesReadOnce(start + uint32_t(i), memory); },
+      [&](size_t i, const SettledByte& s) { NoteSettled(reader, start + uint32_t(i), s); });
+  if (check.settled) return true;
+  NesReportUnsettled(reader, start + uint32_t(check.failedIndex));
+  return false;
+}
+
+void NesFlushRereadLines(NesReader& reader) {
+  for (const std::string& line : reader.rereadLines) reader.dialog.AppendToPane(IDC_NES_STATUS, line);
+  reader.rereadLines.clear();
+}
+
 uint32_t NesChecksum(NesReader& reader, uint32_t start, uint32_t length, NesMemory memory) {
   NesSelectRead(memory);
-  auto pass = [&] {
-    uint32_t sum = 0;
-    for (uint32_t a = start; a < start + length; ++a)
-      sum += static_cast<uint32_t>(NesReadByte(reader, a, memory));
-    return sum;
+  auto pass = [&](std::vector<uint8_t>& bytes) {
+    bytes.resize(length);
+    for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(NesReadByte(reader, start + i, memory));
   };
-  uint32_t first = pass();
+  std::vector<uint8_t> first, second;
+  pass(first);
   if (reader.verifyLevel == kVerifyOnce || reader.verifyLevel == kVerifyTwice) {
-    uint32_t second = pass();
-    if (second != first)
-      Report(reader, Format("\r\n\r\nError while verifying checksum:\r\n1st checksum = 0x%06X - "
-                            "2nd checksum = 0x%06X\r\n",
-                            first, second));
+    pass(second);
+    NesSettlePasses(reader, first, second, memory, start);
   }
-  return first;
+  uint32_t sum = 0;
+  for (uint8_t b : first) sum += b;
+  return sum;
 }
 
 void NesWritePrg(uint32_t address, uint8_t value) {
@@ -136,8 +218,10 @@ void NesWritePrg(uint32_t address, uint8_t value) {
 }
 
 void NesWriteChr(uint32_t address, uint8_t value) {
-  CardWrite(PPI_B_PORT_C, kIdle);
+  CardWrite(PPI_B_PORT_C, kClockLowReleased);
+  CardWrite(PPI_A_PORT_B, kParkHigh);
   CardWrite(PPI_B_CONTROL, kBOutCOut);
+  CardWrite(PPI_B_CONTROL, kCpuRwHigh);
   CardWrite(PPI_B_PORT_C, kIdle);
   PutAddress(address);
   CardWrite(PPI_B_PORT_B, value);

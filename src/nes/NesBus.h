@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ops/OperationHost.h"
+#include "ops/Reread.h"
 
 namespace ostrel {
 
@@ -11,16 +14,21 @@ enum class NesMemory : int {
   Character = 1,  // its picture side
 };
 
-// The dialog's Verify group.
-enum VerifyLevel : int { kVerifyNone = 0, kVerifyOnce = 1, kVerifyTwice = 2 };
-
 // What the byte read and the range checksum need of the NES dialog: its Status
 // pane and stop request for their failure reports, its verification level, and
 // which operation a report stops (1 while the analysis runs, else 2).
 struct NesReader {
+  NesReader(OperationHost& nesDialog, int level = kVerifyNone, int code = 2)
+      : dialog(nesDialog), verifyLevel(level), stopCode(code) {}
   OperationHost& dialog;
   int verifyLevel = kVerifyNone;
   int stopCode = 2;
+  // Bytes whose reads disagreed and were settled by re-reads, and their lines,
+  // waiting for the next place in the Status pane that takes them.
+  int rereadBytes = 0;
+  std::vector<std::string> rereadLines;
+  // Set by a failure report (a byte that never settled).
+  bool failed = false;
 };
 
 // Both 8255s set for the extension, control lines released (0xFF).
@@ -28,11 +36,30 @@ void NesSetupPorts();
 // 0xFB (program) or 0xFE (character) on the control port; nothing for another value.
 void NesSelectRead(NesMemory memory);
 // One byte at `address`; the read select is the caller's. With Verify x2 the data
-// register is read again after PulsateDelay ms and a difference is reported.
+// register is read again after PulsateDelay ms; when the two differ the byte is
+// re-read until three reads agree, and a byte that never settles is reported.
 int NesReadByte(NesReader& reader, uint32_t address, NesMemory memory);
+// One plain read of the data register at `address`, never doubled.
+uint8_t NesReadOnce(uint32_t address, NesMemory memory);
+// Reads `address` until three reads in a row agree (at most 16); the value, or
+// -1 when it never settled.
+int NesSettledByte(uint32_t address, NesMemory memory);
 // Sum of `length` bytes from `start`, after one read select. With Verify or
-// Verify x2 a second pass must give the same sum.
+// Verify x2 a second pass is compared byte by byte; bytes that differ are re-read
+// and the settled values summed.
 uint32_t NesChecksum(NesReader& reader, uint32_t start, uint32_t length, NesMemory memory);
+// Reads one block into `bytes` (one pass, with a dot every 256 bytes when `dots`).
+void NesReadBlock(NesReader& reader, uint32_t length, NesMemory memory, std::vector<uint8_t>& bytes,
+                  bool dots);
+// Compares a second pass with the first byte by byte, settling every byte that
+// differs (one pending line each); the block starts at address `start`. False
+// after the failure report of a byte that never settled.
+bool NesSettlePasses(NesReader& reader, std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                     NesMemory memory, uint32_t start = 0);
+// The pending re-read lines to the Status pane.
+void NesFlushRereadLines(NesReader& reader);
+// "\r\n\r\nError reading address 0x%06X\r\n", then the stop request.
+void NesReportUnsettled(NesReader& reader, uint32_t address);
 // One write cycle on the program bus (mapper registers live at 0x8000..0xFFFF).
 void NesWritePrg(uint32_t address, uint8_t value);
 // One write cycle on the character bus.

@@ -1,11 +1,13 @@
 // Analysis and image save of the NES dialog: iNES (16-byte header, optional
 // 512-byte trainer) or raw, program banks then character banks, each optionally
-// read a second time and compared by sum.
+// read a second time and compared byte by byte before it is written.
 #include "nes/NesCartridge.h"
 
 #include <cstring>
+#include <vector>
 
 #include "nes/NesControls.h"
+#include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 
@@ -26,38 +28,75 @@ int BoxValue(OperationHost& dialog, int id) {
   throw OperationStopped{};  // the stop request ends the worker; never carry on
 }
 
+[[noreturn]] void StopOnFailure(JobContext& ctx, const std::string& line) {
+  ctx.host.AppendToPane(IDC_NES_STATUS, line);
+  ctx.host.SendFinished(true, ctx.code);
+  throw OperationStopped{};
+}
+
+// Each bank is read, compared and settled in memory, and only then written, so
+// the file holds exactly what was verified.
 void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& info, NesMemory memory) {
   bool program = memory == NesMemory::Program;
   int count = program ? info.prgBanks : info.chrBanks;
   uint32_t size = static_cast<uint32_t>((program ? info.prgBankKb : info.chrBankKb)) * 1024u;
+  bool verify = reader.verifyLevel == kVerifyOnce || reader.verifyLevel == kVerifyTwice;
+  std::vector<uint8_t> first, second;
   for (int j = 0; j < count; ++j) {
     ctx.host.AppendToPane(IDC_NES_STATUS,
                           Format(program ? "Reading PRG bank %03d " : "Reading CHR bank %03d ", j));
     NesSelectBank(reader, info, j, memory);
+    NesReadBlock(reader, size, memory, first, true);
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < size; ++i) {
-      if ((i & 0xFF) == 0) ctx.host.AppendToPane(IDC_NES_STATUS, ".");
-      int c = NesReadByte(reader, i, memory);
-      sum += static_cast<uint32_t>(c);
-      if (!ctx.file.WriteByte(static_cast<uint8_t>(c))) WriteFailure(ctx);
-    }
+    for (uint8_t b : first) sum += b;
     ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum));
-    if (reader.verifyLevel != kVerifyOnce && reader.verifyLevel != kVerifyTwice) continue;
-    ctx.host.AppendToPane(IDC_NES_STATUS, Format("Verifying bank %03d\r\n", j));
-    uint32_t sum2 = 0;
-    for (uint32_t i = 0; i < size; ++i) {
-      if ((i & 0xFF) == 0) ctx.host.AppendToPane(IDC_NES_STATUS, ".");
-      sum2 += static_cast<uint32_t>(NesReadByte(reader, i, memory));
+    if (verify) {
+      ctx.host.AppendToPane(IDC_NES_STATUS, Format("Verifying bank %03d\r\n", j));
+      NesReadBlock(reader, size, memory, second, true);
+      uint32_t sum2 = 0;
+      for (uint8_t b : second) sum2 += b;
+      ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum2));
+      if (!NesSettlePasses(reader, first, second, memory)) throw OperationStopped{};
     }
-    ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum2));
-    if (sum2 != sum) {
-      ctx.host.AppendToPane(IDC_NES_STATUS,
-                            Format("\r\n\r\nError while verifying:\r\n1st checksum = 0x%06X - 2nd "
-                                   "checksum = 0x%06X\r\n",
-                                   sum, sum2));
-      ctx.host.SendFinished(true, ctx.code);
-      throw OperationStopped{};
-    }
+    if (reader.failed) throw OperationStopped{};
+    NesFlushRereadLines(reader);
+    if (!first.empty() && !ctx.file.Write(first.data(), first.size())) WriteFailure(ctx);
+  }
+}
+
+// The closing lines: how many bytes needed re-reads, or that nothing was verified.
+void ReportReads(OperationHost& dialog, const NesReader& reader, bool dump) {
+  if (reader.rereadBytes > 0) dialog.AppendToPane(IDC_NES_STATUS, RereadCountLine(reader.rereadBytes));
+  if (dump && reader.verifyLevel == kVerifyNone) dialog.AppendToPane(IDC_NES_STATUS, kNotVerifiedLine);
+}
+
+// A program bank count left to the probe that came back 0: nothing answered.
+bool FoundProgram(OperationHost& dialog, const NesCartridgeInfo& info) {
+  return !(BoxValue(dialog, IDC_NES_PRG_BANKS) < 0 && info.prgBanks == 0);
+}
+constexpr const char* kNoProgramLine =
+    "The probe found no program banks (no cartridge, or dirty contacts?): nothing to save.\r\n";
+
+// The banks the save would read must be ones the mapper's bank selection can
+// present; otherwise the image would silently differ from the cartridge.
+void CheckBankLayout(JobContext& ctx, const NesCartridgeInfo& info) {
+  struct Part {
+    NesMemory memory;
+    int banks, kb;
+    bool used;
+  } parts[] = {{NesMemory::Program, info.prgBanks, info.prgBankKb, true},
+               {NesMemory::Character, info.chrBanks, info.chrBankKb, info.videoRam == 0}};
+  for (const Part& p : parts) {
+    if (!p.used || p.banks <= 0) continue;
+    const char* name = NesMemoryText(p.memory);
+    if (!NesMapperSwitches(info.mapper, p.memory) && p.banks > 1)
+      StopOnFailure(ctx, Format("\r\nMapper %d does not switch %s banks, so %d of them cannot be read: "
+                                "nothing was saved.\r\n",
+                                info.mapper, name, p.banks));
+    if (!NesBankSizeServed(info.mapper, p.memory, p.banks, p.kb))
+      StopOnFailure(ctx, Format("\r\nMapper %d cannot select %s banks of %d kB: the image would not "
+                                "match the cartridge, nothing was saved.\r\n",
+                                info.mapper, name, p.kb));
   }
 }
 
@@ -80,6 +119,8 @@ void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info) {
   std::string video = dialog.ControlText(IDC_NES_VIDEO_MEMORY);
   info.videoRam = video == kNesVideoUnknown ? -1 : video == kNesVideoRam ? 1 : 0;
   NesProbeCartridge(reader, info);
+  if (reader.failed) throw OperationStopped{};
+  NesFlushRereadLines(reader);
   dialog.AppendToPane(IDC_NES_STATISTICS, Format("iNES Memory Mapper: %d\r\n", info.mapper));
   dialog.AppendToPane(IDC_NES_STATISTICS, Format("Number Of Program Banks: %d\r\n", info.prgBanks));
   dialog.AppendToPane(IDC_NES_STATISTICS, Format("Size Of Program Banks: %d\r\n", info.prgBankKb));
@@ -147,25 +188,33 @@ bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {
   NesReader reader{ctx.host, verifyLevel, kNesAnalyzing};
   NesCartridgeInfo info;
   NesAnalyzeCartridge(reader, info);
+  ReportReads(ctx.host, reader, false);
+  if (!FoundProgram(ctx.host, info)) StopOnFailure(ctx, kNoProgramLine);
   return true;
 }
 
 bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   std::string name = EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes");
-  if (!ctx.file.Open(name, "wb")) {
-    ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesFileErrorCaption, BoxKind::Error);
-    return false;
+  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_NES_STATUS)) {
+    case OutputOpen::Opened: break;
+    case OutputOpen::Declined: return false;
+    case OutputOpen::Failed:
+      ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesFileErrorCaption, BoxKind::Error);
+      return false;
   }
   NesReader reader{ctx.host, verifyLevel, kNesSaving};
   NesCartridgeInfo info;
   NesAnalyzeCartridge(reader, info);
-  const bool ines = !ctx.host.IsChecked(IDC_NES_RAW);
+  if (!FoundProgram(ctx.host, info)) StopOnFailure(ctx, kNoProgramLine);
+  const bool raw = ctx.host.IsChecked(IDC_NES_RAW);
   std::string why;
-  if (!NesImageSizeFits(info, ines, why)) {
+  if (!NesImageSizeFits(info, !raw, why)) {
     ctx.host.AppendToPane(IDC_NES_STATUS, why);
     return false;
   }
-  if (ines) {
+  CheckBankLayout(ctx, info);
+  DumpWatch watch(ctx.file, raw ? 0 : ctx.host.IsChecked(IDC_NES_TRAINER) ? 16 + 512 : 16);
+  if (!raw) {
     uint8_t header[16];
     NesBuildHeader(ctx.host, info, header);
     ctx.file.Write(header, sizeof header);  // not checked here; a failure sticks to the file
@@ -175,8 +224,10 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   }
   NesDumpBanks(ctx, reader, info, NesMemory::Program);
   if (info.videoRam == 0) NesDumpBanks(ctx, reader, info, NesMemory::Character);
+  ReportReads(ctx.host, reader, true);
   // The last buffered bytes reach the disk only here.
   if (!ctx.file.Close()) WriteFailure(ctx);
+  AppendDumpReport(ctx.host, IDC_NES_STATUS, watch, DumpKind::Rom);
   return true;
 }
 

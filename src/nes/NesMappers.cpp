@@ -116,16 +116,25 @@ const std::array<RegValue, 9> kMmc1Setup = {{
     {0x9FFF, 0x01},
 }};
 
+// Every serial load starts with a reset write (bit 7 set): whatever bits a glitch
+// may have shifted in before are cleared, so the five writes land in order. The
+// reset also sets the control register's program mode 3, the mode the set-up chose.
+constexpr uint8_t kMmc1Reset = 0x80;
+
 void SerialWrite(uint32_t address, int value) {
+  NesWritePrg(address, kMmc1Reset);
   for (int shift = 0; shift < 5; ++shift) NesWritePrg(address, static_cast<uint8_t>(value >> shift));
 }
 
 // The bus-conflict search: the first address from 0xC000 whose byte equals the
-// bank number takes the write, so the ROM and the card drive the same value.
+// bank number takes the write, so the ROM and the card drive the same value. A
+// hit is read again until three reads agree: a misread would select the wrong
+// bank, and every later pass would agree with it.
 void ConflictSearchWrite(NesReader& reader, int bank, uint32_t fallback) {
   NesSelectRead(NesMemory::Program);
   for (uint32_t x = 0xC000; x <= 0xFFFF; ++x) {
-    if (NesReadByte(reader, x, NesMemory::Program) == bank) {
+    if (NesReadByte(reader, x, NesMemory::Program) == bank &&
+        NesSettledByte(x, NesMemory::Program) == bank) {
       reader.dialog.AppendToPane(IDC_NES_STATUS, Format("%06X <- %d\r\n", x, bank));
       NesWritePrg(x, static_cast<uint8_t>(bank));
       return;
@@ -181,6 +190,21 @@ void NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, Ne
   NesSelectRead(memory);
 }
 
+bool NesMapperSwitches(int mapper, NesMemory memory) {
+  for (const BankPlan& plan : Plans())
+    if (plan.mapper == mapper && plan.memory == memory) return true;
+  return false;
+}
+
+bool NesBankSizeServed(int mapper, NesMemory memory, int banks, int kb) {
+  // Mapper 1's two character registers both get the bank number, so an 8 kB
+  // read shows one 4 kB bank twice.
+  if (mapper == 1 && memory == NesMemory::Character) return kb == 4;
+  if (!NesMapperSwitches(mapper, memory) || banks <= 1) return true;
+  if (memory == NesMemory::Program) return kb == (mapper == 7 ? 32 : 16);
+  return kb == 8;  // mappers 3 and 4 switch 8 kB of character memory
+}
+
 void NesInitMmc1(const NesCartridgeInfo& info) {
   if (info.mapper != 1) return;
   for (const RegValue& w : kMmc1Setup) NesWritePrg(w.address, w.value);
@@ -229,11 +253,14 @@ int NesDetectVideoRam(NesReader& reader, const NesCartridgeInfo& info) {
   CardWrite(PPI_A_PORT_B, 0);
   CardWrite(PPI_A_PORT_A, 0);
   int saved = CardRead(PPI_B_PORT_B);
-  // The write cycle leaves the character bus released; the memory only answers
-  // with its read enable low, so each read-back selects it again first.
+  // The write cycle leaves the character bus released and the address parked
+  // where no character memory answers; the memory only answers with its read
+  // enable low, so each read-back selects it and puts the address again first.
   for (uint8_t pattern : {uint8_t{0x00}, uint8_t{0xFF}}) {
     NesWriteChr(0, pattern);
     NesSelectRead(NesMemory::Character);
+    CardWrite(PPI_A_PORT_B, 0);
+    CardWrite(PPI_A_PORT_A, 0);
     if (CardRead(PPI_B_PORT_B) != pattern) return 0;
   }
   NesWriteChr(0, static_cast<uint8_t>(saved));

@@ -35,6 +35,11 @@ int NesTextNumber(const std::string& text);
 // Switches the cartridge to bank `bank` of `memory` through its mapper, then puts
 // the control lines in that memory's read state.
 void NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, NesMemory memory);
+// Whether the mapper's bank selection switches `memory` at all.
+bool NesMapperSwitches(int mapper, NesMemory memory);
+// Whether `banks` banks of `kb` kB of `memory` read from address 0 after the
+// mapper's bank selection give the cartridge's own banks.
+bool NesBankSizeServed(int mapper, NesMemory memory, int banks, int kb);
 // The fixed register set-up of mapper 1 (nothing for other mappers).
 void NesInitMmc1(const NesCartridgeInfo& info);
 // Replaces every negative field by a probed value.

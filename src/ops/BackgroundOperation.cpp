@@ -1,5 +1,6 @@
 #include "ops/BackgroundOperation.h"
 
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -104,7 +105,7 @@ BackgroundOperation::~BackgroundOperation() {
     Live().erase(this);
   }
   StopWorker();
-  file_.Close();
+  file_.Abandon();
 }
 
 bool BackgroundOperation::IsRunning(int code) const {
@@ -177,7 +178,7 @@ void BackgroundOperation::HandleStarted(int code) {
   if (family_.IsFixed()) running_[0] = true;
   if (hooks_.updateButtons) hooks_.updateButtons();
   for (int pane : family_.panesEmptied) dialog_.SetControlText(pane, "");
-  file_.Close();
+  file_.Forget();
   dialog_.AppendToPane(family_.headerPane, family_.StartedLine(code, TimeText()));
   if (hooks_.started) hooks_.started(code);
 }
@@ -190,7 +191,21 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
     // it leaves as soon as this handler returns, and is joined later.
     if (servingWorker_ == 0 && run_->thread.joinable()) run_->thread.join();
   }
-  file_.Close();
+  // A worker's appends made before it stopped are part of its pane text, as they were
+  // when every append waited for the UI thread: they land before the terminated line.
+  if (stopped && run_ && run_->host && (run_->ended.load() || !run_->thread.joinable()))
+    run_->host->DeliverQueued();
+  // Only a finished job's output takes its target's place; a stopped or failed one
+  // leaves the target alone and keeps what it wrote beside it.
+  if (stopped) {
+    file_.Abandon();
+  } else if (!file_.Close()) {
+    dialog_.MessageBox(Format("An error occurred while writing the file!\n\n%s", file_.Error().c_str()),
+                       "Ostrel File Error!", BoxKind::Error);
+    stopped = true;
+  }
+  if (const std::string partial = file_.Partial(); !partial.empty())
+    dialog_.AppendToPane(family_.headerPane, Format("\r\nWhat was read so far is kept in \"%s\".\r\n", partial.c_str()));
   dialog_.AppendToPane(family_.headerPane, stopped ? family_.TerminatedLine(code, TimeText())
                                                    : family_.FinishedLine(code, TimeText()));
   if (hooks_.finished) hooks_.finished(stopped, code);
@@ -212,9 +227,125 @@ void BackgroundOperation::StopWorker() {
 
 // ---- the worker's side ----------------------------------------------------------
 
+// Pane appends on their way to the UI thread, shared by the worker's host and the
+// turns that deliver them. While appends flow, a turn is either queued on the UI
+// thread or set to come kAppendTurnInterval after the last one (`turnPending`), and
+// each turn takes everything queued by then: a dump's progress dots cost a few
+// wake-ups of the UI thread a second, not one each. The first append after a quiet
+// spell goes at once.
+struct MarshalledHost::Appends {
+  struct Text {
+    int pane;
+    std::string text;
+  };
+  Appends(BackgroundOperation& o, OperationHost& d, std::shared_ptr<StopState> s)
+      : op(o), dialog(d), stop(std::move(s)) {}
+
+  // A turn can come long after its run was stopped and its record is gone (a toolkit
+  // queue keeps it): the operation and the dialog are touched only while the run is
+  // not stopped. A run that is not stopped still has both: the operation stops its
+  // run before it goes, and a run that ends by itself does so through a synchronous
+  // call, which first delivers every append queued before it.
+  BackgroundOperation& op;
+  OperationHost& dialog;
+  std::shared_ptr<StopState> stop;
+
+  std::mutex mutex;
+  std::vector<Text> queued;
+  bool turnPending = false;
+  std::exception_ptr failure;  // an append that threw on the UI thread
+
+  // UI thread: appends everything queued, in order, each run of texts for one pane
+  // as one append (the same text: such a host's appends only add text, and a pane
+  // lays its text out once per append, not once per dot). Stop ends it at once:
+  // nothing follows the terminated line; what the stopped worker appended before it
+  // left is delivered by the stop itself (`evenIfStopped`), just ahead of that line.
+  // False when nothing was queued.
+  bool Deliver(bool evenIfStopped = false) {
+    std::vector<Text> taken;
+    {
+      std::lock_guard lock(mutex);
+      if (failure) queued.clear();
+      taken.swap(queued);
+    }
+    std::vector<Text> batch;
+    for (Text& t : taken) {
+      if (!batch.empty() && batch.back().pane == t.pane)
+        batch.back().text += t.text;
+      else
+        batch.push_back(std::move(t));
+    }
+    for (const Text& t : batch) {
+      if (!evenIfStopped && stop->Stopped()) return true;
+      ++op.servingWorker_;
+      try {
+        dialog.AppendToPane(t.pane, t.text);
+      } catch (...) {
+        // Nobody waits for an append: the worker meets the failure at its next
+        // call and ends as a failed call ends it.
+        --op.servingWorker_;
+        std::lock_guard lock(mutex);
+        failure = std::current_exception();
+        queued.clear();
+        return true;
+      }
+      --op.servingWorker_;
+    }
+    return !batch.empty();
+  }
+};
+
+namespace {
+// How often a running job's pane text reaches its dialog at most.
+constexpr auto kAppendTurnInterval = std::chrono::milliseconds(16);
+// Appends a worker may queue before it waits for the UI thread to catch up.
+constexpr size_t kMaxQueuedAppends = 4096;
+
+void AppendTurn(const std::shared_ptr<MarshalledHost::Appends>& appends, UiDispatcher& ui) {
+  if (appends->stop->Stopped()) return;  // the run is over; so are its turns
+  if (!appends->Deliver()) {
+    std::lock_guard lock(appends->mutex);
+    if (appends->queued.empty()) {
+      appends->turnPending = false;  // quiet: the next append posts a turn at once
+      return;
+    }
+  }
+  // More may follow: they wait for the next turn.
+  ui.PostAfter(kAppendTurnInterval, [appends, &ui] { AppendTurn(appends, ui); });
+}
+}  // namespace
+
+MarshalledHost::MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop)
+    : op_(op),
+      dialog_(dialog),
+      stop_(stop),
+      appends_(std::make_shared<Appends>(op, dialog, std::move(stop))),
+      queueAppends_(dialog.AppendsMayBeQueued()) {}
+
+void MarshalledHost::DeliverQueued() {
+  if (queueAppends_) appends_->Deliver(true);
+}
+
+void MarshalledHost::RethrowAppendFailure() {
+  // Taken once: the worker's top frame reports it through calls of its own.
+  std::exception_ptr failure;
+  {
+    std::lock_guard lock(appends_->mutex);
+    failure.swap(appends_->failure);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 void MarshalledHost::Call(const std::function<void()>& fn) {
   StopPoint();
+  if (queueAppends_) RethrowAppendFailure();
   CallOnUi(op_.Ui(), stop_.get(), [this, &fn] {
+    // Appends queued before this call land first.
+    if (queueAppends_) {
+      appends_->Deliver();
+      if (stop_->Stopped()) return;
+      RethrowAppendFailure();
+    }
     ++op_.servingWorker_;
     try {
       fn();
@@ -227,7 +358,27 @@ void MarshalledHost::Call(const std::function<void()>& fn) {
 }
 
 void MarshalledHost::AppendToPane(int pane, std::string_view text) {
-  Call([&] { dialog_.AppendToPane(pane, text); });
+  if (!queueAppends_ || op_.Ui().OnUiThread()) {
+    Call([&] { dialog_.AppendToPane(pane, text); });
+    return;
+  }
+  StopPoint();
+  RethrowAppendFailure();
+  bool post = false;
+  size_t queued = 0;
+  {
+    std::lock_guard lock(appends_->mutex);
+    appends_->queued.push_back({pane, std::string(text)});
+    queued = appends_->queued.size();
+    post = !appends_->turnPending;
+    appends_->turnPending = true;
+  }
+  if (post) {
+    UiDispatcher& ui = op_.Ui();
+    ui.Post([appends = appends_, &ui] { AppendTurn(appends, ui); });
+  }
+  // A worker far ahead of the UI thread waits for it, so the queue stays small.
+  if (queued >= kMaxQueuedAppends) Call([] {});
 }
 
 std::string MarshalledHost::ControlText(int id) {
@@ -258,6 +409,10 @@ void MarshalledHost::SendStarted(int code) {
 
 void MarshalledHost::SendFinished(bool stopped, int code) {
   Call([&] { dialog_.SendFinished(stopped, code); });
+}
+
+void MarshalledHost::NoteDoubtful() {
+  Call([&] { dialog_.NoteDoubtful(); });
 }
 
 }  // namespace ostrel

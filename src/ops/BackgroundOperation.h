@@ -111,12 +111,17 @@ class BackgroundOperation {
   int lastCode_ = 0;       // the code the running operation was started with
 };
 
-// A worker's view of its dialog: each call is a stop point and a synchronous call
-// on the UI thread.
+// A worker's view of its dialog: each call is a stop point. Calls that return
+// something (and the two messages) are synchronous calls on the UI thread. Pane
+// appends to a dialog whose appends may be queued go without waiting, in order, and
+// every append queued by the time the UI thread comes round runs in that one turn; a
+// call made after appends runs after them, and appends still queued when the run is
+// stopped land just before its terminated line (the stop delivers them once the worker
+// has left). Appends to any other dialog are synchronous calls too.
 class MarshalledHost final : public OperationHost {
  public:
-  MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop)
-      : op_(op), dialog_(dialog), stop_(std::move(stop)) {}
+  struct Appends;
+  MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop);
   void AppendToPane(int pane, std::string_view text) override;
   std::string ControlText(int id) override;
   bool IsChecked(int id) override;
@@ -124,12 +129,19 @@ class MarshalledHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  // UI thread, once the worker has left: the appends it queued before it stopped.
+  void DeliverQueued();
+  void NoteDoubtful() override;
 
  private:
   void Call(const std::function<void()>& fn);
+  void RethrowAppendFailure();
   BackgroundOperation& op_;
   OperationHost& dialog_;
   std::shared_ptr<StopState> stop_;
+  // Shared with the UI thread's queued turn, which can outlive this run.
+  std::shared_ptr<Appends> appends_;
+  bool queueAppends_;  // the dialog's appends only add text (AppendsMayBeQueued)
 };
 
 }  // namespace ostrel

@@ -1,5 +1,7 @@
 #include "ops/FieldRules.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 
 #include "ops/Format.h"
@@ -16,6 +18,28 @@ std::string ToUpper(std::string text) {
   return text;
 }
 
+bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return dialog.MessageBox(Format("\"%s\" already exists.\n\nDo you want to replace it?", path.c_str()),
+                           "Ostrel: Replace File?", BoxKind::Replace) == BoxAnswer::Yes;
+}
+
+OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane) {
+  if (!ConfirmReplace(dialog, name)) {
+    dialog.AppendToPane(pane, Format("\"%s\" already exists and was not replaced.\r\n", name.c_str()));
+    return OutputOpen::Declined;
+  }
+  // A device, FIFO or folder is refused with its reason; for any other failure the
+  // caller's box says enough.
+  std::string target, why;
+  if (!ResolveOutputTarget(name, target, why)) {
+    dialog.AppendToPane(pane, Format("%s\r\n", why.c_str()));
+    return OutputOpen::Failed;
+  }
+  return file.Open(name, "wb") ? OutputOpen::Opened : OutputOpen::Failed;
+}
+
 std::string LowerFileName(const std::string& path) {
   // File names are lower case. Folders keep their case: on a case-sensitive file
   // system "/home/Ann/Dumps" is not "/home/ann/dumps".
@@ -28,6 +52,7 @@ std::string EnsureExtensionText(const std::string& name, const std::string& exte
   const size_t slash = name.rfind('/');
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   std::string lower = LowerFileName(name);
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
   std::string dotted(1, '.');
   dotted += ToLower(extension);
   bool hasIt = lower.size() - start >= dotted.size() &&

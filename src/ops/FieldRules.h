@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "ops/JobFile.h"
 #include "ops/OperationHost.h"
 
 namespace ostrel {
@@ -20,6 +21,18 @@ std::optional<std::string> NormalizeHexText(const std::string& text, int width, 
 // Applies the rule to a dialog's field; writes it only when the rule changes it.
 void NormalizeHexField(OperationHost& dialog, int field, int width, uint32_t maximum, uint32_t minimum,
                        bool zeroFill);
+
+// The overwrite guard: true when `path` names no existing regular file, or the user
+// answers Yes to the replace box (asked whatever way the name was entered).
+bool ConfirmReplace(OperationHost& dialog, const std::string& path);
+
+// How opening an output file went.
+enum class OutputOpen { Opened, Declined, Failed };
+// An operation's output file: the overwrite guard, then the file opened into the
+// slot. Declined: the user kept the existing file (a line in `pane` says so).
+// Failed: the caller shows its own failure box (a target that is not a regular
+// file also gets its reason in `pane`).
+OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane);
 
 // The last part of a path in lower case, its folders as they are.
 std::string LowerFileName(const std::string& path);

@@ -1,18 +1,156 @@
 #include "ops/JobFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+
 #include "ops/Stop.h"
 
 namespace ostrel {
 
-JobFile::~JobFile() { Close(); }
+namespace {
+
+std::string Folder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The mode a newly created file gets: 0666 less the process's umask, read without
+// changing it (umask() would, for every thread at once).
+mode_t NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 0644;
+}
+
+std::string ErrnoText(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+// A new, empty file in `target`'s folder with the target's mode (or a new file's).
+std::FILE* CreateBeside(const std::string& target, std::string& fresh, std::string& error) {
+  std::string pattern = Folder(target) + "/." + BaseName(target) + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    error = ErrnoText("cannot create a new file beside", target);
+    return nullptr;
+  }
+  struct stat st {};
+  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+  ::fchmod(fd, mode);
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    error = ErrnoText("cannot open", pattern);
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return nullptr;
+  }
+  fresh = pattern;
+  return f;
+}
+
+// Flushes the data to the disk and closes; false when any step failed.
+bool FinishFile(std::FILE* f) {
+  bool ok = std::fflush(f) == 0 && !std::ferror(f);
+  if (ok && ::fsync(::fileno(f)) != 0) ok = false;
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+bool ResolveOutputTarget(const std::string& path, std::string& target, std::string& error) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) {  // a new file (or the missing file a link names)
+        target = current;
+        return true;
+      }
+      error = ErrnoText("cannot look at", current);
+      return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      char buffer[PATH_MAX];
+      const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer - 1);
+      if (n < 0) {
+        error = ErrnoText("cannot follow the link", current);
+        return false;
+      }
+      std::string next(buffer, static_cast<size_t>(n));
+      current = next[0] == '/' ? next : Folder(current) + "/" + next;
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      error = current + " is not a regular file (a device, a FIFO or a folder): refused";
+      return false;
+    }
+    target = current;
+    return true;
+  }
+  error = path + ": too many links";
+  return false;
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string& error) {
+  std::string target, fresh;
+  if (!ResolveOutputTarget(path, target, error)) return false;
+  std::FILE* f = CreateBeside(target, fresh, error);
+  if (!f) return false;
+  const bool wrote = std::fwrite(data, 1, size, f) == size;
+  if (!FinishFile(f) || !wrote) {
+    error = "cannot write " + fresh;
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  if (std::rename(fresh.c_str(), target.c_str()) != 0) {
+    error = ErrnoText("cannot replace", target);
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+JobFile::~JobFile() { Abandon(); }
 
 bool JobFile::Open(const std::string& path, const char* mode) {
   StopPoint();
-  std::FILE* f = std::fopen(path.c_str(), mode);
+  Abandon();
+  const bool output = mode[0] == 'w';
+  std::string target, fresh, error;
+  std::FILE* f = nullptr;
+  if (!output) {
+    f = std::fopen(path.c_str(), mode);
+    if (!f) error = ErrnoText("cannot open", path);
+  } else if (ResolveOutputTarget(path, target, error)) {
+    f = CreateBeside(target, fresh, error);
+  }
   std::lock_guard lock(mutex_);
-  if (file_) std::fclose(file_);
   file_ = f;
   failed_ = false;
+  output_ = output && f;
+  written_ = 0;
+  target_ = f ? target : std::string();
+  fresh_ = f ? fresh : std::string();
+  error_ = error;
+  committed_.clear();
+  partial_.clear();
+  observer_ = nullptr;
   return f != nullptr;
 }
 
@@ -21,17 +159,31 @@ bool JobFile::IsOpen() const {
   return file_ != nullptr;
 }
 
+long long JobFile::BytesWritten() const {
+  std::lock_guard lock(mutex_);
+  return file_ ? written_ : 0;
+}
+
+// The slot's mutex is the one lock of a byte moved: the stream's own lock is
+// skipped (the _unlocked calls), since nothing reaches the stream except under it.
+
 bool JobFile::WriteByte(uint8_t value) {
   StopPoint();
   std::lock_guard lock(mutex_);
-  if (!file_ || std::fputc(value, file_) == EOF) failed_ = true;
+  if (!file_ || fputc_unlocked(value, file_) == EOF) failed_ = true;
+  if (failed_) return false;
+  ++written_;
+  if (observer_) observer_->Written(&value, 1);
   return !failed_;
 }
 
 bool JobFile::Write(const void* data, size_t size) {
   StopPoint();
   std::lock_guard lock(mutex_);
-  if (!file_ || std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  if (!file_ || fwrite_unlocked(data, 1, size, file_) != size) failed_ = true;
+  if (failed_) return false;
+  written_ += static_cast<long long>(size);
+  if (observer_) observer_->Written(static_cast<const uint8_t*>(data), size);
   return !failed_;
 }
 
@@ -39,7 +191,7 @@ int JobFile::ReadByte() {
   StopPoint();
   std::lock_guard lock(mutex_);
   if (!file_) return -1;
-  int c = std::fgetc(file_);
+  int c = fgetc_unlocked(file_);
   return c == EOF ? -1 : c;
 }
 
@@ -47,7 +199,7 @@ size_t JobFile::Read(void* data, size_t size) {
   StopPoint();
   std::lock_guard lock(mutex_);
   if (!file_) return 0;
-  return std::fread(data, 1, size, file_);
+  return fread_unlocked(data, 1, size, file_);
 }
 
 long long JobFile::Size() {
@@ -64,12 +216,82 @@ bool JobFile::Close() {
   std::lock_guard lock(mutex_);
   if (!file_) return true;
   bool ok = !failed_;
-  if (std::fflush(file_) != 0) ok = false;
-  if (std::ferror(file_)) ok = false;
-  if (std::fclose(file_) != 0) ok = false;
+  if (output_) {
+    if (!FinishFile(file_)) ok = false;
+  } else if (std::fclose(file_) != 0) {
+    ok = false;
+  }
   file_ = nullptr;
   failed_ = false;
+  observer_ = nullptr;
+  if (!output_) return ok;
+  if (ok && std::rename(fresh_.c_str(), target_.c_str()) != 0) {
+    error_ = ErrnoText("cannot replace", target_);
+    ok = false;
+  }
+  if (ok) {
+    committed_ = target_;
+  } else {
+    if (error_.empty()) error_ = "cannot write " + target_;
+    KeepPartialLocked();
+  }
+  output_ = false;
   return ok;
+}
+
+std::string JobFile::Abandon() {
+  std::lock_guard lock(mutex_);
+  if (!file_) return {};
+  if (output_) {
+    FinishFile(file_);
+  } else {
+    std::fclose(file_);
+  }
+  file_ = nullptr;
+  failed_ = false;
+  observer_ = nullptr;
+  std::string kept = output_ ? KeepPartialLocked() : std::string();
+  output_ = false;
+  return kept;
+}
+
+std::string JobFile::KeepPartialLocked() {
+  std::string kept;
+  if (written_ > 0) {
+    kept = target_ + ".partial";
+    if (std::rename(fresh_.c_str(), kept.c_str()) != 0) kept.clear();
+  }
+  if (kept.empty()) ::unlink(fresh_.c_str());
+  partial_ = kept;
+  return kept;
+}
+
+void JobFile::Forget() {
+  Abandon();
+  std::lock_guard lock(mutex_);
+  error_.clear();
+  committed_.clear();
+  partial_.clear();
+}
+
+std::string JobFile::Partial() const {
+  std::lock_guard lock(mutex_);
+  return partial_;
+}
+
+std::string JobFile::Error() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+std::string JobFile::Committed() const {
+  std::lock_guard lock(mutex_);
+  return committed_;
+}
+
+void JobFile::SetObserver(JobFileObserver* observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = observer;
 }
 
 }  // namespace ostrel

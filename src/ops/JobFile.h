@@ -7,10 +7,22 @@
 
 namespace ostrel {
 
+// Sees every block a job's file takes, after it was written (the dump report's digests).
+class JobFileObserver {
+ public:
+  virtual ~JobFileObserver() = default;
+  virtual void Written(const uint8_t* data, size_t size) = 0;
+};
+
 // A dialog's open-file slot: the one file its running job writes or reads. The job
 // opens it; the dialog's finish handling closes it (or the job at its normal end).
 // Every byte or block moved is a stop point. A failed write, flush or close is a
 // write failure: the job reports it and ends through the stop path.
+//
+// An output file ("wb") never overwrites its target while the job runs: the bytes go
+// to a new file in the target's folder, which replaces the target only when the job
+// finished (Close). A stopped or failed job (Abandon) leaves the target as it was and
+// keeps what it wrote beside it as NAME.partial.
 class JobFile {
  public:
   JobFile() = default;
@@ -18,9 +30,13 @@ class JobFile {
   JobFile(const JobFile&) = delete;
   JobFile& operator=(const JobFile&) = delete;
 
-  // mode "wb" or "rb". False when the file cannot be opened.
+  // mode "wb" or "rb". False when the file cannot be opened; Error() says why.
+  // For "wb" a symlink is followed to the file it names (the link stays a link),
+  // the target's mode is kept, and a target that is not a regular file is refused.
   bool Open(const std::string& path, const char* mode);
   bool IsOpen() const;
+  // Bytes written to the open file so far (0 with none open).
+  long long BytesWritten() const;
 
   bool WriteByte(uint8_t value);
   bool Write(const void* data, size_t size);
@@ -31,14 +47,52 @@ class JobFile {
   // Size of the open file in bytes, or -1.
   long long Size();
 
-  // Flush and close. False when either failed (data may be lost); the slot is
-  // empty afterwards in any case. Closing an empty slot succeeds.
+  // The job finished: flush and close, and for an output file put it in the
+  // target's place. False when anything failed (the target is then left as it was
+  // and what was written kept as NAME.partial); the slot is empty afterwards in
+  // any case. Closing an empty slot succeeds.
   bool Close();
+  // The job was stopped or failed: close without touching the target. What an
+  // output file holds is kept as NAME.partial (nothing when it is empty). Returns
+  // the path of the .partial file, or "" when none was kept.
+  std::string Abandon();
+
+  // Why the last Open or Close failed ("" when it did not).
+  std::string Error() const;
+  // The file the last Close put in place, and the .partial file the last failed
+  // Close or Abandon kept ("" when none since the last Open or Forget).
+  std::string Committed() const;
+  std::string Partial() const;
+  // Abandons what is open and forgets both records (a new job starts).
+  void Forget();
+
+  // Shows every byte written from now on to `observer` (nullptr: to nobody). Open,
+  // Close and Abandon drop it.
+  void SetObserver(JobFileObserver* observer);
 
  private:
+  std::string KeepPartialLocked();
+
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  bool output_ = false;
+  long long written_ = 0;
+  std::string target_;  // output: the resolved file to replace
+  std::string fresh_;   // output: the new file beside it
+  std::string error_;
+  std::string committed_;
+  std::string partial_;
+  JobFileObserver* observer_ = nullptr;
 };
+
+// The file a path names for writing: symlinks followed (relative ones from the
+// link's folder). False with `error` set when it cannot be resolved or names
+// something other than a regular file (a device, a FIFO, a folder).
+bool ResolveOutputTarget(const std::string& path, std::string& target, std::string& error);
+
+// Writes `size` bytes to `path` by the same rule as an output JobFile: a new file
+// beside the target, renamed over it once complete. False with `error` set.
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string& error);
 
 }  // namespace ostrel

@@ -1,6 +1,6 @@
 #include "ops/OperationHost.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace ostrel {
 

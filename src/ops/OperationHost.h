@@ -7,6 +7,7 @@ namespace ostrel {
 enum class BoxKind {
   Warning,  // Yes / No with the warning icon
   Error,    // OK with the error icon
+  Replace,  // Yes / No with the warning icon: may an existing file be replaced?
 };
 
 enum class BoxAnswer { Yes, No, Ok };
@@ -23,7 +24,8 @@ inline constexpr int WM_OPERATION_STARTED = WM_USER + 102;
 // What a job may ask of its dialog. Implemented by the Qt dialogs, by the terminal
 // front end and by FakeHost in tests. A dialog's own implementation is called on
 // the UI thread; a running worker reaches it through MarshalledHost, which turns
-// every call into a synchronous call on the UI thread and a stop point.
+// every call into a stop point and a call on the UI thread (synchronous, except for
+// pane appends to a host whose appends may be queued).
 class OperationHost {
  public:
   virtual ~OperationHost() = default;
@@ -35,6 +37,12 @@ class OperationHost {
   // WM_OPERATION_STARTED (0, code) and WM_OPERATION_FINISHED (stopped, code).
   virtual void SendStarted(int code) = 0;
   virtual void SendFinished(bool stopped, int code) = 0;
+  // The job finished, but its result is doubtful (a checksum warning, test
+  // errors). The terminal turns it into its exit status; a dialog has the lines.
+  virtual void NoteDoubtful() {}
+  // True when AppendToPane only adds text: it runs no nested event loop and cannot
+  // end the run. A worker's appends to such a host are queued without waiting.
+  virtual bool AppendsMayBeQueued() const { return false; }
 };
 
 // The warning box every card-using dialog shows before it touches the card:

@@ -4,10 +4,6 @@
 
 namespace ostrel {
 
-namespace {
-thread_local StopState* tCurrent = nullptr;
-}  // namespace
-
 void StopState::RequestStop() {
   {
     std::lock_guard lock(mutex_);
@@ -21,14 +17,10 @@ bool StopState::WaitUntil(std::chrono::steady_clock::time_point deadline) {
   return wake_.wait_until(lock, deadline, [this] { return Stopped(); });
 }
 
-StopState* CurrentStop() { return tCurrent; }
+ScopedStop::ScopedStop(StopState* state) : previous_(detail::tCurrentStop) { detail::tCurrentStop = state; }
+ScopedStop::~ScopedStop() { detail::tCurrentStop = previous_; }
 
-ScopedStop::ScopedStop(StopState* state) : previous_(tCurrent) { tCurrent = state; }
-ScopedStop::~ScopedStop() { tCurrent = previous_; }
-
-void OpDelay(int ms) {
-  StopPoint();
-  if (ms <= 0) return;
+void OpSleep(int ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   if (StopState* s = CurrentStop()) {
     if (s->WaitUntil(deadline)) throw OperationStopped{};

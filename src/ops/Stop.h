@@ -28,9 +28,14 @@ class StopState {
   std::condition_variable wake_;
 };
 
+namespace detail {
+// Read at every card access: inline, so a stop point costs a load and a test.
+inline thread_local StopState* tCurrentStop = nullptr;
+}  // namespace detail
+
 // The stop flag of the job running on this thread; nullptr on the UI thread and
 // anywhere no worker runs, where stop points do nothing.
-StopState* CurrentStop();
+inline StopState* CurrentStop() { return detail::tCurrentStop; }
 
 // Installs `state` as this thread's stop flag for the lifetime of the guard.
 class ScopedStop {
@@ -50,7 +55,14 @@ inline void StopPoint() {
   if (s && s->Stopped()) throw OperationStopped{};
 }
 
+// OpDelay's sleep for ms > 0, ended at once by Stop on a worker.
+void OpSleep(int ms);
+
 // Sleeps `ms` milliseconds; on a worker the sleep ends at once (by throwing) on Stop.
-void OpDelay(int ms);
+// A delay of 0 (every byte of a dump without a pulsate delay) is just a stop point.
+inline void OpDelay(int ms) {
+  StopPoint();
+  if (ms > 0) OpSleep(ms);
+}
 
 }  // namespace ostrel

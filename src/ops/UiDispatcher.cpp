@@ -1,5 +1,6 @@
 #include "ops/UiDispatcher.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,14 @@ void QueueDispatcher::Post(std::function<void()> fn) {
   ready_.notify_all();
 }
 
+void QueueDispatcher::PostAfter(std::chrono::milliseconds delay, std::function<void()> fn) {
+  {
+    std::lock_guard lock(mutex_);
+    later_.emplace(std::chrono::steady_clock::now() + delay, std::move(fn));
+  }
+  ready_.notify_all();
+}
+
 bool QueueDispatcher::OnUiThread() const { return std::this_thread::get_id() == owner_; }
 
 int QueueDispatcher::RunPending() {
@@ -76,6 +85,11 @@ int QueueDispatcher::RunPending() {
   {
     std::lock_guard lock(mutex_);
     batch.swap(queue_);
+    const auto now = std::chrono::steady_clock::now();
+    while (!later_.empty() && later_.begin()->first <= now) {
+      batch.push_back(std::move(later_.begin()->second));
+      later_.erase(later_.begin());
+    }
   }
   int n = 0;
   for (auto& fn : batch) {
@@ -88,7 +102,9 @@ int QueueDispatcher::RunPending() {
 int QueueDispatcher::RunFor(std::chrono::milliseconds timeout) {
   {
     std::unique_lock lock(mutex_);
-    ready_.wait_for(lock, timeout, [this] { return !queue_.empty(); });
+    auto until = std::chrono::steady_clock::now() + timeout;
+    if (!later_.empty()) until = std::min(until, later_.begin()->first);
+    ready_.wait_until(lock, until, [this] { return !queue_.empty(); });
   }
   return RunPending();
 }

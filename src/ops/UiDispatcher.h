@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +16,8 @@ class UiDispatcher {
  public:
   virtual ~UiDispatcher() = default;
   virtual void Post(std::function<void()> fn) = 0;
+  // Runs `fn` on the UI thread once `delay` has passed (called on the UI thread).
+  virtual void PostAfter(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
   virtual bool OnUiThread() const = 0;
 };
 
@@ -30,9 +33,11 @@ class QueueDispatcher final : public UiDispatcher {
  public:
   QueueDispatcher();
   void Post(std::function<void()> fn) override;
+  void PostAfter(std::chrono::milliseconds delay, std::function<void()> fn) override;
   bool OnUiThread() const override;
 
-  // Runs everything queued now; returns how many ran.
+  // Runs everything queued now (and whatever was posted for a time that has come);
+  // returns how many ran.
   int RunPending();
   // Waits up to `timeout` for work, then runs what is queued.
   int RunFor(std::chrono::milliseconds timeout);
@@ -45,6 +50,7 @@ class QueueDispatcher final : public UiDispatcher {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> later_;
 };
 
 }  // namespace ostrel

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <sstream>
 
 #include "sim/TestConnector.h"
@@ -10,15 +9,6 @@
 namespace ostrel::sim {
 
 namespace {
-std::mutex& KindsMutex() {
-  static std::mutex m;
-  return m;
-}
-std::vector<ExtensionKind>& Kinds() {
-  static std::vector<ExtensionKind> kinds;
-  return kinds;
-}
-
 std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> parts;
   std::string part;
@@ -76,25 +66,18 @@ std::shared_ptr<Extension> MakeNothing(const Preset& preset, std::string& error)
   return nullptr;
 }
 
-ExtensionKindRegistration gTest({"test", "Test connector",
-                                 "test[,stuck0=REG.BIT][,stuck1=REG.BIT][,short=REG.BIT+REG.BIT]",
-                                 MakeTestConnector});
-ExtensionKindRegistration gNone({"none", "Nothing plugged", "none", MakeNothing});
 }  // namespace
 
-void RegisterExtensionKind(ExtensionKind kind) {
-  std::lock_guard lock(KindsMutex());
-  for (auto& k : Kinds())
-    if (k.name == kind.name) {
-      k = std::move(kind);
-      return;
-    }
-  Kinds().push_back(std::move(kind));
-}
-
 std::vector<ExtensionKind> ExtensionKinds() {
-  std::lock_guard lock(KindsMutex());
-  return Kinds();
+  static const std::vector<ExtensionKind> kinds = {
+      {"test", "Test connector", "test[,stuck0=REG.BIT][,stuck1=REG.BIT][,short=REG.BIT+REG.BIT]",
+       MakeTestConnector},
+      {"none", "Nothing plugged", "none", MakeNothing},
+      GbExtensionKind(),
+      NesExtensionKind(),
+      SnesExtensionKind(),
+  };
+  return kinds;
 }
 
 bool ParseNumber(const std::string& text, unsigned long long& value) {

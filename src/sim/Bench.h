@@ -21,22 +21,21 @@ struct Preset {
 bool ParsePreset(const std::string& text, Preset& preset, std::string& error);
 
 // Makes the extension of one kind from its preset, or sets `error` (a clear
-// sentence for the user); nullptr without an error means nothing is plugged. Each extension kind registers
-// one factory (from its own file, with a static ExtensionKindRegistration).
-using ExtensionFactory =
-    std::function<std::shared_ptr<Extension>(const Preset& preset, std::string& error)>;
+// sentence for the user); nullptr without an error means nothing is plugged. Each extension kind
+// gives its entry from its own file; ExtensionKinds() lists them all (a new kind is added there).
+using ExtensionFactory = std::function<std::shared_ptr<Extension>(const Preset& preset, std::string& error)>;
 struct ExtensionKind {
-  std::string name;         // "nes"
-  std::string title;        // "NES extension" (bench window)
-  std::string usage;        // "nes:FILE.nes | nes:demo[:MAPPER]"
+  std::string name;   // "nes"
+  std::string title;  // "NES extension" (bench window)
+  std::string usage;  // "nes:FILE.nes | nes:demo[:MAPPER]"
   ExtensionFactory factory;
 };
-void RegisterExtensionKind(ExtensionKind kind);
+// Every kind, in the order the bench window and --help list them.
 std::vector<ExtensionKind> ExtensionKinds();
-
-struct ExtensionKindRegistration {
-  explicit ExtensionKindRegistration(ExtensionKind kind) { RegisterExtensionKind(std::move(kind)); }
-};
+// The kinds of the extensions' own files.
+ExtensionKind GbExtensionKind();
+ExtensionKind NesExtensionKind();
+ExtensionKind SnesExtensionKind();
 
 // The simulated bench: the card and what is plugged into it.
 class Bench {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace ostrel::sim {
@@ -20,6 +21,21 @@ struct CardLines {
   // The byte on a port's lines from the card's side, undriven bits as 1.
   uint8_t Byte(int reg) const { return static_cast<uint8_t>((level[reg] & output[reg]) | ~output[reg]); }
 };
+
+// True when, over the registers in `seen`, `after` differs from `before` in one
+// line alone: bit `bit` of `reg` (level and direction of every other line as they
+// were). A chip strobed by such a change sees one clean edge; anything else (a
+// mode word clearing several lines at once, several lines written together, an
+// address or data change under an active strobe) is a glitch a job never means.
+inline bool OnlyLineMoved(const CardLines& before, const CardLines& after, int reg, int bit,
+                          std::initializer_list<int> seen) {
+  for (int r : seen) {
+    if (before.output[r] != after.output[r]) return false;
+    const uint8_t moved = static_cast<uint8_t>(before.Byte(r) ^ after.Byte(r));
+    if (moved != (r == reg ? (1u << bit) : 0u)) return false;
+  }
+  return true;
+}
 
 // What an extension puts on one port's lines: `mask` bits are driven to `value`.
 struct Drive {
@@ -42,6 +58,10 @@ class Extension {
   }
   // What the extension drives on the lines of register `reg` right now.
   virtual Drive DriveLines(int reg, const CardLines& lines) = 0;
+  // Writes that reached a static RAM or a bank-controller / mapper register by
+  // anything but one clean edge of the strobe that chip takes writes on (see
+  // OnlyLineMoved): the writes no job meant. Counted since the extension was made.
+  virtual uint64_t StrayWrites() const { return 0; }
   // Writes battery RAM back to its file, where the cartridge has one. False with
   // `error` set when that failed.
   virtual bool Persist(std::string& error) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,36 @@ class GbCartridge {
 
   // "ROM only", "MBC1", "MBC2".
   virtual std::string ChipName() const = 0;
-  // What the cartridge puts on the data lines for `address` while its read enable
-  // is low. Where nothing answers, the lines float high: 0xFF.
+  // The cartridge as the console reaches it (the RAM window with its select low):
+  // what it puts on the data lines for `address` while its read enable is low;
+  // where nothing answers, the lines float high: 0xFF.
   virtual uint8_t Read(uint16_t address) const = 0;
-  // The write strobe rose with `value` on the data lines. Static RAM writes reach
-  // this only when the adapter's RAM select was low (the adapter gates them).
+  // A whole console write cycle with `value`: a controller register below 0x8000,
+  // a RAM cell in the window.
   virtual void Write(uint16_t address, uint8_t value) = 0;
+
+  // The pins one at a time, as the slot sees them. The bank controller's registers
+  // latch address and data on the rising write strobe: true when a register took
+  // the write (nothing below 0x8000 answers on a board without a controller).
+  virtual bool LatchRegister(uint16_t address, uint8_t value) {
+    (void)address;
+    (void)value;
+    return false;
+  }
+  // The static RAM behind a window address (0xA000-0xBFFF) with the RAM select low:
+  // the byte it drives, or nullopt while the controller keeps it disabled (or there
+  // is none).
+  virtual std::optional<uint8_t> ReadRam(uint16_t address) const {
+    (void)address;
+    return std::nullopt;
+  }
+  // A static RAM is level-sensitive: it takes `value` whenever write strobe and
+  // select are both low. True when a RAM cell was written.
+  virtual bool WriteRam(uint16_t address, uint8_t value) {
+    (void)address;
+    (void)value;
+    return false;
+  }
 
   // The battery RAM as a save file holds it (one byte per cell, as the cell reads)
   // and back. A shorter image fills the start of the RAM only.

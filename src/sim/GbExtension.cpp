@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "card/Registers.h"
+#include "ops/JobFile.h"
 
 namespace ostrel::sim {
 
@@ -47,25 +48,61 @@ std::string GbExtension::Describe() const {
   return text;
 }
 
+Drive GbExtension::CartridgeDrive(const CardLines& lines) const {
+  if (!cartridge_ || lines.High(kControlPort, kReadEnableBit)) return {};
+  const uint16_t address = AddressOn(lines);
+  if (!IsRamWindow(address)) return {cartridge_->Read(address), 0xFF};
+  // The RAM drives only while selected, and never while it is being written.
+  if (lines.High(kControlPort, kRamSelectBit) || !lines.High(kControlPort, kWriteStrobeBit)) return {};
+  const std::optional<uint8_t> byte = cartridge_->ReadRam(address);
+  if (!byte) return {};
+  return {*byte, 0xFF};
+}
+
+uint8_t GbExtension::DataOn(const CardLines& lines) const {
+  const uint8_t card = lines.output[PPI_A_PORT_C];
+  const Drive cart = CartridgeDrive(lines);
+  const uint8_t others = static_cast<uint8_t>((cart.value & cart.mask) | ~cart.mask);
+  return static_cast<uint8_t>((lines.level[PPI_A_PORT_C] & card) | (others & ~card));
+}
+
 void GbExtension::LinesChanged(const CardLines& before, const CardLines& after) {
-  const bool rose = !before.High(kControlPort, kWriteStrobeBit) && after.High(kControlPort, kWriteStrobeBit);
-  if (!rose) return;
   std::lock_guard lock(mutex_);
   if (!cartridge_) return;
-  // Address and data stand when the strobe rises; a data line the card does not
-  // drive floats high.
-  const uint16_t address = AddressOn(after);
-  const uint8_t value = after.Byte(PPI_A_PORT_C);
-  const bool ramSelected = !before.High(kControlPort, kRamSelectBit);
-  if (IsRamWindow(address) && !ramSelected) return;
-  cartridge_->Write(address, value);
+  const std::initializer_list<int> seen = {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, kControlPort};
+  const auto ramWriting = [](const CardLines& l) {
+    return !l.High(kControlPort, kWriteStrobeBit) && !l.High(kControlPort, kRamSelectBit) &&
+           IsRamWindow(AddressOn(l));
+  };
+  // The static RAM: a write for as long as strobe and select are low, again each
+  // time the address or data lines change meanwhile.
+  if (ramWriting(after)) {
+    const uint16_t address = AddressOn(after);
+    const uint8_t value = DataOn(after);
+    const bool continuing = ramWriting(before) && AddressOn(before) == address && DataOn(before) == value;
+    if (!continuing && cartridge_->WriteRam(address, value) &&
+        !OnlyLineMoved(before, after, kControlPort, kWriteStrobeBit, seen)) {
+      ++stray_;
+    }
+  }
+  // The bank controller latches address and data as they stood while the strobe
+  // was low; with the read enable low too, the ROM's byte is on the data lines.
+  const bool rose = !before.High(kControlPort, kWriteStrobeBit) && after.High(kControlPort, kWriteStrobeBit);
+  if (rose && cartridge_->LatchRegister(AddressOn(before), DataOn(before)) &&
+      !OnlyLineMoved(before, after, kControlPort, kWriteStrobeBit, seen)) {
+    ++stray_;
+  }
 }
 
 Drive GbExtension::DriveLines(int reg, const CardLines& lines) {
-  if (reg != PPI_A_PORT_C || lines.High(kControlPort, kReadEnableBit)) return {};
+  if (reg != PPI_A_PORT_C) return {};
   std::lock_guard lock(mutex_);
-  if (!cartridge_) return {};
-  return {cartridge_->Read(AddressOn(lines)), 0xFF};
+  return CartridgeDrive(lines);
+}
+
+uint64_t GbExtension::StrayWrites() const {
+  std::lock_guard lock(mutex_);
+  return stray_;
 }
 
 bool GbExtension::Persist(std::string& error) {
@@ -73,20 +110,14 @@ bool GbExtension::Persist(std::string& error) {
   if (!cartridge_ || savePath_.empty() || !cartridge_->HasBattery()) return true;
   const std::vector<uint8_t> image = cartridge_->RamImage();
   if (image.empty() || (persisted_ && *persisted_ == image)) return true;  // nothing new to keep
-  // Written beside the old save and renamed over it, so a failed write never
-  // leaves a half save file behind.
-  const std::string fresh = savePath_ + ".new";
-  std::FILE* file = std::fopen(fresh.c_str(), "wb");
-  if (!file) {
-    error = fresh + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size() &&
-                       (footer_.empty() || std::fwrite(footer_.data(), 1, footer_.size(), file) == footer_.size());
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(fresh.c_str(), savePath_.c_str()) != 0) {
-    std::remove(fresh.c_str());
-    error = savePath_ + ": the battery RAM could not be written";
+  // Written beside the old save and renamed over it (through a symlink, keeping the
+  // mode), so a failed write never leaves a half save file behind; a footer read
+  // with the save stays behind the RAM.
+  std::vector<uint8_t> bytes = image;
+  bytes.insert(bytes.end(), footer_.begin(), footer_.end());
+  std::string why;
+  if (!WriteFileReplacing(savePath_, bytes.data(), bytes.size(), why)) {
+    error = savePath_ + ": the battery RAM could not be written (" + why + ")";
     return false;
   }
   persisted_ = image;

@@ -3,8 +3,11 @@
 // 8255's ports A and B carry address lines A0-A15, its port C the data lines D0-D7;
 // port C of the second 8255 carries the write strobe (bit 0), the read enable (bit
 // 1) and the static-RAM select (bit 2), all active low. The cartridge drives the
-// data lines while the read enable is low; the RAM select gates the write strobe
-// into the cartridge RAM at 0xA000-0xBFFF.
+// data lines while the read enable is low: ROM and controller space always, the
+// RAM at 0xA000-0xBFFF only while the RAM select is low too (and the controller
+// has the RAM enabled). The RAM is written whenever write strobe and select are
+// both low, with the lines as they stand; the controller's registers latch on the
+// rising write strobe.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,13 +33,22 @@ class GbExtension final : public Extension {
   void LinesChanged(const CardLines& before, const CardLines& after) override;
   Drive DriveLines(int reg, const CardLines& lines) override;
   bool Persist(std::string& error) override;
+  uint64_t StrayWrites() const override;
 
   // For the bench window and tests; not while a job runs on the card.
   GbCartridge* Cartridge() { return cartridge_.get(); }
   const std::string& SavePath() const { return savePath_; }
 
  private:
+  // What the cartridge drives on the data lines in this line state; nothing while
+  // the read enable is high. With the lock held.
+  Drive CartridgeDrive(const CardLines& lines) const;
+  // The byte on the data lines: the card's driven bits, the cartridge's where it
+  // drives, pull-ups elsewhere. With the lock held.
+  uint8_t DataOn(const CardLines& lines) const;
+
   mutable std::mutex mutex_;
+  uint64_t stray_ = 0;
   std::unique_ptr<GbCartridge> cartridge_;
   std::string savePath_;
   std::vector<uint8_t> footer_;

@@ -16,6 +16,9 @@ class GbMbc1 final : public GbCartridge {
   std::string ChipName() const override { return "MBC1"; }
   uint8_t Read(uint16_t address) const override;
   void Write(uint16_t address, uint8_t value) override;
+  bool LatchRegister(uint16_t address, uint8_t value) override;
+  std::optional<uint8_t> ReadRam(uint16_t address) const override;
+  bool WriteRam(uint16_t address, uint8_t value) override;
 
   bool RamEnabled() const { return ramEnabled_; }
   int BankingMode() const { return mode_; }

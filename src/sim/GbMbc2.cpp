@@ -5,26 +5,37 @@ namespace ostrel::sim {
 uint8_t GbMbc2::Read(uint16_t address) const {
   if (address < 0x4000) return RomByte(0, address);
   if (address < 0x8000) return RomByte(romBank_, address - 0x4000);
-  if (address >= 0xA000 && address < 0xC000) {
-    if (!ramEnabled_) return 0xFF;
-    return static_cast<uint8_t>(0xF0 | ram_[address & (kCells - 1)]);
-  }
+  if (address >= 0xA000 && address < 0xC000) return ReadRam(address).value_or(0xFF);
   return 0xFF;
 }
 
+std::optional<uint8_t> GbMbc2::ReadRam(uint16_t address) const {
+  if (!ramEnabled_) return std::nullopt;
+  return static_cast<uint8_t>(0xF0 | ram_[address & (kCells - 1)]);
+}
+
+bool GbMbc2::WriteRam(uint16_t address, uint8_t value) {
+  if (!ramEnabled_) return false;
+  StoreRam(address & (kCells - 1), value & 0x0F);  // only four data lines reach a cell
+  return true;
+}
+
+bool GbMbc2::LatchRegister(uint16_t address, uint8_t value) {
+  if (address >= 0x4000) return false;
+  if (address & 0x0100) {
+    romBank_ = value & 0x0F;
+    if (romBank_ == 0) romBank_ = 1;
+  } else {
+    ramEnabled_ = (value & 0x0F) == 0x0A;
+  }
+  return true;
+}
+
 void GbMbc2::Write(uint16_t address, uint8_t value) {
-  if (address < 0x4000) {
-    if (address & 0x0100) {
-      romBank_ = value & 0x0F;
-      if (romBank_ == 0) romBank_ = 1;
-    } else {
-      ramEnabled_ = (value & 0x0F) == 0x0A;
-    }
-    return;
-  }
-  if (address >= 0xA000 && address < 0xC000 && ramEnabled_) {
-    StoreRam(address & (kCells - 1), value & 0x0F);  // only four data lines reach a cell
-  }
+  if (address >= 0xA000 && address < 0xC000)
+    WriteRam(address, value);
+  else
+    LatchRegister(address, value);
 }
 
 std::vector<uint8_t> GbMbc2::RamImage() const {

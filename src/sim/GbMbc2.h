@@ -14,6 +14,9 @@ class GbMbc2 final : public GbCartridge {
   std::string ChipName() const override { return "MBC2"; }
   uint8_t Read(uint16_t address) const override;
   void Write(uint16_t address, uint8_t value) override;
+  bool LatchRegister(uint16_t address, uint8_t value) override;
+  std::optional<uint8_t> ReadRam(uint16_t address) const override;
+  bool WriteRam(uint16_t address, uint8_t value) override;
   std::vector<uint8_t> RamImage() const override;
   void LoadRamImage(const std::vector<uint8_t>& image) override;
 

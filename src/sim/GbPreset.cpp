@@ -169,14 +169,16 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
   return std::make_shared<GbExtension>(std::move(cartridge), savePath, save);
 }
 
-const ExtensionKindRegistration kGbKind({
-    "gb",
-    "Game Boy extension",
-    "gb:FILE.gb | gb:demo[:rom|mbc1|mbc2][,rom=KB][,ram=KB] | gb:empty; [,save=FILE] keeps the "
-    "battery RAM, [,stuck0|stuck1=OFFSET.BIT] wears it",
-    MakeGbExtension,
-});
-
 }  // namespace
+
+ExtensionKind GbExtensionKind() {
+  return {
+      "gb",
+      "Game Boy extension",
+      "gb:FILE.gb | gb:demo[:rom|mbc1|mbc2][,rom=KB][,ram=KB] | gb:empty; [,save=FILE] keeps the "
+      "battery RAM, [,stuck0|stuck1=OFFSET.BIT] wears it",
+      MakeGbExtension,
+  };
+}
 
 }  // namespace ostrel::sim

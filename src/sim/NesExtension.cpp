@@ -26,12 +26,10 @@ uint16_t CpuAddress(const CardLines& l) {
   return static_cast<uint16_t>(0x8000 | (Address(l) & 0x7FFF));
 }
 
-// A board sees a cycle only when its strobe moves while its other control inputs
-// hold still. An 8255 mode word drops every control line at once and the next
-// write raises them all again; those swings carry no valid cycle for any board.
-bool OnlyEdge(uint8_t before, uint8_t after, uint8_t line, bool rising) {
-  if ((before ^ after) != line) return false;
-  return rising ? (after & line) != 0 : (after & line) == 0;
+// Character memory answers the picture bus's lower 8 kB only: PPU A13 is its chip
+// enable (0x2000 and up is the console's name-table RAM).
+bool ChrSelected(const CardLines& l) {
+  return (Address(l) & 0x2000) == 0;
 }
 
 }  // namespace
@@ -51,19 +49,42 @@ std::string NesExtension::Describe() const {
 
 void NesExtension::LinesChanged(const CardLines& before, const CardLines& after) {
   if (!mapper_) return;
-  uint8_t cb = Control(before), ca = Control(after);
-  bool writing = !(ca & kCpuRw) && !(ca & kPrgSel);
-  bool takes = mapper_->LatchEdge() == NesMapper::Latch::CpuClockFall
-                   ? writing && OnlyEdge(cb, ca, kCpuClk, false)
-                   : !(ca & kCpuRw) && OnlyEdge(cb, ca, kPrgSel, true);
-  if (takes) {
-    uint16_t cpu = CpuAddress(after);
-    uint8_t value = after.Byte(PPI_A_PORT_C);
+  const uint8_t cb = Control(before), ca = Control(after);
+  const bool selected = !(ca & kPrgSel);
+  const bool writing = !(ca & kCpuRw) && selected;
+  // The mapper chips sample on every falling CPU clock that ends with a write
+  // cycle on the lines; a discrete 74161 loads on every rising /ROMSEL with its
+  // /LOAD (R/W) still low. Address and data count as they stood before the edge.
+  bool takes = false;
+  int strobe = 0;
+  if (mapper_->LatchEdge() == NesMapper::Latch::CpuClockFall) {
+    takes = writing && (cb & kCpuClk) && !(ca & kCpuClk);
+    strobe = 4;
+  } else {
+    takes = !(cb & kCpuRw) && !(cb & kPrgSel) && (ca & kPrgSel);
+    strobe = 2;
+  }
+  if (takes && mapper_->HasRegisters()) {
+    const uint16_t cpu = CpuAddress(before);
+    uint8_t value = before.Byte(PPI_A_PORT_C);
     if (mapper_->BusConflicts()) value &= image_.prg[mapper_->PrgOffset(cpu)];
     mapper_->Write(cpu, value);
+    if (!OnlyLineMoved(before, after, PPI_B_PORT_C, strobe, {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_C}))
+      ++stray_;
   }
-  if (image_.ChrRam() && OnlyEdge(cb, ca, kChrWr, true)) {
-    chr_[mapper_->ChrOffset(Address(after) & 0x1FFF)] = after.Byte(PPI_B_PORT_B);
+  // The character RAM is a static RAM on the picture bus, enabled by PPU A13 low
+  // and written whenever CHR_WR is low, again whenever address or data change
+  // meanwhile.
+  const auto chrWriting = [](const CardLines& l) { return !(Control(l) & kChrWr) && ChrSelected(l); };
+  if (image_.ChrRam() && chrWriting(after)) {
+    const uint16_t address = Address(after);
+    const uint8_t value = after.Byte(PPI_B_PORT_B);
+    const bool continuing = chrWriting(before) && Address(before) == address && before.Byte(PPI_B_PORT_B) == value;
+    if (!continuing) {
+      chr_[mapper_->ChrOffset(address & 0x1FFF)] = value;
+      if (!OnlyLineMoved(before, after, PPI_B_PORT_C, 1, {PPI_A_PORT_A, PPI_A_PORT_B, PPI_B_PORT_B, PPI_B_PORT_C}))
+        ++stray_;
+    }
   }
 }
 
@@ -74,7 +95,7 @@ Drive NesExtension::DriveLines(int reg, const CardLines& lines) {
     return {image_.prg[mapper_->PrgOffset(CpuAddress(lines))], 0xFF};
   // A RAM whose write enable is low keeps its outputs off.
   bool ramWriting = image_.ChrRam() && !(c & kChrWr);
-  if (reg == PPI_B_PORT_B && !(c & kChrRd) && !ramWriting)
+  if (reg == PPI_B_PORT_B && !(c & kChrRd) && !ramWriting && ChrSelected(lines))
     return {chr_[mapper_->ChrOffset(Address(lines) & 0x1FFF)], 0xFF};
   return {};
 }
@@ -110,17 +131,15 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
   return std::make_shared<NesExtension>(std::move(image));
 }
 
-namespace {
-
-const ExtensionKindRegistration kNesKind({
-    "nes",
-    "NES extension",
-    "nes:FILE.nes | nes:demo[:MAPPER][,prg=KB][,chr=KB|ram] | nes:none",
-    [](const Preset& preset, std::string& error) {
-      return MakeNesExtension(preset.arg, preset.options, error);
-    },
-});
-
-}  // namespace
+ExtensionKind NesExtensionKind() {
+  return {
+      "nes",
+      "NES extension",
+      "nes:FILE.nes | nes:demo[:MAPPER][,prg=KB][,chr=KB|ram] | nes:none",
+      [](const Preset& preset, std::string& error) {
+        return MakeNesExtension(preset.arg, preset.options, error);
+      },
+  };
+}
 
 }  // namespace ostrel::sim

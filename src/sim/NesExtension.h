@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,9 +16,10 @@ namespace ostrel::sim {
 // C; the second 8255 exchanges character data on port B and drives the control
 // lines on port C: bit 0 CHR_RD, 1 CHR_WR, 2 PRG_SEL (all active low), 3 CPU_RW,
 // 4 CPU_CLK. The cartridge answers as the boards do: program ROM (A0-A14) while
-// PRG_SEL is low and CPU_RW high, character memory (A0-A12) while CHR_RD is low;
-// character RAM takes a byte on the rising CHR_WR; the mapper's registers latch
-// on the board's own edge.
+// PRG_SEL is low and CPU_RW high, character memory (A0-A12, enabled by A13 low)
+// while CHR_RD is low; character RAM is written whenever CHR_WR is low; the mapper's registers latch
+// on the board's own edge, whatever moves the lines (a mode word's simultaneous
+// drop of every control line included).
 class NesExtension final : public Extension {
  public:
   // An empty extension (no cartridge) reads as the pull-ups.
@@ -27,6 +29,7 @@ class NesExtension final : public Extension {
   std::string Describe() const override;
   void LinesChanged(const CardLines& before, const CardLines& after) override;
   Drive DriveLines(int reg, const CardLines& lines) override;
+  uint64_t StrayWrites() const override { return stray_.load(); }
 
   bool HasCartridge() const { return mapper_ != nullptr; }
   const NesImage& Image() const { return image_; }
@@ -37,6 +40,7 @@ class NesExtension final : public Extension {
   NesImage image_;
   std::vector<uint8_t> chr_;
   std::unique_ptr<NesMapper> mapper_;
+  std::atomic<uint64_t> stray_{0};
 };
 
 // Preset: "nes:FILE.nes", "nes:demo[:MAPPER]" (demo options prg=KB, chr=KB|ram)

@@ -20,7 +20,8 @@ class NesMapper {
   // Which edge of the extension's lines clocks the board's registers.
   enum class Latch {
     CpuClockFall,  // mapper chips sample on the falling CPU clock during a write
-    SelectRise,    // discrete latches load when the select ends a write
+    SelectRise,    // discrete latches (74161: clock on /ROMSEL, /LOAD on R/W) load
+                   // when the select rises while R/W still stands low
   };
 
   virtual ~NesMapper() = default;
@@ -31,6 +32,8 @@ class NesMapper {
   // The program ROM keeps driving the data bus during a write: the latch sees the
   // written value ANDed with the ROM byte at that address.
   virtual bool BusConflicts() const { return false; }
+  // False for a board without any register (a write goes nowhere).
+  virtual bool HasRegisters() const { return true; }
 };
 
 // Makes the board of an iNES mapper number; nullptr for one the bench does not have.

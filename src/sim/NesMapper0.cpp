@@ -18,6 +18,7 @@ class Nrom final : public NesMapper {
   }
   void Write(uint16_t, uint8_t) override {}
   Latch LatchEdge() const override { return Latch::SelectRise; }
+  bool HasRegisters() const override { return false; }
 
  private:
   NesBoardSize size_;

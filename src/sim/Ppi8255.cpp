@@ -4,20 +4,22 @@
 // clears all output latches. Bit 7 = 0: set/reset port C bit (bits 3..1) to bit 0.
 #include "sim/Ppi8255.h"
 
+#include "card/Ppi8255Words.h"
+
 namespace ostrel::sim {
 
 void Ppi8255::Reset() {
-  mode_ = 0x9B;
+  mode_ = ppi::kModeAllIn;
   latch_[0] = latch_[1] = latch_[2] = 0;
 }
 
 void Ppi8255::WriteControl(uint8_t word) {
-  if (word & 0x80) {
+  if (word & ppi::kModeSet) {
     mode_ = word;
     latch_[0] = latch_[1] = latch_[2] = 0;
   } else {
-    int bit = (word >> 1) & 7;
-    if (word & 1)
+    int bit = (word & ppi::kBitLineMask) >> ppi::kBitLineShift;
+    if (word & ppi::kBitLevel)
       latch_[2] = static_cast<uint8_t>(latch_[2] | (1u << bit));
     else
       latch_[2] = static_cast<uint8_t>(latch_[2] & ~(1u << bit));
@@ -32,10 +34,11 @@ void Ppi8255::WritePort(int port, uint8_t value) {
 
 uint8_t Ppi8255::OutputMask(int port) const {
   switch (port) {
-    case 0: return (mode_ & 0x10) ? 0x00 : 0xFF;
-    case 1: return (mode_ & 0x02) ? 0x00 : 0xFF;
+    case 0: return (mode_ & ppi::kPortAInput) ? 0x00 : 0xFF;
+    case 1: return (mode_ & ppi::kPortBInput) ? 0x00 : 0xFF;
     default:
-      return static_cast<uint8_t>(((mode_ & 0x08) ? 0x00 : 0xF0) | ((mode_ & 0x01) ? 0x00 : 0x0F));
+      return static_cast<uint8_t>(((mode_ & ppi::kPortCUpperInput) ? 0x00 : 0xF0) |
+                                  ((mode_ & ppi::kPortCLowerInput) ? 0x00 : 0x0F));
   }
 }
 

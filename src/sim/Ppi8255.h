@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "card/Ppi8255Words.h"
+
 namespace ostrel::sim {
 
 // One 8255 PPI in mode 0. A mode-set word (bit 7 = 1) sets the directions of A,
@@ -19,7 +21,7 @@ class Ppi8255 {
   uint8_t ModeWord() const { return mode_; }
 
  private:
-  uint8_t mode_ = 0x9B;
+  uint8_t mode_ = ppi::kModeAllIn;
   uint8_t latch_[3] = {0, 0, 0};
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sim/SaveFile.h"
+#include "ops/JobFile.h"
 
 namespace ostrel::sim {
 
@@ -43,20 +44,14 @@ bool SnesBatteryRam::Load(const std::string& path, std::string& error) {
 bool SnesBatteryRam::Persist(std::string& error) {
   if (savePath_.empty() || bytes_.empty()) return true;
   if (persisted_ && *persisted_ == bytes_) return true;  // unchanged: the file stays as it is
-  // Written beside the old save and renamed over it, so a failed write leaves the
-  // old save whole instead of a half-written one.
-  const std::string fresh = savePath_ + ".new";
-  std::FILE* f = std::fopen(fresh.c_str(), "wb");
-  if (!f) {
-    error = "cannot write save file " + fresh + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool wrote = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size() &&
-                     (footer_.empty() || std::fwrite(footer_.data(), 1, footer_.size(), f) == footer_.size());
-  const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed || std::rename(fresh.c_str(), savePath_.c_str()) != 0) {
-    std::remove(fresh.c_str());
-    error = "cannot write save file " + savePath_;
+  // Written beside the old save and renamed over it (through a symlink, keeping the
+  // mode), so a failed write leaves the old save whole instead of a half-written one;
+  // a footer read with the save stays behind the RAM.
+  std::vector<uint8_t> bytes = bytes_;
+  bytes.insert(bytes.end(), footer_.begin(), footer_.end());
+  std::string why;
+  if (!WriteFileReplacing(savePath_, bytes.data(), bytes.size(), why)) {
+    error = "cannot write save file " + savePath_ + ": " + why;
     return false;
   }
   persisted_ = bytes_;

@@ -18,9 +18,11 @@ std::optional<uint8_t> SnesCartridge::Read(uint32_t address, bool romsel, bool r
   return std::nullopt;
 }
 
-void SnesCartridge::Write(uint32_t address, bool romsel, bool rame, uint8_t value) {
+bool SnesCartridge::Write(uint32_t address, bool romsel, bool rame, uint8_t value) {
   const Select s = Decode(address & 0xFFFFFF, romsel, rame);
-  if (s.chip == Chip::Ram) ram_.Write(s.offset, value);
+  if (s.chip != Chip::Ram) return false;
+  ram_.Write(s.offset, value);
+  return true;
 }
 
 std::string SnesCartridge::Title() const {

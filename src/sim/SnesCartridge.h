@@ -35,9 +35,10 @@ class SnesCartridge {
   // A read cycle (/RD low): the byte the selected chip drives, nullopt when
   // nothing on the board is selected and the data lines float.
   std::optional<uint8_t> Read(uint32_t address, bool romsel, bool rame) const;
-  // The rising edge of /WR: the static RAM takes the byte when selected; the mask
-  // ROM ignores it.
-  void Write(uint32_t address, bool romsel, bool rame, uint8_t value);
+  // /WR low: the static RAM takes the byte when selected (it is level-sensitive,
+  // so it keeps taking what the lines show for as long as /WR stays low); the mask
+  // ROM ignores it. True when a RAM cell was written.
+  bool Write(uint32_t address, bool romsel, bool rame, uint8_t value);
 
   const std::vector<uint8_t>& Rom() const { return rom_; }
   SnesBatteryRam& Ram() { return ram_; }

@@ -80,11 +80,18 @@ std::string SnesExtension::Describe() const {
 
 void SnesExtension::LinesChanged(const CardLines& before, const CardLines& after) {
   if (!cartridge_) return;
-  // SRAM latches address and data as /WR goes high; what counts is the bus as it
-  // stood while /WR was low, and the chip must have been selected then.
-  if (before.High(PPI_A_PORT_C, kWrBit) || !after.High(PPI_A_PORT_C, kWrBit)) return;
+  // The static RAM is level-sensitive: while /WR is low and the decoder selects it,
+  // it takes the data lines at the address lines, again whenever they change.
+  const SlotLines now = Slot(after);
+  if (now.wr) return;
   const SlotLines was = Slot(before);
-  cartridge_->Write(was.address, was.romsel, was.rame, was.data);
+  const bool continuing = !was.wr && was.address == now.address && was.data == now.data &&
+                          was.romsel == now.romsel && was.rame == now.rame;
+  if (continuing || !cartridge_->Write(now.address, now.romsel, now.rame, now.data)) return;
+  // A meant write begins with /WR falling alone, address, data and selects standing.
+  if (!OnlyLineMoved(before, after, PPI_A_PORT_C, kWrBit,
+                     {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_B, PPI_B_PORT_C}))
+    ++stray_;
 }
 
 Drive SnesExtension::DriveLines(int reg, const CardLines& lines) {

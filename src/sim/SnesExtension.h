@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ class SnesExtension final : public Extension {
   void LinesChanged(const CardLines& before, const CardLines& after) override;
   Drive DriveLines(int reg, const CardLines& lines) override;
   bool Persist(std::string& error) override;
+  uint64_t StrayWrites() const override { return stray_.load(); }
 
   SnesCartridge* Cartridge() { return cartridge_.get(); }
 
@@ -41,6 +43,7 @@ class SnesExtension final : public Extension {
 
  private:
   std::unique_ptr<SnesCartridge> cartridge_;
+  std::atomic<uint64_t> stray_{0};
 };
 
 }  // namespace ostrel::sim

@@ -108,13 +108,15 @@ std::shared_ptr<Extension> MakeSnes(const Preset& p, std::string& error) {
   return std::make_shared<SnesExtension>(std::move(cart));
 }
 
-const ExtensionKindRegistration kSnesKind({
-    "snes",
-    "SNES extension",
-    "snes:FILE.smc|FILE.sfc[,map=lorom|hirom] | snes:demo[:lorom|hirom][,rom=KB][,ram=KB] | "
-    "snes:empty; [,save=FILE] keeps the battery RAM, [,stuck0|stuck1=OFFSET.BIT] wears it",
-    MakeSnes,
-});
-
 }  // namespace
+
+ExtensionKind SnesExtensionKind() {
+  return {
+      "snes",
+      "SNES extension",
+      "snes:FILE.smc|FILE.sfc[,map=lorom|hirom] | snes:demo[:lorom|hirom][,rom=KB][,ram=KB] | "
+      "snes:empty; [,save=FILE] keeps the battery RAM, [,stuck0|stuck1=OFFSET.BIT] wears it",
+      MakeSnes,
+  };
+}
 }  // namespace ostrel::sim

@@ -1,6 +1,10 @@
 #include "snes/SnesAnalyze.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ops/Format.h"
+#include "ops/Reread.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesControls.h"
 
@@ -97,13 +101,54 @@ std::string SnesCartridgeName() {
   return name;
 }
 
+bool SnesHeaderChecksumPairOk() {
+  const unsigned complement =
+      SnesHeader[kSnesComplementOffset] | (SnesHeader[kSnesComplementOffset + 1] << 8);
+  return (complement ^ SnesHeaderChecksum()) == 0xFFFF;
+}
+
+bool SnesReadHeaderTwice(OperationHost& dialog) {
+  SnesSetupPorts();
+  SnesSetCommandBits(kSnesReadRom);
+  std::vector<uint8_t> first(64), second(64);
+  for (uint32_t i = 0; i < 64; ++i) first[i] = SnesReadByte(kSnesHeaderAddress + i);
+  for (uint32_t i = 0; i < 64; ++i) second[i] = SnesReadByte(kSnesHeaderAddress + i);
+  const BlockCheck check = SettleBlock(
+      first, second, [](size_t i) { return SnesReadByte(kSnesHeaderAddress + uint32_t(i)); }, {});
+  std::copy(first.begin(), first.end(), SnesHeader.begin());
+  SnesHeader[64] = 0;
+  if (check.settled) return true;
+  SnesHeader[0] = 0;
+  dialog.AppendToPane(
+      IDC_SNES_STATUS,
+      UnsettledLine(Format("Header byte 0x%06X", kSnesHeaderAddress + uint32_t(check.failedIndex)), check.failed) +
+          "The header cannot be trusted (dirty contacts or no cartridge?): nothing was done.\r\n");
+  return false;
+}
+
+bool SnesHeaderGate(OperationHost& dialog, bool writesRam) {
+  // The held copy may belong to a cartridge swapped since; RAM is written only
+  // after the header of the cartridge in the slot now was read and checked.
+  if (writesRam) SnesForgetCartridge();
+  if (SnesHeader[0] == 0 && !SnesReadHeaderTwice(dialog)) return false;
+  if (SnesHeaderChecksumPairOk()) return true;
+  if (writesRam) {
+    dialog.AppendToPane(IDC_SNES_STATUS,
+                        "The cartridge header fails its checksum/complement check (dirty contacts or no "
+                        "cartridge?): the static RAM was not touched.\r\n");
+    return false;
+  }
+  dialog.AppendToPane(IDC_SNES_STATUS,
+                      "Warning: the cartridge header fails its checksum/complement check (dirty contacts "
+                      "or no cartridge?).\r\n");
+  dialog.NoteDoubtful();
+  return true;
+}
+
 void SnesAnalyze(OperationHost& dialog) {
   SnesSetupPorts();
   SnesSetCommandBits(kSnesReadRom);
-  if (SnesHeader[0] == 0) {
-    for (int i = 0; i < 64; ++i) SnesHeader[i] = SnesReadByte(kSnesHeaderAddress + i);
-    SnesHeader[64] = 0;
-  }
+  if (SnesHeader[0] == 0) SnesReadHeaderTwice(dialog);
 
   const int pane = IDC_SNES_STATISTICS;
   const uint8_t mapMode = SnesHeader[kSnesMapModeOffset];

@@ -52,4 +52,17 @@ std::string SnesCartridgeName();
 // statistics lines to the Statistics pane.
 void SnesAnalyze(OperationHost& dialog);
 
+inline constexpr int kSnesComplementOffset = 28;
+// Checksum and complement of the held header add up to 0xFFFF.
+bool SnesHeaderChecksumPairOk();
+// Reads the 64 header bytes twice into the held copy; bytes that differ are
+// re-read until three reads agree. False, with a Status line, when one never
+// settles (the copy is then marked as not read).
+bool SnesReadHeaderTwice(OperationHost& dialog);
+// The header check at the start of every operation. An operation that writes the
+// cartridge's RAM (`writesRam`) reads the header afresh and refuses to run when
+// the checksum pair fails; the others read it when none is held and only warn.
+// False when the operation must not go on (its line is written).
+bool SnesHeaderGate(OperationHost& dialog, bool writesRam);
+
 }  // namespace ostrel

@@ -1,7 +1,8 @@
 #include "snes/SnesBus.h"
 
-#include "app/Settings.h"
 #include "card/CardIo.h"
+#include "card/Ppi8255Words.h"
+#include "core/Settings.h"
 #include "ops/Stop.h"
 #include "snes/SnesAnalyze.h"
 
@@ -15,7 +16,7 @@ constexpr int kPpiBPortCLines[8] = {7, 16, 6, 17, 5, 18, 4, 19};
 // Data line carried by each bit of PPI_A_PORT_B.
 constexpr int kDataLines[8] = {0, 4, 1, 5, 2, 6, 3, 7};
 
-uint8_t Gather(uint32_t value, const int (&lines)[8]) {
+constexpr uint8_t Gather(uint32_t value, const int (&lines)[8]) {
   uint8_t out = 0;
   for (int bit = 0; bit < 8; ++bit) {
     if ((value >> lines[bit]) & 1) out = static_cast<uint8_t>(out | (1u << bit));
@@ -23,12 +24,48 @@ uint8_t Gather(uint32_t value, const int (&lines)[8]) {
   return out;
 }
 
+// The wiring as lookup tables, built at compile time from the line lists above: for
+// each byte lane of the address (A0-A7, A8-A15, A16-A23) and each value of it, the
+// three register bytes it contributes to, packed PPI_B_PORT_B | PPI_B_PORT_C << 8 |
+// PPI_A_PORT_A << 16. An address is then three lookups and two ORs.
+struct AddressTables {
+  uint32_t lane[3][256];
+};
+
+constexpr AddressTables MakeAddressTables() {
+  AddressTables t{};
+  for (int lane = 0; lane < 3; ++lane)
+    for (uint32_t v = 0; v < 256; ++v) {
+      const uint32_t address = v << (8 * lane);
+      t.lane[lane][v] = Gather(address, kPpiBPortBLines) | uint32_t{Gather(address, kPpiBPortCLines)} << 8 |
+                        uint32_t{Gather(address, kPpiAPortALines)} << 16;
+    }
+  return t;
+}
+constexpr AddressTables kAddressTables = MakeAddressTables();
+
+struct DataTables {
+  uint8_t toPort[256];
+  uint8_t toData[256];
+};
+
+constexpr DataTables MakeDataTables() {
+  DataTables t{};
+  for (int v = 0; v < 256; ++v) {
+    const uint8_t port = Gather(static_cast<uint32_t>(v), kDataLines);
+    t.toPort[v] = port;
+    t.toData[port] = static_cast<uint8_t>(v);
+  }
+  return t;
+}
+constexpr DataTables kDataTables = MakeDataTables();
+
 // 8255 control words.
-constexpr uint8_t kPpiBAddressOut = 0x90;  // A in, B out, C out
-constexpr uint8_t kPpiADataIn = 0x8A;      // A out, B in, C upper in, C lower out
-constexpr uint8_t kPpiADataOut = 0x88;     // A out, B out, C upper in, C lower out
-constexpr uint8_t kWrLow = 0x02;           // bit set/reset: PC1 = 0
-constexpr uint8_t kWrHigh = 0x03;          // bit set/reset: PC1 = 1
+constexpr uint8_t kPpiBAddressOut = ppi::kModeAInBOutCOut;
+constexpr uint8_t kPpiADataIn = ppi::kModeAOutBInCUpperIn;
+constexpr uint8_t kPpiADataOut = ppi::kModeAOutBOutCUpperIn;
+constexpr uint8_t kWrLow = ppi::BitReset(1);  // PC1 = 0
+constexpr uint8_t kWrHigh = ppi::BitSet(1);   // PC1 = 1
 
 struct RegisterWrite {
   int reg;
@@ -42,29 +79,32 @@ void Run(const RegisterWrite* writes, int count) {
 }  // namespace
 
 SnesAddressBytes SnesAddressToPorts(uint32_t address) {
-  return {Gather(address, kPpiBPortBLines), Gather(address, kPpiBPortCLines),
-          Gather(address, kPpiAPortALines)};
+  const uint32_t packed = kAddressTables.lane[0][address & 0xFF] | kAddressTables.lane[1][(address >> 8) & 0xFF] |
+                          kAddressTables.lane[2][(address >> 16) & 0xFF];
+  return {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed >> 16)};
 }
 
 uint8_t SnesDataToPort(uint8_t data) {
-  return Gather(data, kDataLines);
+  return kDataTables.toPort[data];
 }
 
 uint8_t SnesPortToData(uint8_t port) {
-  uint8_t data = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    if ((port >> bit) & 1) data = static_cast<uint8_t>(data | (1u << kDataLines[bit]));
-  }
-  return data;
+  return kDataTables.toData[port];
 }
 
 void SnesSetupPorts() {
+  // The command lines are released before the second 8255's mode word moves the
+  // address lines: a job stopped inside a write cycle may have left /WR low on a
+  // static RAM address, which would take a byte at every address the lines pass.
+  // The first 8255's mode word then drops /WR together with the RAM enable, so the
+  // RAM stays deselected.
   const RegisterWrite setup[] = {
+      {PPI_A_PORT_C, kSnesLinesReleased},
       {PPI_B_CONTROL, kPpiBAddressOut},
       {PPI_A_CONTROL, kPpiADataIn},
       {PPI_A_PORT_C, kSnesLinesReleased},
   };
-  Run(setup, 3);
+  Run(setup, 4);
 }
 
 void SnesSetCommandBits(uint8_t value) {

@@ -39,6 +39,7 @@ OperationFamily SnesFamily() {
 }
 
 bool SnesAnalyzeJob(JobContext& ctx) {
+  if (!SnesHeaderGate(ctx.host, false)) return false;
   SnesAnalyze(ctx.host);
   return true;
 }

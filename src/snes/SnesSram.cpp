@@ -2,9 +2,12 @@
 
 #include <vector>
 
+#include "core/Settings.h"
+#include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/InputFile.h"
+#include "ops/SramBackup.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesControls.h"
@@ -52,6 +55,61 @@ bool ForEachSramAddress(OperationHost& dialog, uint32_t bytes, Visit visit) {
   return true;
 }
 
+// The whole static RAM, read once without progress dots.
+std::vector<uint8_t> ReadWholeSram(uint32_t bytes) {
+  SnesSetCommandBits(SramReadCommand());
+  const bool hiRom = SnesIsHiRom();
+  std::vector<uint8_t> ram(bytes);
+  for (uint32_t offset = 0; offset < bytes; ++offset) ram[offset] = SnesReadByte(SnesSramAddress(offset, hiRom));
+  return ram;
+}
+
+// The first offset where two images of the static RAM differ, or `bytes`.
+uint32_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  uint32_t offset = 0;
+  while (offset < a.size() && a[offset] == b[offset]) ++offset;
+  return offset;
+}
+
+unsigned long BusAddress(uint32_t offset) {
+  return SnesSramAddress(offset, SnesIsHiRom());
+}
+
+// Reads the RAM back after a restore or clear; a byte that did not take ends the
+// operation with its address.
+bool ReadBackMatches(OperationHost& dialog, const std::vector<uint8_t>& wanted) {
+  const std::vector<uint8_t> got = ReadWholeSram(static_cast<uint32_t>(wanted.size()));
+  const uint32_t bad = FirstDifference(wanted, got);
+  if (bad == wanted.size()) return true;
+  dialog.AppendToPane(kStatus, Format("\r\nError at address 0x%06lX: wrote 0x%02X, read back 0x%02X\r\n",
+                                      BusAddress(bad), wanted[bad], got[bad]));
+  return false;
+}
+
+// Before the RAM is overwritten: read it twice, and only when both reads agree keep
+// it as a backup file. False (nothing may be written) when either step failed.
+bool BackUpSram(OperationHost& dialog, uint32_t bytes) {
+  if (!TheSettings().Backups.load()) return true;
+  const std::vector<uint8_t> first = ReadWholeSram(bytes);
+  const std::vector<uint8_t> second = ReadWholeSram(bytes);
+  const uint32_t bad = FirstDifference(first, second);
+  if (bad != bytes) {
+    dialog.AppendToPane(kStatus, Format("The Static RAM read differently twice at address 0x%06lX (0x%02X, then "
+                                        "0x%02X): it cannot be backed up, so nothing was done.\r\n",
+                                        BusAddress(bad), first[bad], second[bad]));
+    return false;
+  }
+  std::string error;
+  const std::string path = WriteSramBackup("snes", SnesCartridgeName(), "srm", first, error);
+  if (path.empty()) {
+    dialog.AppendToPane(kStatus,
+                        Format("The Static RAM could not be backed up (%s), so nothing was done.\r\n", error.c_str()));
+    return false;
+  }
+  dialog.AppendToPane(kStatus, Format("Static RAM backed up to \"%s\"\r\n", path.c_str()));
+  return true;
+}
+
 bool SramFileFailure(OperationHost& dialog, const char* text) {
   dialog.MessageBox(Format(text, dialog.ControlText(IDC_SNES_SRAM_FILE).c_str()), kSnesSramFileErrorCaption,
                     BoxKind::Error);
@@ -63,7 +121,13 @@ bool OpenSramFile(JobContext& ctx, const char* mode, const char* failure) {
   const std::string name = EnsureExtension(ctx.host, IDC_SNES_SRAM_FILE, "srm");
   std::string why;
   bool missing = false;  // the box alone says so, as for any file that cannot be opened
-  if (mode[0] == 'r' && !CheckInputFile(name, why, &missing) && !missing) {
+  if (mode[0] == 'w') {
+    switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus)) {
+      case OutputOpen::Opened: return true;
+      case OutputOpen::Declined: return false;
+      case OutputOpen::Failed: break;
+    }
+  } else if (!CheckInputFile(name, why, &missing) && !missing) {
     ctx.host.AppendToPane(kStatus, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
   } else if (ctx.file.Open(name, mode)) {
     return true;
@@ -80,24 +144,40 @@ uint32_t SnesSramAddress(uint32_t offset, bool hiRom) {
 }
 
 bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
+  if (!SnesHeaderGate(dialog, false)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
-    case Range::None: dialog.AppendToPane(kStatus, "No save-RAM\r\n"); return true;
+    case Range::None:
+      dialog.AppendToPane(kStatus, "No save-RAM\r\n");
+      return file.Close() || SramFileFailure(dialog, kSnesCreateFailure);
     case Range::Bad: return false;
     case Range::Ok: break;
   }
   SnesSetCommandBits(SramReadCommand());
+  DumpWatch watch(file);
   dialog.AppendToPane(kStatus, "Reading SRAM\r\n");
-  if (!ForEachSramAddress(dialog, bytes,
-                          [&](uint32_t, uint32_t address) { return file.WriteByte(SnesReadByte(address)); }))
+  std::vector<uint8_t> first(bytes);
+  if (!ForEachSramAddress(dialog, bytes, [&](uint32_t offset, uint32_t address) {
+        first[offset] = SnesReadByte(address);
+        return file.WriteByte(first[offset]);
+      }))
     return SramFileFailure(dialog, kSnesCreateFailure);
   dialog.AppendToPane(kStatus, "\r\n");
+  // A second read must agree byte for byte before the file counts as a save.
+  const std::vector<uint8_t> second = ReadWholeSram(bytes);
+  if (const uint32_t bad = FirstDifference(first, second); bad != bytes) {
+    dialog.AppendToPane(kStatus, Format("Error at address 0x%06lX: read 0x%02X, then 0x%02X\r\n", BusAddress(bad),
+                                        first[bad], second[bad]));
+    return false;
+  }
   if (!file.Close()) return SramFileFailure(dialog, kSnesCreateFailure);
+  AppendDumpReport(dialog, kStatus, watch, DumpKind::StaticRam);
   return true;
 }
 
 bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
+  if (!SnesHeaderGate(dialog, true)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
@@ -105,6 +185,7 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
+  if (!BackUpSram(dialog, bytes)) return false;
   dialog.AppendToPane(kStatus, "Restoring SRAM\r\n");
   // The whole save is read before the first write: a short or unreadable file
   // must leave the cartridge's RAM as it was, not half overwritten.
@@ -118,10 +199,11 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
     return true;
   });
   dialog.AppendToPane(kStatus, "\r\n");
-  return true;
+  return ReadBackMatches(dialog, save);
 }
 
 bool SnesClearSram(OperationHost& dialog) {
+  if (!SnesHeaderGate(dialog, true)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
@@ -129,16 +211,18 @@ bool SnesClearSram(OperationHost& dialog) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
+  if (!BackUpSram(dialog, bytes)) return false;
   dialog.AppendToPane(kStatus, "Clearing Static RAM:\r\n\r\n");
   ForEachSramAddress(dialog, bytes, [](uint32_t, uint32_t address) {
     SnesWriteByte(0x00, address);
     return true;
   });
   dialog.AppendToPane(kStatus, "\r\n");
-  return true;
+  return ReadBackMatches(dialog, std::vector<uint8_t>(bytes, 0x00));
 }
 
 bool SnesTestSram(OperationHost& dialog) {
+  if (!SnesHeaderGate(dialog, true)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
   switch (SramRange(dialog, bytes)) {
@@ -146,6 +230,7 @@ bool SnesTestSram(OperationHost& dialog) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
+  if (!BackUpSram(dialog, bytes)) return false;
   dialog.AppendToPane(kStatus, "Testing Static RAM:\r\n\r\n");
   for (const int* v = SramTestPatterns; *v >= 0; ++v) {
     const uint8_t value = static_cast<uint8_t>(*v);

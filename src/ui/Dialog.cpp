@@ -8,11 +8,13 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +22,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
 #include "ui/Controls.h"
 #include "ui/Services.h"
@@ -51,15 +54,37 @@ QString StripMnemonics(const std::string& text) {
   return QString::fromStdString(out);
 }
 
+// The layouts were made for an 8-point sans serif whose base units are 6 x 13 pixels; a
+// Helvetica-metric face at 10 px has the same widths and fits them. Liberation Sans (Debian
+// package fonts-liberation) is metric-compatible with Arial and Helvetica; the faces the
+// templates name are mapped onto it.
+constexpr const char* kDialogFace = "Liberation Sans";
+
+void SelectDialogFaces() {
+  static const bool done = [] {
+    const QStringList faces = {kDialogFace, "Arimo", "Nimbus Sans", "Arial", "Helvetica"};
+    for (const char* asked : {"MS Sans Serif", "MS Shell Dlg", "Helvetica", "Arial"}) {
+      QFont::insertSubstitutions(asked, faces);
+    }
+    if (!QFontDatabase::hasFamily(kDialogFace)) {
+      std::fprintf(stderr,
+                   "ostrel: the font %s is not installed (Debian package fonts-liberation); "
+                   "dialog labels may not fit their places.\n",
+                   kDialogFace);
+    }
+    return true;
+  }();
+  (void)done;
+}
+
 QFont DialogQFont(const DialogFont& font, bool monospace) {
+  SelectDialogFaces();
   QFont f;
   if (monospace) {
     f.setFamilies({"DejaVu Sans Mono", "Liberation Mono", "Noto Mono", "Monospace"});
     f.setStyleHint(QFont::Monospace);
   } else {
-    // The layouts were made for an 8-point sans serif whose base units are 6 x 13 pixels;
-    // a Helvetica-metric face at 10 px has the same ascent and fits them.
-    f.setFamilies({"Nimbus Sans", "Liberation Sans", "Arial", "Helvetica", "DejaVu Sans"});
+    f.setFamilies({kDialogFace, QString::fromStdString(font.face), "Nimbus Sans", "Arial", "Helvetica"});
     f.setStyleHint(QFont::SansSerif);
   }
   f.setPixelSize(std::max(8, font.points * 96 / 72));
@@ -78,6 +103,12 @@ std::vector<CDialog*>& Alive() {
 }  // namespace
 
 // Forwards focus-out and double-click events of the controls to their window.
+//
+// A double-click reaches a widget as Press, Release, DblClick, Release: Qt turns the second
+// press into the DblClick, on X11 and Wayland alike. A button that reports double-clicks
+// gives one click for the first press and one double-click for the second, and no second
+// click, so its DblClick and the release after it never reach the button. A button without
+// a double-click handler takes the DblClick as its second press and clicks twice.
 class ControlWindow::EventRelay : public QObject {
  public:
   explicit EventRelay(ControlWindow& owner) : owner_(owner) {}
@@ -87,12 +118,37 @@ class ControlWindow::EventRelay : public QObject {
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto it = ids_.find(watched);
-    if (it != ids_.end()) {
-      if (event->type() == QEvent::FocusOut) {
-        owner_.Notification(it->second, Notify::KillFocus);
-      } else if (event->type() == QEvent::MouseButtonDblClick) {
-        owner_.Notification(it->second, Notify::DoubleClicked);
+    if (it == ids_.end()) return QObject::eventFilter(watched, event);
+    const int id = it->second;
+    switch (event->type()) {
+      case QEvent::FocusOut: owner_.Notification(id, Notify::KillFocus); break;
+      case QEvent::MouseButtonDblClick: {
+        const bool button = qobject_cast<QAbstractButton*>(watched) != nullptr;
+        if (button && !owner_.HandlesNotification(id, Notify::DoubleClicked)) break;
+        if (button && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
+        if (button) swallowRelease_ = watched;
+        owner_.Notification(id, Notify::DoubleClicked);
+        return button;
       }
+      case QEvent::KeyPress: {
+        // As with the old dialogs, Enter presses the button that has the focus, and the
+        // default button otherwise (QDialog's own handling).
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        auto* push = qobject_cast<QPushButton*>(watched);
+        if (enter && push && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+          if (push->isEnabled()) push->click();
+          return true;
+        }
+        break;
+      }
+      case QEvent::MouseButtonRelease:
+        if (swallowRelease_ == watched) {
+          swallowRelease_ = nullptr;
+          return true;
+        }
+        break;
+      default: break;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -100,6 +156,7 @@ class ControlWindow::EventRelay : public QObject {
  private:
   ControlWindow& owner_;
   std::map<QObject*, int> ids_;
+  QObject* swallowRelease_ = nullptr;  // the button whose double-click ended in a release
 };
 
 ControlWindow::ControlWindow(const DialogTemplate& tpl)
@@ -134,9 +191,10 @@ void ControlWindow::BuildControls(QWidget* widget) {
       case ControlKind::GroupBox: w = new QGroupBox(StripMnemonics(ct.text), widget); break;
       case ControlKind::PushButton: {
         auto* b = new QPushButton(Q(ct.text), widget);
-        // As with the old dialogs, Enter presses the button that has the focus, and the
-        // default button otherwise.
-        b->setAutoDefault(true);
+        // Only the template's default button is Qt's default: an auto-default button would
+        // make Qt pick one for a dialog that has none (the main menu) and draw it framed.
+        // Enter on a focused button is handled by the event relay below.
+        b->setAutoDefault(false);
         b->setDefault(st & kDefault);
         w = b;
         break;
@@ -306,6 +364,10 @@ void ControlWindow::Notification(int id, Notify code) {
     return;
   }
   DefaultNotification(id, code);
+}
+
+bool ControlWindow::HandlesNotification(int id, Notify code) const {
+  return handlers_.count({id, code}) != 0;
 }
 
 void ControlWindow::On(int id, Notify code, std::function<void()> fn) {
@@ -631,6 +693,11 @@ void CDialog::done(int result) {
 
 void CDialog::OnHelpRequest() {
   if (helpTopic_ > 0) ShowHelp(this, helpTopic_);
+}
+
+void CDialog::SetSharedButtons(int preferences, int help) {
+  if (preferences) On(preferences, Notify::Clicked, [this] { RunPreferences(this); });
+  if (help) On(help, Notify::Clicked, [this] { OnHelpRequest(); });
 }
 
 void CDialog::DefaultNotification(int id, Notify code) {

@@ -1,7 +1,8 @@
 #pragma once
 // Our dialog framework over Qt Widgets. How a dialog is written:
 //
-//   // src/res/FooTemplate.h / .cpp : the layout as data (dialog units, base units 6 x 13)
+//   // src/gui/<subsystem>/FooTemplate.h / .cpp, beside the dialog: the layout as data
+//   // (dialog units, base units 6 x 13)
 //   const DialogTemplate& FooTemplate();   // {number, caption, w, h, font, frame, controls}
 //
 //   class CFooDlg : public CDialog {
@@ -29,7 +30,9 @@
 // OnOK and button 2 to OnCancel unless the table maps them. The dialog is the OperationHost of
 // its jobs on the UI thread: SendStarted/SendFinished become the WM_OPERATION_STARTED /
 // WM_OPERATION_FINISHED handlers of the table (which call BackgroundOperation::HandleStarted /
-// HandleFinished); a worker reaches the dialog through MarshalledHost and Dispatcher().
+// HandleFinished; COperationDlg in ui/OperationDlg.h does that, with the shared buttons and the
+// refusing cancel, for every dialog that runs operations); a worker reaches the dialog through
+// MarshalledHost and Dispatcher().
 // Message boxes, the file chooser, help and the beep go through TheServices() (ui/Services.h),
 // which tests replace. Child views (CChildView) are built from their own template and placed
 // on a pixel rectangle of their parent.
@@ -149,10 +152,13 @@ class ControlWindow : public OperationHost {
   void SendFinished(bool stopped, int code) override {
     SendMessage(WM_OPERATION_FINISHED, stopped ? 1 : 0, code);
   }
+  bool AppendsMayBeQueued() const override { return true; }  // a pane only takes the text
 
   // Delivers a notification as if the user had caused it (used by the controls' signals and
   // by tests that drive a control directly).
   void Notification(int id, Notify code);
+  // Whether the handler table maps this notification.
+  bool HandlesNotification(int id, Notify code) const;
 
  protected:
   template <class T>
@@ -232,6 +238,10 @@ class CDialog : public QDialog, public ControlWindow {
   virtual void OnOK() { EndDialog(IDOK); }
   // F1: ShowHelp with HelpTopic() when the dialog has one.
   virtual void OnHelpRequest();
+
+  // The Preferences and Help buttons of the dialogs that have them (0: no such button):
+  // Preferences opens over this dialog (RunPreferences), Help is OnHelpRequest.
+  void SetSharedButtons(int preferences, int help);
 
  protected:
   // Called once before the dialog is shown. It may end the dialog at once (EndDialog),

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -61,6 +62,8 @@ struct ControlTemplate {
 };
 
 struct DialogFont {
+  DialogFont() = default;
+  DialogFont(std::string faceName, int pointSize) : face(std::move(faceName)), points(pointSize) {}
   std::string face = "MS Sans Serif";
   int points = 8;
 };

@@ -17,7 +17,9 @@ bool PromptFileName(ControlWindow& dialog, int field, const std::string& default
   request.filterText = description + " (" + request.filterPattern + ") ";
   request.title = "Ostrel: " + title;
   request.defaultSuffix = ext;
-  request.confirmReplace = true;
+  // The job asks before it replaces an existing file, whatever way its name was
+  // entered; a second question here would ask twice (and for the file a restore reads).
+  request.confirmReplace = false;
   std::optional<std::string> chosen = TheServices().chooseFile(dialog.Widget(), request);
   if (!chosen) return false;
   dialog.SetText(field, *chosen);

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 namespace ostrel {
 
@@ -11,6 +12,10 @@ QtDispatcher::~QtDispatcher() = default;
 
 void QtDispatcher::Post(std::function<void()> fn) {
   QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+void QtDispatcher::PostAfter(std::chrono::milliseconds delay, std::function<void()> fn) {
+  QTimer::singleShot(delay, context_.get(), std::move(fn));
 }
 
 bool QtDispatcher::OnUiThread() const {

@@ -14,6 +14,7 @@ class QtDispatcher final : public UiDispatcher {
   QtDispatcher();
   ~QtDispatcher() override;
   void Post(std::function<void()> fn) override;
+  void PostAfter(std::chrono::milliseconds delay, std::function<void()> fn) override;
   bool OnUiThread() const override;
 
  private:

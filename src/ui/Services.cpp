@@ -10,16 +10,30 @@ namespace ostrel {
 
 namespace {
 
+}  // namespace
+
+QWidget* BoxAnchor(QWidget* owner) {
+  // A dialog asks its warning while it opens, before it is on screen: the box then belongs
+  // over the window the dialog opens from, not at the corner where the unshown one sits.
+  QWidget* w = owner ? owner->window() : nullptr;
+  while (w && !w->isVisible()) w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+  return w;
+}
+
+namespace {
+
 BoxAnswer QtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, BoxKind kind) {
+  owner = BoxAnchor(owner);
   QMessageBox box(owner);
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
   box.setTextFormat(Qt::PlainText);
   if (owner) box.setWindowModality(Qt::WindowModal);
-  if (kind == BoxKind::Warning) {
+  if (kind == BoxKind::Warning || kind == BoxKind::Replace) {
     box.setIcon(QMessageBox::Warning);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    // Enter alone must not replace a file.
+    box.setDefaultButton(kind == BoxKind::Replace ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
   }
   box.setIcon(QMessageBox::Critical);
@@ -29,9 +43,10 @@ BoxAnswer QtMessageBox(QWidget* owner, const std::string& text, const std::strin
 }
 
 std::optional<std::string> QtChooseFile(QWidget* owner, const FileRequest& request) {
+  owner = BoxAnchor(owner);
   QFileDialog dialog(owner, QString::fromStdString(request.title));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(request.existing ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(request.existing ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setNameFilter(QString::fromStdString(request.filterText));
   dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmReplace);
@@ -78,6 +93,21 @@ void CloseHelp() {
 
 void Beep() {
   TheServices().beep();
+}
+
+namespace {
+std::function<void(QWidget*)>& PreferencesRunner() {
+  static std::function<void(QWidget*)> run;
+  return run;
+}
+}  // namespace
+
+void SetPreferencesRunner(std::function<void(QWidget* owner)> run) {
+  PreferencesRunner() = std::move(run);
+}
+
+void RunPreferences(QWidget* owner) {
+  if (PreferencesRunner()) PreferencesRunner()(owner);
 }
 
 }  // namespace ostrel

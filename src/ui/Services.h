@@ -20,6 +20,7 @@ struct FileRequest {
   std::string initialName;     // "nescart.nes"
   std::string defaultSuffix;   // "nes": appended to a typed name that has no extension
   bool confirmReplace = true;  // ask before choosing an existing file
+  bool existing = false;       // open-style: only an existing file can be chosen
 };
 
 struct Services {
@@ -39,11 +40,20 @@ Services& TheServices();
 // Puts the Qt implementations back.
 void RestoreDefaultServices();
 
+// The window a box or chooser for `owner` is centred over: owner's window, or while that is
+// not on screen yet, the nearest window it opens from that is (null when none is).
+QWidget* BoxAnchor(QWidget* owner);
+
 BoxAnswer ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption, BoxKind kind);
 // Help at a numbered topic; when it cannot be shown, the box "Failed to launch help.".
 void ShowHelp(QWidget* owner, int topic);
 void CloseHelp();
 void Beep();
+
+// Preferences belong to the desktop shell, which installs how they open (at start-up, before
+// any dialog); a dialog below the shell only asks for them. Nothing happens until installed.
+void SetPreferencesRunner(std::function<void(QWidget* owner)> run);
+void RunPreferences(QWidget* owner);
 
 inline constexpr const char* kHelpFailedText = "Failed to launch help.";
 // Caption of the boxes the program itself raises (help failure, "Please enter an integer.").

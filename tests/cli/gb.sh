@@ -6,6 +6,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_CONFIG_HOME="$tmp/config"
+export XDG_DATA_HOME="$tmp/data"  # battery-RAM backups
 cd "$tmp" || exit 1
 
 out=$("$cli" --simulate gb:demo:mbc2 gb analyze) || fail "analyze exits 0"
@@ -38,18 +39,21 @@ grep -qx 'Clearing bank 0' <<<"$out" || fail "clear bank line"
 
 # A worn cell in the second bank: the test reaches it and stops there.
 out=$("$cli" --simulate gb:demo:mbc1,ram=32,stuck1=0x2005.7 --yes gb sram-test 2>/dev/null)
-[ $? -eq 1 ] || fail "a failing test terminates"
+[ $? -eq 4 ] || fail "a failing test fails"
 grep -qx 'Error at address 0xA005' <<<"$out" || fail "the bad cell's address"
 [ "$(grep '^Testing bank' <<<"$out" | tail -n 1)" = "Testing bank 1" ] || fail "failed in bank 1"
 
 head -c 100 /dev/urandom >short.grm
 out=$("$cli" --simulate gb:demo:mbc1,ram=8 --yes gb sram-restore short.grm 2>"$tmp/err")
-[ $? -eq 1 ] || fail "a short file terminates the restore"
+[ $? -eq 4 ] || fail "a short file fails the restore"
 grep -qx 'Unexpected End Of File!' <<<"$out" || fail "end-of-file line"
 grep -q 'Ostrel Gameboy Static RAM File Error!' "$tmp/err" || fail "the read failure box"
 
 echo stale >none.grm
-out=$("$cli" --simulate gb:demo:rom gb sram-save none.grm) || fail "no save RAM still finishes"
+"$cli" --simulate gb:demo:rom gb sram-save none.grm </dev/null >/dev/null 2>&1
+[ $? -eq 4 ] || fail "a declined overwrite exits with status 4"
+[ "$(cat none.grm)" = stale ] || fail "the refused save left the file as it was"
+out=$("$cli" --simulate gb:demo:rom --overwrite gb sram-save none.grm) || fail "no save RAM still finishes"
 grep -qx 'No save-RAM!' <<<"$out" || fail "no-save-RAM line"
 [ -s none.grm ] && fail "the file is emptied"
 
@@ -58,4 +62,15 @@ grep -qx 'No save-RAM!' <<<"$out" || fail "no-save-RAM line"
 "$cli" --simulate gb:empty gb sram-test extra 2>/dev/null; [ $? -eq 2 ] || fail "sram-test takes nothing"
 "$cli" --simulate gb:empty gb dump x 2>/dev/null; [ $? -eq 2 ] || fail "unknown operation"
 "$cli" --simulate gb:demo:mbc4 gb analyze 2>/dev/null; [ $? -eq 2 ] || fail "unknown demo board"
+# --verify: the terminal verifies by default; none reads once and says so; a flaky
+# contact still gives the clean image; a bad value is bad usage.
+out=$("$cli" --simulate gb:demo:mbc1,rom=64 gb save vclean) || fail "verified save"
+grep -qx 'Verifying bank 0' <<<"$out" || fail "the terminal verifies by default"
+out=$("$cli" --simulate gb:demo:mbc1,rom=64 gb save vonce --verify none) || fail "--verify none exits 0"
+grep -qx 'The dump was read once and not verified (Verify: None).' <<<"$out" || fail "the None report"
+grep -q '^Verifying' <<<"$out" && fail "None reads once"
+out=$("$cli" --simulate gb:demo:mbc1,rom=64,flaky=0.001,seed=4 gb save vflaky --verify x2) || fail "flaky x2 save"
+cmp -s vflaky.gb vclean.gb || fail "the flaky save equals the clean one"
+"$cli" --simulate gb:demo:mbc1,rom=64 gb save x --verify twice 2>/dev/null; [ $? -eq 2 ] || fail "bad --verify value"
+"$cli" --simulate gb:demo:mbc1,rom=64 gb analyze --verify x2 2>/dev/null; [ $? -eq 2 ] || fail "--verify is for save"
 echo "1 passed, 0 failed"

@@ -28,13 +28,31 @@ grep -qx '00C001 <- 1' <<<"$out" || fail "bus-conflict write line"
 grep -q 'Reading CHR' <<<"$out" && fail "no character banks with VRAM"
 [ "$(od -An -tx1 -j4 -N3 ux.nes | tr -d ' ')" = "040021" ] || fail "header: 4 x 16 kB, no CHR, mapper 2 vertical"
 
-out=$("$cli" --simulate nes:demo:0,flaky=0.01,seed=3 nes save flaky --mapper 0 --verify x2)
-[ $? -eq 1 ] || fail "a flaky bench terminates the save"
-grep -q '^Error reading address 0x00' <<<"$out" || fail "the double read's error line"
-grep -q 'Saving terminated' <<<"$out" || fail "terminated line"
+# A flaky contact: every byte whose reads differ is read again until three agree,
+# so the file still equals the cartridge.
+"$cli" --simulate nes:demo:0 nes save clean --mapper 0 --verify none >"$tmp/clean.out" || fail "clean save"
+grep -qx 'The dump was read once and not verified (Verify: None).' "$tmp/clean.out" || fail "the None report"
+out=$("$cli" --simulate nes:demo:0,flaky=0.01,seed=3 nes save flaky --mapper 0 --verify x2) ||
+  fail "a flaky bench still saves"
+grep -q 'needed re-reads; each settled on three equal reads.$' <<<"$out" || fail "the re-read count"
+grep -q 'Error' <<<"$out" && fail "no byte failed to settle"
+cmp -s flaky.nes clean.nes || fail "the flaky save equals the clean one"
+# The terminal verifies by default.
+out=$("$cli" --simulate nes:demo:0 nes save dflt --mapper 0) || fail "default save"
+grep -q '^Verifying bank 000' <<<"$out" || fail "the terminal verifies unless told otherwise"
+
+# A contact so bad that bytes never settle: the save and the bank save end with the
+# address and fail (exit 4), never "finished".
+out=$("$cli" --simulate nes:demo:0,flaky=0.9,seed=1 nes save worn --mapper 0 --prg-banks 1 --prg-bank-kb 16)
+[ $? -eq 4 ] || fail "a byte that never settles fails the save"
+grep -q '^Error reading address 0x' <<<"$out" || fail "the address of the byte"
+grep -q 'Saving finished' <<<"$out" && fail "no finished line"
+out=$("$cli" --simulate nes:demo:0,flaky=0.9,seed=1 nes save-bank prg wornbank --verify x2)
+[ $? -eq 4 ] || fail "a byte that never settles fails the bank save"
+grep -qx 'The bank save stopped: a byte never read the same.' <<<"$out" || fail "the bank save's line"
 
 out=$("$cli" --simulate nes:demo nes analyze --mapper 5)
-[ $? -eq 1 ] || fail "an unsupported mapper is refused"
+[ $? -eq 4 ] || fail "an unsupported mapper is refused"
 grep -qx 'iNES Memory Mapper #5 Not Supported Yet!' <<<"$out" || fail "the refusal line"
 
 out=$("$cli" --simulate nes:none nes checksum prg) || fail "checksum exits 0"

@@ -11,16 +11,21 @@ out=$("$cli" --simulate test quicktest) || fail "a passing run exits 0"
 [ "$(grep -c '^Test [0-9]* passed!$' <<<"$out")" -eq 10 ] || fail "ten passed lines"
 grep -q $'\r' <<<"$out" && fail "pane line ends are printed as plain line ends"
 
-out=$("$cli" --simulate "test,stuck0=PPI_A_PORT_A.0" quicktest) || fail "a run with errors still finishes"
+out=$("$cli" --simulate "test,stuck0=PPI_A_PORT_A.0" quicktest)
+[ $? -eq 5 ] || fail "a run with errors finishes doubtful"
+grep -qx 'The card failed the Quick Test with 2 errors (is the Test connector attached?).' <<<"$out" ||
+  fail "the closing error line"
 [ "$(grep '^ERROR' <<<"$out")" = $'ERROR --> Expected: 0x01 - Got: 0x00\nERROR --> Expected: 0x80 - Got: 0x00' ] ||
   fail "the shorted strap's two error lines"
 grep -qx 'Test 3 had 1 error.' <<<"$out" || fail "Test 3 summary"
 grep -qx 'Test 8 had 1 error.' <<<"$out" || fail "Test 8 summary"
 
-out=$("$cli" --simulate none quicktest) || fail "nothing plugged still finishes"
+out=$("$cli" --simulate none quicktest)
+[ $? -eq 5 ] || fail "nothing plugged finishes doubtful"
 [ "$(grep -c '^Test [0-9]* had' <<<"$out")" -eq 10 ] || fail "every test fails with nothing plugged"
 
-"$cli" --simulate test --card-address 1 --trace "$tmp/trace" quicktest >"$tmp/out" || fail "address 1 runs"
+"$cli" --simulate test --card-address 1 --trace "$tmp/trace" quicktest >"$tmp/out"
+[ $? -eq 5 ] || fail "address 1 runs, with errors"
 grep -q '^W 0x318 0x01$' "$tmp/trace" || fail "latch writes go to 0x318"
 grep -q '^W 0x308' "$tmp/trace" && fail "nothing at 0x300 when the card is at 0x310"
 grep -q '^R 0x314 0xFF$' "$tmp/trace" || fail "reads come from 0x31x"
@@ -51,19 +56,25 @@ rm -f "$conf"
 "$cli" --simulate test --trace "$tmp/piped" quicktest | head -n 1 >/dev/null
 [ "$(grep -c '^R ' "$tmp/piped")" -eq 64 ] || fail "the run goes on when stdout's reader has gone"
 
-# Ctrl-C is Stop: the terminated line, exit 1.
-"$cli" --simulate test --pulsate-delay 200 quicktest >"$tmp/stopped" &
-pid=$!
-# Signal only once the run is under way (its handler is installed by then), however slow
-# the machine is.
-for _ in $(seq 1 600); do
-  grep -q 'Performing Test 1' "$tmp/stopped" 2>/dev/null && break
-  sleep 0.1
+# Ctrl-C, SIGTERM and SIGHUP are Stop: the terminated line, exit 1.
+for sig in INT TERM HUP; do
+  rm -f "$tmp/stopped"
+  "$cli" --simulate test --pulsate-delay 200 quicktest >"$tmp/stopped" &
+  pid=$!
+  # Signal only once the run is under way (its handler is installed by then), however slow
+  # the machine is.
+  for _ in $(seq 1 600); do
+    grep -q 'Performing Test 1' "$tmp/stopped" 2>/dev/null && break
+    sleep 0.1
+  done
+  kill -$sig $pid
+  wait $pid
+  status=$?
+  [ $status -eq 1 ] || fail "a run stopped by SIG$sig exits 1 (got $status)"
+  tail -n 2 "$tmp/stopped" | grep -q -- '-------- Quick Test terminated at' || fail "terminated line after SIG$sig"
+  grep -q 'Summary' "$tmp/stopped" && fail "no summary after Stop"
 done
-kill -INT $pid
-wait $pid
-status=$?
-[ $status -eq 1 ] || fail "an interrupted run exits 1 (got $status)"
-tail -n 2 "$tmp/stopped" | grep -q -- '-------- Quick Test terminated at' || fail "terminated line after Ctrl-C"
-grep -q 'Summary' "$tmp/stopped" && fail "no summary after Stop"
+
+# --help lists the exit statuses.
+"$cli" --help | grep -q '^  5 finished but doubtful' || fail "--help lists the exit statuses"
 echo "1 passed, 0 failed"

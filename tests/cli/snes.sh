@@ -7,6 +7,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_CONFIG_HOME="$tmp/config"
+export XDG_DATA_HOME="$tmp/data"  # battery-RAM backups
 cd "$tmp" || exit 1
 
 out=$("$cli" --simulate snes:demo:hirom,rom=256,ram=2 snes analyze) || fail "analyze exits 0"
@@ -18,12 +19,14 @@ grep -qx 'SRAM addr: 206000' <<<"$out" || fail "the HiROM static RAM address"
 grep -q $'\r' <<<"$out" && fail "pane line ends are printed as plain line ends"
 
 # An empty slot reads all ones: sizes no number holds are shown as unknown.
-out=$("$cli" --simulate snes:empty snes analyze) || fail "analyze of an empty slot exits 0"
+out=$("$cli" --simulate snes:empty snes analyze)
+[ $? -eq 5 ] || fail "analyze of an empty slot is doubtful"
+grep -q '^Warning: the cartridge header fails its checksum/complement check' <<<"$out" || fail "the header warning"
 grep -qx 'ROM size: 255 (Unknown)' <<<"$out" || fail "the ROM size of an empty slot"
 grep -qx 'SRAM size: 255 (Unknown)' <<<"$out" || fail "the SRAM size of an empty slot"
 grep -q -- '-[0-9]* kB' <<<"$out" && fail "no negative sizes"
 out=$("$cli" --simulate snes:empty snes save empty)
-[ $? -eq 1 ] || fail "a dump of an empty slot terminates"
+[ $? -eq 4 ] || fail "a dump of an empty slot fails"
 grep -q '^ROM size code 255 is beyond any SNES cartridge' <<<"$out" || fail "the refusal line"
 [ -s empty.smc ] && fail "nothing is dumped"
 
@@ -32,7 +35,7 @@ out=$("$cli" --simulate snes:demo:lorom,rom=1024,ram=8 snes save First) || fail 
 [ "$(stat -c %s first.smc)" -eq 1048576 ] || fail "1 MB image, name completed in lower case"
 [ "$(grep -c '^Reading chunk' <<<"$out")" -eq 2 ] || fail "two chunks"
 grep -qx 'Reading chunk 1' <<<"$out" || fail "chunks counted from 0"
-[ "$(grep -c '^\.\{128\}$' <<<"$out")" -eq 2 ] || fail "128 dots a chunk"
+[ "$(grep -c '^\.\{128\}$' <<<"$out")" -eq 4 ] || fail "128 dots a chunk, read and verified"
 grep -qx 'Checksum OK!' <<<"$out" || fail "checksum verdict"
 "$cli" --simulate snes:first.smc snes save second.smc >/dev/null || fail "saving the file cartridge"
 cmp -s first.smc second.smc || fail "the image of the image is the image"
@@ -59,7 +62,7 @@ cmp -s back.srm mine.srm || fail "the saved RAM equals the restored file in a la
 # A restore file that is too short leaves the RAM as it was.
 head -c 8191 /dev/urandom >short.srm
 out=$("$cli" --simulate "$cart" --yes snes sram-restore short 2>err)
-[ $? -eq 1 ] || fail "a short file terminates the restore"
+[ $? -eq 4 ] || fail "a short file fails the restore"
 grep -qx 'Unexpected End Of File!' <<<"$out" || fail "end-of-file line"
 grep -q 'Ostrel SNES Static RAM File Error!' err || fail "the read failure box"
 "$cli" --simulate "$cart" snes sram-save after >/dev/null || fail "sram-save after the short file"
@@ -70,12 +73,18 @@ grep -qx 'OK!' <<<"$out" || fail "test passes"
 "$cli" --simulate "$cart" snes sram-save tested >/dev/null || fail "sram-save after the test"
 cmp -s tested.srm <(head -c 8192 /dev/zero) || fail "the test leaves zeros"
 out=$("$cli" --simulate snes:demo,ram=8,stuck0=0x10.2 --yes snes sram-test 2>/dev/null)
-[ $? -eq 1 ] || fail "a failing test terminates"
+[ $? -eq 4 ] || fail "a failing test fails"
 grep -qx 'Error at address 0x700010' <<<"$out" || fail "the bad cell's address"
 grep -q "Writing 0x00's" <<<"$out" && fail "the test stops at the first mismatch"
 
 echo stale >none.srm
-out=$("$cli" --simulate snes:demo,ram=0 snes sram-save none.srm) || fail "no save RAM still finishes"
+# An existing file is replaced only with --overwrite (or a Yes typed on a terminal).
+"$cli" --simulate snes:demo,ram=0 --yes snes sram-save none.srm </dev/null >out 2>err
+[ $? -eq 4 ] || fail "a declined overwrite exits with status 4, not replaced"
+[ "$(cat none.srm)" = stale ] || fail "the refused save left the file as it was"
+grep -q 'pass --overwrite' err || fail "the refusal says how to replace it"
+out=$("$cli" --simulate snes:demo,ram=0 --overwrite snes sram-save none.srm) || fail "no save RAM still finishes"
+grep -qx "Written: $PWD/none.srm" <<<"$out" || fail "the final path is printed"
 grep -qx 'No save-RAM' <<<"$out" || fail "no-save-RAM line"
 [ -s none.srm ] && fail "the file is emptied"
 out=$("$cli" --simulate snes:demo,ram=0 --yes snes sram-clear 2>/dev/null) || fail "clear without RAM finishes"
@@ -95,4 +104,28 @@ grep -qx 'Address Set To 00FFC0' <<<"$out" || fail "the address line, zero fille
 "$cli" --simulate snes:empty snes dump x 2>/dev/null; [ $? -eq 2 ] || fail "unknown operation"
 "$cli" --simulate snes:empty snes set-command-bit CS 2>/dev/null; [ $? -eq 2 ] || fail "unknown line"
 "$cli" --simulate snes:demo:midrom snes analyze 2>/dev/null; [ $? -eq 2 ] || fail "unknown demo board"
+# Backups before the RAM is overwritten: the file equals the RAM as it was.
+rm -rf "$tmp/data"
+"$cli" --simulate snes:demo,ram=8,save=kept.srm snes sram-save before-clear.srm >/dev/null || fail "save before clear"
+out=$("$cli" --simulate snes:demo,ram=8,save=kept.srm --yes snes sram-clear 2>/dev/null) || fail "clear with a backup"
+backup=$(sed -n 's/^Static RAM backed up to "\(.*\)"$/\1/p' <<<"$out")
+[ -n "$backup" ] || fail "the pane names the backup"
+case "$backup" in "$tmp/data/ostrel/backups/snes-OSTREL_DEMO_LOROM-"*.srm) ;; *) fail "backup name $backup" ;; esac
+cmp -s "$backup" before-clear.srm || fail "the backup equals the RAM before the clear"
+out=$("$cli" --simulate snes:demo,ram=8 --yes --no-backup snes sram-clear 2>/dev/null) || fail "clear without a backup"
+grep -q 'backed up' <<<"$out" && fail "--no-backup makes none"
+[ "$(ls "$tmp/data/ostrel/backups" | wc -l)" -eq 1 ] || fail "exactly one backup"
+"$cli" --help | grep -q -- '--overwrite' || fail "--help names --overwrite"
+"$cli" --help | grep -q -- '--no-backup' || fail "--help names --no-backup"
+# --verify: the terminal verifies by default; none reads once and says so; a flaky
+# contact still gives the clean image; a bad value is bad usage.
+out=$("$cli" --simulate snes:demo:lorom,rom=256 snes save vclean) || fail "verified save"
+grep -qx 'Verifying chunk 0' <<<"$out" || fail "the terminal verifies by default"
+out=$("$cli" --simulate snes:demo:lorom,rom=256 snes save vonce --verify none) || fail "--verify none exits 0"
+grep -qx 'The dump was read once and not verified (Verify: None).' <<<"$out" || fail "the None report"
+grep -q '^Verifying' <<<"$out" && fail "None reads once"
+out=$("$cli" --simulate snes:demo:lorom,rom=256,flaky=0.001,seed=4 snes save vflaky --verify x2) || fail "flaky x2 save"
+cmp -s vflaky.smc vclean.smc || fail "the flaky save equals the clean one"
+"$cli" --simulate snes:demo:lorom,rom=256 snes save x --verify twice 2>/dev/null; [ $? -eq 2 ] || fail "bad --verify value"
+"$cli" --simulate snes:demo:lorom,rom=256 snes analyze --verify x2 2>/dev/null; [ $? -eq 2 ] || fail "--verify is for save"
 echo "1 passed, 0 failed"

@@ -33,6 +33,7 @@ cleanup() {
 trap cleanup EXIT
 cd "$WORK"
 export XDG_CONFIG_HOME=$WORK/config
+export XDG_DATA_HOME=$WORK/data
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
@@ -396,7 +397,7 @@ for ((i = 0; i < RUNS; i++)); do
   if [ "$what" = dump ]; then
     printf 'an older file of the same name' >"$file"
     cp "$file" old.bin
-    args=(--simulate "$preset" "$sys" "$op" "$file")
+    args=(--simulate "$preset" --overwrite "$sys" "$op" "$file")
   else
     ext=srm
     [ "$sys" = gb ] && ext=grm

@@ -5,8 +5,8 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
+#include "gui/sim/BenchWindow.h"
 #include "sim/Bench.h"
-#include "sim/BenchWindow.h"
 #include "sim/TestConnector.h"
 
 namespace ostrel {

@@ -6,12 +6,12 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
-#include "diag/CDebugDlg.h"
-#include "diag/CDebugTestDlg.h"
-#include "diag/COutputBufferView.h"
-#include "diag/CPortGroupView.h"
-#include "res/DebugTemplate.h"
+#include "core/Settings.h"
+#include "gui/diag/CDebugDlg.h"
+#include "gui/diag/CDebugTestDlg.h"
+#include "gui/diag/COutputBufferView.h"
+#include "gui/diag/CPortGroupView.h"
+#include "gui/diag/DebugTemplate.h"
 
 namespace ostrel {
 namespace {

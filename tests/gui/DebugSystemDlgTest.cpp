@@ -6,13 +6,13 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
-#include "diag/CDebugDlg.h"
-#include "diag/COutputBufferView.h"
-#include "diag/CPortGroupView.h"
-#include "diag/DebugSystemEntry.h"
-#include "res/DebugTemplate.h"
-#include "res/QuickTestTemplate.h"
+#include "core/Settings.h"
+#include "gui/diag/CDebugDlg.h"
+#include "gui/diag/COutputBufferView.h"
+#include "gui/diag/CPortGroupView.h"
+#include "gui/diag/DebugSystemEntry.h"
+#include "gui/diag/DebugTemplate.h"
+#include "gui/diag/QuickTestTemplate.h"
 
 namespace ostrel {
 namespace {
@@ -22,6 +22,7 @@ using sim::R;
 using sim::W;
 using testing::BenchFixture;
 using testing::Click;
+using testing::DoubleClick;
 using testing::PressKey;
 using testing::Pump;
 using testing::PumpUntil;
@@ -35,19 +36,6 @@ const int kOtherButtons[] = {IDC_DEBUG_QUICK_TEST,  IDC_DEBUG_DEBUG_TEST, IDC_DE
 
 CDebugDlg& Panel(CDialog& d) {
   return static_cast<CDebugDlg&>(d);
-}
-
-// A double-click as the window system delivers it to a button: press, release, press,
-// double-click, release.
-void UserDoubleClick(ControlWindow& w, int id) {
-  QWidget* c = w.Control(id);
-  ASSERT_NE(c, nullptr);
-  const QPoint at = c->rect().center();
-  QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseDClick(c, Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 class DebugSystemTest : public ::testing::Test {
@@ -181,7 +169,7 @@ TEST_F(DebugSystemTest, CHighOutCLowIn) {
 TEST_F(DebugSystemTest, DoubleClickPulsesUntilTheNextClick) {
   TheSettings().PulsateDelay = 5;
   Run([this](CDebugDlg& d) {
-    UserDoubleClick(d, IDC_DEBUG_PULSE);
+    DoubleClick(d, IDC_DEBUG_PULSE);
     EXPECT_TRUE(d.IsPulsing());
     EXPECT_EQ(d.Text(IDC_DEBUG_PULSE), "Stop!");
     for (int id : kOtherButtons) EXPECT_FALSE(d.IsEnabled(id)) << id;
@@ -211,7 +199,7 @@ TEST_F(DebugSystemTest, DoubleClickPulsesUntilTheNextClick) {
 TEST_F(DebugSystemTest, PulsingUsesThePulsateDelayReadAtTheDoubleClick) {
   TheSettings().PulsateDelay = 100000;
   Run([this](CDebugDlg& d) {
-    UserDoubleClick(d, IDC_DEBUG_PULSE);
+    DoubleClick(d, IDC_DEBUG_PULSE);
     const size_t afterStart = bench_.trace.Size();  // the double-click's own click: one tick
     EXPECT_EQ(afterStart, 9u);
     TheSettings().PulsateDelay = 0;
@@ -225,7 +213,7 @@ TEST_F(DebugSystemTest, PulsingUsesThePulsateDelayReadAtTheDoubleClick) {
 TEST_F(DebugSystemTest, EscapeWhilePulsingStopsAndCancels) {
   TheSettings().PulsateDelay = 5;
   const int result = Run([&](CDebugDlg& d) {
-    UserDoubleClick(d, IDC_DEBUG_PULSE);
+    DoubleClick(d, IDC_DEBUG_PULSE);
     EXPECT_TRUE(PumpUntil([&] { return bench_.trace.Size() >= 18; }));
     PressKey(d, Qt::Key_Escape);
   });

@@ -5,12 +5,12 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
-#include "diag/CDebugTestDlg.h"
-#include "diag/COutputBufferView.h"
-#include "diag/CPortGroupView.h"
-#include "res/DebugTemplate.h"
-#include "res/PreferencesTemplate.h"
+#include "app/PreferencesTemplate.h"
+#include "core/Settings.h"
+#include "gui/diag/CDebugTestDlg.h"
+#include "gui/diag/COutputBufferView.h"
+#include "gui/diag/CPortGroupView.h"
+#include "gui/diag/DebugTemplate.h"
 #include "ui/Controls.h"
 
 namespace ostrel {

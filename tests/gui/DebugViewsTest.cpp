@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "DialogDriver.h"
-#include "diag/COutputBufferView.h"
-#include "diag/CPortGroupView.h"
-#include "res/DebugTemplate.h"
+#include "gui/diag/COutputBufferView.h"
+#include "gui/diag/CPortGroupView.h"
+#include "gui/diag/DebugTemplate.h"
 
 namespace ostrel {
 namespace {

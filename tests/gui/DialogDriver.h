@@ -59,25 +59,54 @@ inline void Pump(int ms = 20) {
   QTest::qWait(ms);
 }
 
+// What a real display delivers to a widget for one left click, and for a double-click. Qt
+// turns the second press of a double-click into the DblClick, so no second press arrives.
+// Captured from Qt 6 on an X server (Xvfb, xdotool click --repeat 2); the real-display
+// suite (tests/display) checks this model against the X server on every run.
+enum class MouseStep { Press, Release, DblClick };
+inline const std::vector<MouseStep>& RealClick() {
+  static const std::vector<MouseStep> steps = {MouseStep::Press, MouseStep::Release};
+  return steps;
+}
+inline const std::vector<MouseStep>& RealDoubleClick() {
+  static const std::vector<MouseStep> steps = {MouseStep::Press, MouseStep::Release, MouseStep::DblClick,
+                                               MouseStep::Release};
+  return steps;
+}
+
+inline void SendMouse(QWidget* c, const std::vector<MouseStep>& steps, QPoint at) {
+  for (MouseStep step : steps) {
+    switch (step) {
+      case MouseStep::Press: QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, at); break;
+      case MouseStep::Release: QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, at); break;
+      case MouseStep::DblClick: QTest::mouseDClick(c, Qt::LeftButton, Qt::NoModifier, at); break;
+    }
+  }
+}
+
+// Where a user clicks a control: check boxes and radio buttons answer clicks on their box and
+// label, at the left; everything else in its middle.
+inline QPoint ClickPoint(QWidget* c) {
+  const bool boxed = qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c);
+  return boxed ? QPoint(std::min(6, c->width() / 2), c->height() / 2) : c->rect().center();
+}
+
 // A mouse click on the control (nothing happens when it is disabled, as for a user).
 inline void Click(ControlWindow& w, int id) {
   QWidget* c = w.Control(id);
   ASSERT_NE(c, nullptr) << "no control " << id;
-  // Check boxes and radio buttons answer clicks on their box and label, at the left.
-  const bool boxed = qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c);
-  QPoint at = boxed ? QPoint(std::min(6, c->width() / 2), c->height() / 2) : c->rect().center();
-  QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, at);
+  SendMouse(c, RealClick(), ClickPoint(c));
 }
 
+// A double-click as the display delivers it (list boxes: on their current item).
 inline void DoubleClick(ControlWindow& w, int id) {
   QWidget* c = w.Control(id);
   ASSERT_NE(c, nullptr) << "no control " << id;
   if (auto* list = qobject_cast<QListWidget*>(c); list && list->currentItem()) {
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                       list->visualItemRect(list->currentItem()).center());
+    SendMouse(list->viewport(), RealDoubleClick(), list->visualItemRect(list->currentItem()).center());
     return;
   }
-  QTest::mouseDClick(c, Qt::LeftButton, Qt::NoModifier, c->rect().center());
+  SendMouse(c, RealDoubleClick(), ClickPoint(c));
 }
 
 // Replaces the field's text as if the user selected it all and typed `text` (digits-only
@@ -160,7 +189,7 @@ class ScriptedServices {
       if (onBox) onBox(boxes.back());
       if (boxAnswers.empty()) {
         if (failOnUnexpectedBox) ADD_FAILURE() << "unexpected box: " << caption << ": " << text;
-        return kind == BoxKind::Warning ? BoxAnswer::No : BoxAnswer::Ok;
+        return kind == BoxKind::Error ? BoxAnswer::Ok : BoxAnswer::No;
       }
       BoxAnswer a = boxAnswers.front();
       boxAnswers.pop_front();

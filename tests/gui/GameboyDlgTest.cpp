@@ -15,11 +15,11 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
-#include "gameboy/CGameboyDlg.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
-#include "gameboy/GbOperations.h"
+#include "core/Settings.h"
+#include "gui/gb/CGameboyDlg.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 
@@ -30,8 +30,8 @@ using namespace ostrel::testing;
 
 constexpr int kOperationButtons[] = {IDC_GB_ANALYZE,    IDC_GB_SAVE,      IDC_GB_SRAM_TEST,
                                      IDC_GB_SRAM_CLEAR, IDC_GB_SRAM_SAVE, IDC_GB_SRAM_RESTORE};
-constexpr int kNeverEnabled[] = {IDC_GB_ADVANCED, IDC_GB_VERIFY_GROUP, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE,
-                                 IDC_GB_VERIFY_TWICE};
+constexpr int kNeverEnabled[] = {IDC_GB_ADVANCED};
+constexpr int kVerifyControls[] = {IDC_GB_VERIFY_GROUP, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE};
 
 class GameboyDlgTest : public ::testing::Test {
  protected:
@@ -99,6 +99,11 @@ TEST_F(GameboyDlgTest, OpeningResetsTheHeldHeaderAndShowsTheIdleState) {
     EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));
     EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_RESTORE));
     for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
+    // The Verify group works while idle and opens on "Verify".
+    for (int id : kVerifyControls) EXPECT_TRUE(d.IsEnabled(id)) << id;
+    EXPECT_TRUE(d.IsChecked(IDC_GB_VERIFY_ONCE));
+    EXPECT_FALSE(d.IsChecked(IDC_GB_VERIFY_NONE));
+    EXPECT_FALSE(d.IsChecked(IDC_GB_VERIFY_TWICE));
     Click(d, IDC_GB_HELP);
     EXPECT_EQ(services.helpTopics, std::vector<int>{47});
     PressKey(d, Qt::Key_F1);
@@ -232,6 +237,7 @@ TEST_F(GameboyDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
       EXPECT_FALSE(d.IsEnabled(id)) << id;
     }
     for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
+    for (int id : kVerifyControls) EXPECT_FALSE(d.IsEnabled(id)) << id;
     PressKey(d, Qt::Key_Escape);
     EXPECT_EQ(services.beeps, 1);
     EXPECT_TRUE(d.isVisible());
@@ -242,7 +248,8 @@ TEST_F(GameboyDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
     PressKey(d, Qt::Key_Escape);
   });
   EXPECT_EQ(result, IDCANCEL);
-  const auto part = ReadFileBytes("big.gb");
+  EXPECT_FALSE(std::filesystem::exists("big.gb"));  // a stopped dump takes no file's place
+  const auto part = ReadFileBytes("big.gb.partial");
   EXPECT_GE(part.size(), 0x4000u);
   EXPECT_LT(part.size(), 512u * 1024);
 }
@@ -285,10 +292,20 @@ TEST_F(GameboyDlgTest, StaticRamWarningsAndTheirAnswers) {
     EXPECT_TRUE(Status(d).ends_with("-------- Restoring Static RAM terminated at 12:00:00 --------\r\n\r\n"));
     EXPECT_EQ(ext->Cartridge()->RamImage(), std::vector<uint8_t>(8192, 0));
 
-    // Save Static RAM asks nothing.
+    // Save Static RAM asks only whether the typed name's existing file may be
+    // replaced: No keeps it, Yes replaces it.
+    services.boxAnswers = {BoxAnswer::No};
     Click(d, IDC_GB_SRAM_SAVE);
     ASSERT_TRUE(Finished(d, "Saving Static RAM"));
-    EXPECT_EQ(services.boxes.size(), 5u);
+    ASSERT_EQ(services.boxes.size(), 6u);
+    EXPECT_EQ(services.boxes[5].kind, BoxKind::Replace);
+    EXPECT_EQ(services.boxes[5].text, "\"short.grm\" already exists.\n\nDo you want to replace it?");
+    EXPECT_EQ(ReadFileBytes("short.grm"), std::vector<uint8_t>(10, 0x77));
+    EXPECT_TRUE(Status(d).ends_with("-------- Saving Static RAM terminated at 12:00:00 --------\r\n\r\n"));
+    services.boxAnswers = {BoxAnswer::Yes};
+    Click(d, IDC_GB_SRAM_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving Static RAM"));
+    EXPECT_EQ(services.boxes.size(), 7u);
     EXPECT_EQ(d.Text(IDC_GB_SRAM_FILE), "short.grm");
     Click(d, IDC_GB_MAIN_MENU);
   });
@@ -314,6 +331,31 @@ TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
     EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));  // cancelled: still empty
     Click(d, IDC_GB_MAIN_MENU);
   });
+}
+
+TEST_F(GameboyDlgTest, AChosenExistingFileIsReplacedOnlyAfterOneYes) {
+  QuietWarnings();
+  const std::vector<uint8_t> old(5, 0x42);
+  ASSERT_TRUE(WriteFileBytes("mine.gb", old));
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    services.fileAnswers = {std::string("mine.gb")};
+    Click(d, IDC_GB_IMAGE_BROWSE);
+    services.boxAnswers = {BoxAnswer::No};
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].kind, BoxKind::Replace);
+    EXPECT_EQ(ReadFileBytes("mine.gb"), old);
+    EXPECT_EQ(bench.trace.Size(), 0u);  // declined before any card access
+    services.boxAnswers = {BoxAnswer::Yes};
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    EXPECT_EQ(services.boxes.size(), 2u);
+    EXPECT_TRUE(Status(d).ends_with("-------- Saving finished at 12:00:00 --------\r\n"));
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+  EXPECT_EQ(ReadFileBytes("mine.gb").size(), 64u * 1024);
 }
 
 TEST_F(GameboyDlgTest, PreferencesOpensModallyAndChangesNothingElse) {

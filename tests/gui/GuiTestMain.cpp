@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "app/PreferencesDlg.h"
 #include "ui/Controls.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
   ostrel::InitOstrelResources();
+  ostrel::InstallPreferences();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -8,12 +8,12 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
-#include "nes/CNesAdvancedDlg.h"
-#include "nes/CNesChecksumDlg.h"
-#include "nes/CNesDlg.h"
+#include "core/Settings.h"
+#include "gui/nes/CNesAdvancedDlg.h"
+#include "gui/nes/CNesChecksumDlg.h"
+#include "gui/nes/CNesDlg.h"
+#include "gui/nes/NesEntry.h"
 #include "nes/NesControls.h"
-#include "nes/NesEntry.h"
 #include "ops/Format.h"
 #include "sim/NesExtension.h"
 
@@ -401,32 +401,33 @@ TEST_F(NesDlgTest, AdvancedBankSaveWithStop) {
   EXPECT_LT(ReadFileBytes("long.bnk").size(), 32768u);
 }
 
-TEST_F(NesDlgTest, DoubleReadErrorsOfTheBankSaveStopNothingButEndTheNesDialogsLine) {
+TEST_F(NesDlgTest, DoubleReadsOfTheBankSaveThatDifferAreSettledAndTheSaveFinishes) {
   QuietWarnings();
   bench.Card().SetTrace(nullptr);
-  bench.Card().SetFlaky(0.01, 5);
   CNesDlg dlg(nullptr);
   RunModal(dlg, [&](CDialog& d) {
     Click(d, IDC_NES_VERIFY_X2);
     Click(d, IDC_NES_ADVANCED);
-    WhenDialogOpens save(IDD_NES_ADVANCED, [&](CDialog& a) {
-      Type(a, IDC_ADV_FILENAME, "flaky");
-      Click(a, IDC_ADV_COMMAND);
-      ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Saving finished") != std::string::npos; }));
-      Click(a, IDC_ADV_OK);
-    });
-    Click(d, IDC_NES_SAVE_BANK);
+    // The clean window first, then the same window through a flaky contact.
+    for (const char* name : {"clean", "flaky"}) {
+      if (std::string(name) == "flaky") bench.Card().SetFlaky(0.01, 5);
+      WhenDialogOpens save(IDD_NES_ADVANCED, [&](CDialog& a) {
+        const size_t before = Status(d).size();
+        Type(a, IDC_ADV_FILENAME, name);
+        Click(a, IDC_ADV_COMMAND);
+        ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Saving finished", before) != std::string::npos; }));
+        Click(a, IDC_ADV_OK);
+      });
+      Click(d, IDC_NES_SAVE_BANK);
+    }
     const std::string status = Status(d);
-    const auto error = status.find("\r\n\r\nError reading address 0x000");
-    ASSERT_NE(error, std::string::npos) << status;
-    EXPECT_EQ(status.substr(error + 36, 55),
-              "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
-    EXPECT_TRUE(status.ends_with("\r\n-------- Saving finished at 12:00:00 --------\r\n"));
+    EXPECT_EQ(status.find("Error reading address"), std::string::npos) << status;
+    EXPECT_NE(status.find("needed re-reads; each settled on three equal reads.\r\n"), std::string::npos);
     EXPECT_TRUE(Idle(d));
-    EXPECT_EQ(d.Text(IDC_NES_SAVE), "Save");
     Click(d, IDC_NES_MAIN_MENU);
   });
   EXPECT_EQ(ReadFileBytes("flaky.bnk").size(), 4096u);
+  EXPECT_TRUE(ReadFileBytes("flaky.bnk") == ReadFileBytes("clean.bnk"));
 }
 
 TEST_F(NesDlgTest, TheMainMenusEntryOpensTheDialog) {

@@ -3,12 +3,12 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
-#include "diag/CQuickTestDlg.h"
+#include "app/PreferencesTemplate.h"
+#include "core/Settings.h"
 #include "diag/QuickTest.h"
+#include "gui/diag/CQuickTestDlg.h"
+#include "gui/diag/QuickTestTemplate.h"
 #include "ops/TimeText.h"
-#include "res/PreferencesTemplate.h"
-#include "res/QuickTestTemplate.h"
 #include "ui/Controls.h"
 
 namespace ostrel {

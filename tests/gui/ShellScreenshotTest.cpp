@@ -22,11 +22,11 @@
 #include "app/MainMenuDlg.h"
 #include "app/PlaceholderDlgs.h"
 #include "app/PreferencesDlg.h"
-#include "app/Settings.h"
 #include "app/SplashDlg.h"
-#include "diag/CQuickTestDlg.h"
+#include "core/Settings.h"
 #include "diag/QuickTest.h"
-#include "sim/BenchWindow.h"
+#include "gui/diag/CQuickTestDlg.h"
+#include "gui/sim/BenchWindow.h"
 #include "ui/HelpWindow.h"
 
 namespace ostrel {

@@ -14,19 +14,20 @@
 #include "DialogDriver.h"
 #include "FakeHost.h"
 #include "app/AboutDlg.h"
+#include "app/AboutTemplate.h"
 #include "app/MainMenuDlg.h"
+#include "app/MainMenuTemplate.h"
 #include "app/OstrelApp.h"
 #include "app/PlaceholderDlgs.h"
 #include "app/PreferencesDlg.h"
-#include "app/Settings.h"
+#include "app/PreferencesTemplate.h"
 #include "app/SplashDlg.h"
 #include "card/CardIo.h"
-#include "diag/CQuickTestDlg.h"
+#include "core/Settings.h"
 #include "diag/QuickTest.h"
-#include "res/AboutTemplate.h"
-#include "res/MainMenuTemplate.h"
-#include "res/PreferencesTemplate.h"
-#include "sim/BenchWindow.h"
+#include "ops/DatFile.h"
+#include "gui/diag/CQuickTestDlg.h"
+#include "gui/sim/BenchWindow.h"
 #include "ui/Controls.h"
 #include "ui/HelpWindow.h"
 
@@ -47,6 +48,7 @@ class ShellTest : public ::testing::Test {
     s.CardAddress = 0;
     s.PulsateDelay = 0;
     s.Warnings = 1;
+    s.SetDatPath("");
   }
   void TearDown() override { CMainMenuDlg::SetSplashTiming(29, 50); }
 
@@ -266,8 +268,9 @@ TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
         {IDC_ENABLE_WARNINGS, "Enable Warnings"},
         {IDC_PREFERENCES_HELP, "Help"},
         {1, "Accept"},
-        {2, "Cancel"}},
-       {"Card Address:", "Pulsate Delay:", "ms"}},
+        {2, "Cancel"},
+        {IDC_DAT_BROWSE, "..."}},
+       {"Card Address:", "Pulsate Delay:", "ms", "DAT Files:"}},
       {[] { return std::make_unique<CAboutDlg>(nullptr); },
        "About Ostrel...",
        {{1, "Main Menu"}},
@@ -306,7 +309,7 @@ TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
       {[] { return std::make_unique<CMasterSystemDlg>(nullptr); }, 186, 95},
       {[] { return std::make_unique<CGenesisDlg>(nullptr); }, 186, 95},
       {[] { return std::make_unique<CGameGearDlg>(nullptr); }, 223, 118},
-      {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 95},
+      {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 139},
       {[] { return std::make_unique<CQuickTestDlg>(nullptr); }, 185, 241},
   };
   for (const Size& z : sizes) {
@@ -362,6 +365,70 @@ TEST_F(ShellTest, PreferencesAcceptAppliesAndStoresAllThree) {
   EXPECT_EQ(Stored("CardAddress").toInt(), 1);
   EXPECT_EQ(Stored("PulsateDelay").toInt(), 25);
   EXPECT_EQ(Stored("Warnings").toInt(), 0);
+}
+
+TEST_F(ShellTest, PreferencesTurnBackupsOffAndOn) {
+  ScriptedServices services;
+  TheSettings().Backups = 1;
+  for (int round = 0; round < 2; ++round) {
+    CPreferencesDlg dlg(nullptr);
+    RunModal(dlg, [&](CDialog& d) {
+      EXPECT_EQ(d.Text(IDC_BACKUP_SRAM), "Back Up Static RAM");
+      EXPECT_EQ(d.Checked(IDC_BACKUP_SRAM), round == 0);
+      Click(d, IDC_BACKUP_SRAM);
+      Click(d, 1);
+    });
+    EXPECT_EQ(TheSettings().Backups.load(), round == 0 ? 0 : 1);
+    EXPECT_EQ(Stored("Backups").toInt(), round == 0 ? 0 : 1);
+  }
+}
+
+TEST_F(ShellTest, PreferencesDatPathBrowseAcceptAndRefusal) {
+  ScriptedServices services;
+  TheSettings().SetDatPath("/old/dats");
+  // A path with a control character is refused and nothing is applied; the chooser
+  // then picks an existing file and Accept stores it.
+  services.boxAnswers = {BoxAnswer::Ok};
+  services.fileAnswers = {std::string("/some/where/nes.dat")};
+  CPreferencesDlg dlg(nullptr);
+  int result = RunModal(dlg, [&](CDialog& d) {
+    EXPECT_EQ(d.Text(IDC_DAT_PATH), "/old/dats");
+    EXPECT_EQ(d.ControlAs<QLineEdit>(IDC_DAT_PATH)->placeholderText().toStdString(), DefaultDatFolder());
+    Type(d, IDC_PULSATE_DELAY, "9");
+    d.ControlAs<QLineEdit>(IDC_DAT_PATH)->setText("/bad\tpath");
+    Click(d, 1);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(TheSettings().DatPath(), "/old/dats");
+    EXPECT_EQ(TheSettings().PulsateDelay.load(), 0);
+    Click(d, IDC_DAT_BROWSE);
+    EXPECT_EQ(d.Text(IDC_DAT_PATH), "/some/where/nes.dat");
+    Click(d, 1);
+  });
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes[0].text, kBadDatPathText);
+  ASSERT_EQ(services.fileRequests.size(), 1u);
+  EXPECT_TRUE(services.fileRequests[0].existing);
+  EXPECT_FALSE(services.fileRequests[0].confirmReplace);
+  EXPECT_EQ(services.fileRequests[0].initialName, "/bad\tpath");
+  EXPECT_EQ(TheSettings().DatPath(), "/some/where/nes.dat");
+  EXPECT_EQ(TheSettings().PulsateDelay.load(), 9);
+  EXPECT_EQ(Stored("DatPath").toString().toStdString(), "/some/where/nes.dat");
+
+  // Cleared and accepted: back to the default folder; Cancel changes nothing.
+  CPreferencesDlg again(nullptr);
+  RunModal(again, [&](CDialog& d) {
+    Type(d, IDC_DAT_PATH, "");
+    Click(d, 1);
+  });
+  EXPECT_EQ(TheSettings().DatPath(), "");
+  CPreferencesDlg cancelled(nullptr);
+  RunModal(cancelled, [&](CDialog& d) {
+    Type(d, IDC_DAT_PATH, "/elsewhere");
+    Click(d, 2);
+  });
+  EXPECT_EQ(TheSettings().DatPath(), "");
+  EXPECT_EQ(Stored("DatPath").toString().toStdString(), "");
 }
 
 TEST_F(ShellTest, PreferencesWithStoredValuesOutsideTheChoices) {
@@ -618,6 +685,47 @@ TEST(StartOptions, OnlySimulateIsTaken) {
   EXPECT_FALSE(ParseStartOptions({"--simulate"}, o, error));
   EXPECT_FALSE(ParseStartOptions({"--help"}, o, error));
   EXPECT_FALSE(ParseStartOptions({"game.nes"}, o, error));
+  EXPECT_TRUE(ParseStartOptions({"--simulate", "test", "--trace", "t.txt"}, o, error));
+  EXPECT_EQ(o.trace, "t.txt");
+  EXPECT_FALSE(ParseStartOptions({"--trace"}, o, error));
+}
+
+// The bench window beside the dialogs: on every screen from 1366 x 768 up (2732 x 1536 at
+// 200 % is 1366 x 768 to Qt) it covers neither the main menu nor any dialog, which open
+// centred over it; on a smaller one it goes behind them.
+TEST(ShellPlacement, TheBenchWindowCoversNoDialogOnScreensFrom1366x768) {
+  const QSize menu(411 + 16, 281 + 40);
+  const QSize dialogs(DluToPixelsX(kLargestDialogW) + 16, DluToPixelsY(kLargestDialogH) + 40);
+  struct Case {
+    QRect area;
+    QSize bench;
+    bool behind;
+  };
+  const Case cases[] = {
+      {{0, 0, 1366, 768}, {625, 400}, false},  // the widest bench window (Test connector faults)
+      {{0, 0, 1366, 768}, {480, 360}, false},
+      {{0, 0, 1600, 1000}, {625, 400}, false},
+      {{0, 0, 1920, 1080}, {480, 360}, false},
+      {{1920, 24, 1366, 744}, {480, 360}, false},  // a second screen, a panel at the top
+      {{0, 0, 1024, 768}, {625, 400}, true},
+      {{0, 0, 1280, 480}, {480, 360}, true},
+  };
+  for (const Case& c : cases) {
+    const ShellPlacement p = PlaceShell(c.area, c.bench, menu, dialogs);
+    const QRect bench(p.bench, c.bench);
+    const QRect menuRect(p.menu, menu);
+    QRect dialog(QPoint(), dialogs);
+    dialog.moveCenter(menuRect.center());
+    SCOPED_TRACE(::testing::Message() << c.area.width() << "x" << c.area.height());
+    EXPECT_EQ(p.benchBehind, c.behind);
+    EXPECT_TRUE(c.area.contains(bench));
+    EXPECT_TRUE(c.area.contains(menuRect));
+    if (!c.behind) {
+      EXPECT_TRUE(c.area.contains(dialog));
+      EXPECT_FALSE(bench.intersects(menuRect));
+      EXPECT_FALSE(bench.intersects(dialog));
+    }
+  }
 }
 
 }  // namespace

@@ -16,12 +16,12 @@
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
+#include "gui/snes/CSnesDlg.h"
+#include "gui/snes/SnesEntry.h"
 #include "sim/SnesExtension.h"
-#include "snes/CSnesDlg.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
-#include "snes/SnesEntry.h"
 #include "snes/SnesOperations.h"
 
 namespace ostrel {
@@ -98,7 +98,11 @@ TEST_F(SnesDlgTest, OpeningForgetsTheCartridgeAndShowsTheIdleState) {
     EXPECT_EQ(d.Items(IDC_SNES_COMMAND_BIT), (std::vector<std::string>{"RD", "WR", "RAME", "POE"}));
     EXPECT_EQ(d.Text(IDC_SNES_ADDRESS), "000000");
     for (int id : kAdvancedControls) EXPECT_FALSE(d.IsShown(id)) << id;
-    for (int id : kVerifyControls) EXPECT_FALSE(d.IsEnabled(id)) << id;
+    // The Verify group works while idle and opens on "Verify".
+    for (int id : kVerifyControls) EXPECT_TRUE(d.IsEnabled(id)) << id;
+    EXPECT_TRUE(d.IsChecked(IDC_SNES_VERIFY));
+    EXPECT_FALSE(d.IsChecked(IDC_SNES_VERIFY_NONE));
+    EXPECT_FALSE(d.IsChecked(IDC_SNES_VERIFY_X2));
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_ANALYZE));
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_TEST_SRAM));
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_CLEAR_SRAM));
@@ -135,6 +139,8 @@ TEST_F(SnesDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     EXPECT_EQ(d.Text(IDC_SNES_IMAGE_FILE), "zelda.smc");
     EXPECT_TRUE(Status(d).ends_with("Checksum OK!\r\n\r\n-------- Saving finished at 12:00:00 --------\r\n"))
         << Status(d);
+    // The Verify group's default: read twice, compared.
+    EXPECT_NE(Status(d).find("Verifying chunk 0\r\n"), std::string::npos);
     EXPECT_NE(d.Text(IDC_SNES_STATISTICS).find("SRAM addr: 700000\r\n"), std::string::npos);
     for (int i = 0; i < kSnesOperationCount; ++i)
       EXPECT_EQ(d.Text(SnesOperations()[i].button), SnesOperations()[i].idleText);
@@ -149,6 +155,23 @@ TEST_F(SnesDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     Click(d, IDC_SNES_MAIN_MENU);
   });
   EXPECT_TRUE(ReadFileBytes("zelda.smc") == rom);
+}
+
+TEST_F(SnesDlgTest, VerifyNoneReadsOnceAndSaysSo) {
+  QuietWarnings();
+  const std::vector<uint8_t> rom = Cartridge().Rom();
+  CSnesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Click(d, IDC_SNES_VERIFY_NONE);
+    Type(d, IDC_SNES_IMAGE_FILE, "once");
+    Click(d, IDC_SNES_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    EXPECT_EQ(Status(d).find("Verifying"), std::string::npos);
+    EXPECT_NE(Status(d).find("The dump was read once and not verified (Verify: None).\r\n"), std::string::npos);
+    EXPECT_TRUE(d.IsChecked(IDC_SNES_VERIFY_NONE));
+    Click(d, IDC_SNES_MAIN_MENU);
+  });
+  EXPECT_TRUE(ReadFileBytes("once.smc") == rom);
 }
 
 TEST_F(SnesDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
@@ -181,7 +204,7 @@ TEST_F(SnesDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
     PressKey(d, Qt::Key_Escape);
   });
   EXPECT_EQ(result, IDCANCEL);
-  const auto part = ReadFileBytes("big.smc");
+  const auto part = ReadFileBytes("big.smc.partial");  // the stopped dump, beside its target
   EXPECT_GE(part.size(), 512u * 1024);
   EXPECT_LT(part.size(), 2048u * 1024);
 }

@@ -269,9 +269,18 @@ TEST(UiFramework, DisabledButtonsIgnoreClicksAndDoubleClicksAreReported) {
     dlg.Enable(108, true);
     dlg.log.clear();
     DoubleClick(dlg, 108);
+    // A button that reports double-clicks: the first press clicks, the second is the
+    // double-click and nothing else.
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"go", "go-twice"}));
+    dlg.log.clear();
+    DoubleClick(dlg, 102);
+    // Without a double-click handler the second press is a second click.
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"tick:1", "tick:0"}));
+    dlg.log.clear();
+    Click(dlg, 108);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"go"}));  // nothing left over from the double-click
     dlg.EndDialog(IDOK);
   });
-  EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), "go-twice"), dlg.log.end());
 }
 
 TEST(UiFramework, PaneTextAlwaysLandsAtTheEndWithTheProgramsLineEnds) {
@@ -341,7 +350,7 @@ TEST(UiFramework, FilePromptProposesTheDefaultNameAndAppliesTheNameRule) {
   EXPECT_EQ(r.filterPattern, "*.nes");
   EXPECT_EQ(r.initialName, "nescart.nes");
   EXPECT_EQ(r.defaultSuffix, "nes");
-  EXPECT_TRUE(r.confirmReplace);
+  EXPECT_FALSE(r.confirmReplace);  // the job asks, once, when it starts
   EXPECT_EQ(dlg.Text(100), "/tmp/Dumps/zelda.nes");  // folders as typed
   // Cancel leaves the field as it was; the proposal is the field in lower case.
   dlg.SetText(100, "/tmp/Dumps/Game.NES");
@@ -421,6 +430,50 @@ TEST(UiFramework, PictureButtonDrawsTheDisabledPictureWhenDisabled) {
   button.setDown(false);
   button.setEnabled(false);
   EXPECT_EQ(button.CurrentPicture(), 138);
+}
+
+const DialogTemplate& NoDefaultTemplate() {
+  static const DialogTemplate tpl = [] {
+    DialogTemplate t;
+    t.number = 901;
+    t.caption = "No default";
+    t.w = 120;
+    t.h = 60;
+    t.controls = {
+        {10, ControlKind::PushButton, "First", 7, 7, 50, 14},
+        {11, ControlKind::PushButton, "Second", 7, 24, 50, 14},
+        {12, ControlKind::Edit, "", 60, 7, 50, 12},
+    };
+    return t;
+  }();
+  return tpl;
+}
+
+TEST(UiFramework, ADialogWithoutADefaultButtonShowsNoneAsDefault) {
+  ScriptedServices services;
+  CDialog dlg(NoDefaultTemplate(), nullptr);
+  RunModal(dlg, [&](CDialog&) {
+    const auto buttons = dlg.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    for (QPushButton* b : buttons) EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+    dlg.SetFocus(11);
+    dlg.SetFocus(12);
+    for (QPushButton* b : buttons) EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+    dlg.EndDialog(IDOK);
+  });
+}
+
+TEST(UiFramework, BoxesOfADialogNotYetOnScreenGoOverTheWindowItOpensFrom) {
+  SampleDlg owner;
+  owner.show();
+  SampleDlg opening(&owner);  // asks its warning before it is shown
+  EXPECT_EQ(BoxAnchor(&opening), &owner);
+  opening.show();
+  EXPECT_EQ(BoxAnchor(&opening), &opening);
+  EXPECT_EQ(BoxAnchor(opening.Control(100)), &opening);
+  owner.hide();
+  opening.hide();
+  EXPECT_EQ(BoxAnchor(&opening), nullptr);
 }
 
 }  // namespace

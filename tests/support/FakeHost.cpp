@@ -1,14 +1,18 @@
 #include "FakeHost.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "ops/TimeText.h"
 
@@ -30,7 +34,7 @@ BoxAnswer FakeHost::MessageBox(std::string_view text, std::string_view caption, 
     answers_.pop_front();
     return a;
   }
-  return kind == BoxKind::Warning ? BoxAnswer::Yes : BoxAnswer::Ok;
+  return kind == BoxKind::Error ? BoxAnswer::Ok : BoxAnswer::Yes;
 }
 
 void FakeHost::SendStarted(int code) {
@@ -83,6 +87,7 @@ BenchFixture::BenchFixture(const std::string& preset) {
   s.CardAddress = 0;
   s.PulsateDelay = 0;
   s.Warnings = 1;
+  s.Backups = 1;
   std::string error;
   if (!bench_.Apply(preset, error)) ADD_FAILURE() << "bench preset '" << preset << "': " << error;
   bench_.Card().SetTrace(&trace);
@@ -107,6 +112,47 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
+}
+
+FullDisk::FullDisk(unsigned long long bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  oldSoft_ = limit.rlim_cur;
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FullDisk::~FullDisk() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = oldSoft_;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+ScratchDataHome::ScratchDataHome() {
+  if (const char* old = std::getenv("XDG_DATA_HOME")) {
+    old_ = old;
+    had_ = true;
+  }
+  setenv("XDG_DATA_HOME", dir_.Dir().c_str(), 1);
+}
+
+ScratchDataHome::~ScratchDataHome() {
+  if (had_) {
+    setenv("XDG_DATA_HOME", old_.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

@@ -31,15 +31,19 @@ class FakeHost final : public OperationHost {
   BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override;
   void SendStarted(int code) override;
   void SendFinished(bool stopped, int code) override;
+  void NoteDoubtful() override { events_.push_back("doubtful"); }
+  // Appends that run a test's hook can end the run or fail: those are synchronous.
+  bool AppendsMayBeQueued() const override { return !onAppend; }
 
   // Test side.
   std::string Pane(int id) const;
   void SetText(int id, std::string text) { texts_[id] = std::move(text); }
   void SetChecked(int id, bool on) { checks_[id] = on; }
-  // Next answers for boxes; when the script is empty warnings get Yes, errors Ok.
+  // Next answers for boxes; when the script is empty warnings and replace
+  // questions get Yes, errors Ok.
   void Answer(BoxAnswer answer) { answers_.push_back(answer); }
   const std::vector<Box>& Boxes() const { return boxes_; }
-  // "started 2", "finished 0 2" (stopped flag, code), in order.
+  // "started 2", "finished 0 2" (stopped flag, code), "doubtful", in order.
   const std::vector<std::string>& Events() const { return events_; }
   // Where SendStarted/SendFinished go, as a dialog's handler table would send them.
   void Route(BackgroundOperation* op) { op_ = op; }
@@ -109,6 +113,37 @@ class TempDir {
  private:
   std::string dir_;
 };
+
+// A full disk for the lifetime of the object: no regular file of this process can
+// grow beyond `bytes` (writes beyond fail with EFBIG, as on a full file system).
+class FullDisk {
+ public:
+  explicit FullDisk(unsigned long long bytes = 0);
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  unsigned long long oldSoft_ = 0;
+};
+
+// Points $XDG_DATA_HOME (and so the battery-RAM backups) at a scratch folder for the
+// lifetime of the object.
+class ScratchDataHome {
+ public:
+  ScratchDataHome();
+  ~ScratchDataHome();
+  std::string BackupFolder() const { return dir_.Path("ostrel/backups"); }
+  const TempDir& Dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// The files in a folder, sorted ("" entries when it does not exist).
+std::vector<std::string> FilesIn(const std::string& folder);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
 #include "card/CardIo.h"
+#include "core/Settings.h"
 
 namespace ostrel {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "app/Settings.h"
 #include "card/CardIo.h"
+#include "core/Settings.h"
 #include "diag/DebugPulse.h"
 #include "sim/BusTrace.h"
 #include "sim/SimulatedCard.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/Settings.h"
 #include "card/CardIo.h"
+#include "core/Settings.h"
 #include "diag/DebugTestSteps.h"
 #include "sim/BusTrace.h"
 #include "sim/SimulatedCard.h"

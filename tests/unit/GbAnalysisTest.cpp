@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "FakeHost.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"
@@ -93,10 +93,10 @@ TEST_F(GbAnalysisTest, AllZeroHeaderIsA32kRomOnlyCartridgeAndIsReadAgain) {
   EXPECT_EQ(host.Pane(IDC_GB_STATISTICS),
             "Game name:\r\n\r\n\r\nCartridge type: 0\r\n(ROM ONLY)\r\n\r\nROM size: 0 (32 kB)\r\n"
             "RAM size: 0 (0 kB)\r\n");
-  EXPECT_EQ(Reads(), 80u);
+  EXPECT_EQ(Reads(), 160u);  // the header, read twice
   bench.trace.Clear();
   GbAnalyze(host);
-  EXPECT_EQ(Reads(), 80u);  // byte 0 is still 0: not held
+  EXPECT_EQ(Reads(), 160u);  // byte 0 is still 0: not held
 }
 
 TEST_F(GbAnalysisTest, ANonZeroFirstByteKeepsTheHeldCopy) {
@@ -104,18 +104,18 @@ TEST_F(GbAnalysisTest, ANonZeroFirstByteKeepsTheHeldCopy) {
   rom[0x100] = 0xC3;
   Plug(rom);
   GbAnalyze(host);
-  EXPECT_EQ(Reads(), 80u);
-  EXPECT_EQ(bench.trace.Accesses().front(), sim::W(0x307, 0x92));  // set-up first
+  EXPECT_EQ(Reads(), 160u);  // the header, read twice
+  EXPECT_EQ(bench.trace.Accesses().front(), sim::W(0x301, 0x80));  // set-up first: address parked
   // Another cartridge in the slot is not seen until the dialog opens again.
   Plug(Rom(6, 0, 0));
   host.SetControlText(IDC_GB_STATISTICS, "");
   GbAnalyze(host);
   EXPECT_EQ(Reads(), 0u);
-  EXPECT_EQ(bench.trace.Writes().size(), 4u);  // set-up and reading state only
+  EXPECT_EQ(bench.trace.Writes().size(), 6u);  // set-up and reading state only
   EXPECT_NE(host.Pane(IDC_GB_STATISTICS).find("(ROM+MBC1+RAM+BATTERY)"), std::string::npos);
   GbHeader[0] = 0;  // what opening the dialog does
   GbAnalyze(host);
-  EXPECT_EQ(Reads(), 80u);
+  EXPECT_EQ(Reads(), 160u);  // the header, read twice
   EXPECT_EQ(GbCartridgeTypeCode(), 6);
 }
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
 #include "card/CardIo.h"
-#include "gameboy/GbBus.h"
+#include "core/Settings.h"
+#include "gb/GbBus.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 
@@ -53,8 +53,10 @@ TEST_F(GbBusTest, TheCartridgeDrivesTheDataLinesOnlyInTheReadingState) {
 
 TEST_F(GbBusTest, SetupPortsConfiguresBothChipsAndReleasesTheLines) {
   GbSetupPorts();
-  EXPECT_EQ(bench.trace.Accesses(),
-            (std::vector<BusAccess>{W(kCtlB, 0x92), W(kCtlA, 0x89), W(kPortCB, 0xFF)}));
+  // The address is parked at 0x8000 before the mode words, and the control lines
+  // are released before the first 8255's word moves the address to 0x0000.
+  EXPECT_EQ(bench.trace.Accesses(), (std::vector<BusAccess>{W(kB, 0x80), W(kA, 0x00), W(kCtlB, 0x92),
+                                                            W(kPortCB, 0xFF), W(kCtlA, 0x89)}));
   EXPECT_TRUE(bench.Card().Lines().High(PPI_B_PORT_C, 1));  // read enable still at 1
   bench.trace.Clear();
   GbBeginReading();
@@ -125,10 +127,47 @@ TEST_F(GbBusTest, ARamWriteReachesTheCartridgeAndReadsBack) {
   GbBeginReading();
   GbEnableRam();
   GbWriteRamByte(0x5A, 0xA123);
-  EXPECT_EQ(GbReadByte(0xA123), 0x5A);
+  EXPECT_EQ(GbReadRamByte(0xA123), 0x5A);
   // The same cycle without the RAM select changes nothing.
   GbWriteByte(0x77, 0xA123);
-  EXPECT_EQ(GbReadByte(0xA123), 0x5A);
+  EXPECT_EQ(GbReadRamByte(0xA123), 0x5A);
+}
+
+TEST_F(GbBusTest, ReadRamByteHoldsTheSelectLowAroundTheReadOnly) {
+  GbSetupPorts();
+  GbBeginReading();
+  GbEnableRam();
+  GbWriteRamByte(0x5A, 0xA123);
+  bench.trace.Clear();
+  EXPECT_EQ(GbReadRamByte(0xA123), 0x5A);
+  EXPECT_EQ(bench.trace.Accesses(),
+            (std::vector<BusAccess>{W(kB, 0xA1), W(kA, 0x23), W(kCtlB, 0x04), R(kC, 0x5A), W(kCtlB, 0x05)}));
+  // It ends with the select released and the lines in the reading state.
+  EXPECT_TRUE(bench.Card().Lines().High(PPI_B_PORT_C, 2));
+  EXPECT_TRUE(bench.Card().Lines().High(PPI_B_PORT_C, 0));
+  EXPECT_FALSE(bench.Card().Lines().High(PPI_B_PORT_C, 1));
+}
+
+TEST_F(GbBusTest, TheRamAnswersOnlyWithItsSelectLow) {
+  // The ROM read cycle leaves the select high: the RAM keeps off the data lines,
+  // whatever it holds, and only the pull-ups answer. ROM reads are unchanged.
+  GbSetupPorts();
+  GbBeginReading();
+  GbEnableRam();
+  for (const uint8_t value : {uint8_t{0x00}, uint8_t{0x5A}}) {
+    GbWriteRamByte(value, 0xA000);
+    EXPECT_EQ(GbReadByte(0xA000), 0xFF);
+    EXPECT_EQ(GbReadRamByte(0xA000), value);
+  }
+  EXPECT_EQ(GbReadByte(0x0147), 0x03);
+  // A disabled RAM does not answer its select either.
+  GbDisableRam();
+  EXPECT_EQ(GbReadRamByte(0xA000), 0xFF);
+}
+
+TEST_F(GbBusTest, DisableRamWritesZeroToAddressZero) {
+  GbDisableRam();
+  EXPECT_EQ(bench.trace.Accesses(), WriteCycle(0x00, 0x0000));
 }
 
 TEST_F(GbBusTest, AtTheOtherJumperTheSameCyclesUseTheOtherPorts) {

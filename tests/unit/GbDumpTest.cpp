@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
-#include "gameboy/GbOperations.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
+#include "ops/Format.h"
+#include "ops/Reread.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"
@@ -86,11 +89,11 @@ TEST_F(GbDumpTest, StatusLinesOfATwoBankDump) {
   EXPECT_EQ(Status(),
             "-------- Saving started at 12:00:00 --------\r\n\r\n"
             "Reading bank 0\r\n" +
-                dots +
+                dots + "\r\nVerifying bank 0\r\n" + dots +
                 "\r\n"
                 "Reading bank 1\r\n" +
-                dots +
-                "\r\n"
+                dots + "\r\nVerifying bank 1\r\n" + dots + "\r\n" +
+                testing::DumpReportOf(testing::ReadFileBytes("small.gb"), DumpKind::Rom) +
                 "Checksum OK!\r\n"
                 "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   // The file-name rule completed the name in the field.
@@ -169,12 +172,19 @@ TEST_F(GbDumpTest, AFileThatCannotBeCreatedStopsBeforeAnyCartridgeAccess) {
 
 TEST_F(GbDumpTest, AFullDiskIsAWriteFailureNotAFinishedSave) {
   Plug(sim::GbDemoRom({0x00, 0x00, 0x00}));
-  // /dev/full takes the bytes into the stream's buffer and fails them when they
-  // reach it: at a buffer flush or at the final close.
-  std::filesystem::create_symlink("/dev/full", "full.gb");
-  EXPECT_FALSE(Save("full"));
-  ASSERT_EQ(host.Boxes().size(), 1u);
-  EXPECT_EQ(host.Boxes()[0].text,
+  // The disk fills up after a few kB: the bytes go into the stream's buffer and
+  // fail when they reach the disk, at a buffer flush or at the final close. The
+  // image already there stays as it was.
+  const std::vector<uint8_t> old(3000, 0x5A);
+  ASSERT_TRUE(testing::WriteFileBytes("full.gb", old));
+  {
+    testing::FullDisk full(8192);
+    EXPECT_FALSE(Save("full"));
+  }
+  EXPECT_EQ(testing::ReadFileBytes("full.gb"), old);
+  ASSERT_EQ(host.Boxes().size(), 2u);
+  EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);  // answered Yes
+  EXPECT_EQ(host.Boxes()[1].text,
             "An error occurred while creating \"full.gb\"!\n\nPlease correct the problem and try again.");
   EXPECT_EQ(Status().find("finished"), std::string::npos);
   EXPECT_EQ(Status().find("Checksum OK!"), std::string::npos);
@@ -186,15 +196,49 @@ TEST_F(GbDumpTest, FlakyDataLinesGiveAWrongImageAndTheWarning) {
   auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
   const std::vector<uint8_t> rom = ext->Cartridge()->Rom();
   GbHeader.fill(0);
+  host.SetChecked(IDC_GB_VERIFY_NONE, true);
   ASSERT_TRUE(Save("flaky"));
   EXPECT_FALSE(testing::ReadFileBytes("flaky.gb") == rom);
   EXPECT_NE(Status().find("Warning: checksum is wrong"), std::string::npos);
+  EXPECT_NE(Status().find(kNotVerifiedLine), std::string::npos);
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(GbDumpTest, VerifyAndVerifyTwiceSettleTheFlakyBytesAndSayHowMany) {
+  for (int radio : {IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE}) {
+    std::string error;
+    ASSERT_TRUE(bench.Bench().Apply("gb:demo:rom,flaky=0.002,seed=7", error)) << error;
+    auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
+    const std::vector<uint8_t> rom = ext->Cartridge()->Rom();
+    GbHeader.fill(0);
+    FakeHost h;
+    h.SetChecked(radio, true);
+    h.SetText(IDC_GB_IMAGE_FILE, "settled");
+    OperationHarness run(h, GbOperationFamily());
+    ASSERT_TRUE(run.Run(kGbSave, GbOperationJob(kGbSave))) << radio;
+    EXPECT_TRUE(testing::ReadFileBytes("settled.gb") == rom) << radio;
+    const std::string status = h.Pane(IDC_GB_STATUS);
+    EXPECT_NE(status.find("Checksum OK!"), std::string::npos);
+    // One line per settled byte naming where it is and what was read.
+    const size_t lines = Occurrences(status, ", kept ");
+    EXPECT_GT(lines, 0u);
+    EXPECT_NE(status.find(Format("%zu byte%s needed re-reads", lines, lines == 1 ? "" : "s")), std::string::npos)
+        << status;
+    EXPECT_NE(status.find("Bank "), std::string::npos);
+  }
 }
 
 TEST_F(GbDumpTest, StopDuringADumpLeavesTheBytesReadSoFar) {
   const std::vector<uint8_t> rom = sim::GbDemoRom({0x01, 0x02, 0x00});
   Plug(rom);
   host.SetText(IDC_GB_IMAGE_FILE, "part.gb");
+  const std::vector<uint8_t> old = {1, 2, 3};
+  ASSERT_TRUE(testing::WriteFileBytes("part.gb", old));
   OperationHarness run(host, GbOperationFamily());
   host.onAppend = [&](int, std::string_view text) {
     if (text == "Reading bank 3\r\n") run.PressStop(kGbSave);
@@ -203,11 +247,13 @@ TEST_F(GbDumpTest, StopDuringADumpLeavesTheBytesReadSoFar) {
   run.WaitForEnd();
   host.onAppend = nullptr;
   EXPECT_FALSE(run.File().IsOpen());
-  const std::vector<uint8_t> part = testing::ReadFileBytes("part.gb");
+  // The image that was there is untouched; what was read is beside it.
+  EXPECT_EQ(testing::ReadFileBytes("part.gb"), old);
+  const std::vector<uint8_t> part = testing::ReadFileBytes("part.gb.partial");
   ASSERT_EQ(part.size(), 3u * 0x4000);
   EXPECT_TRUE(std::equal(part.begin(), part.end(), rom.begin()));
-  EXPECT_TRUE(Status().ends_with(
-      "Reading bank 3\r\n\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+  EXPECT_TRUE(Status().ends_with("Reading bank 3\r\n\r\nWhat was read so far is kept in \"part.gb.partial\".\r\n"
+                                 "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
 }
 
 }  // namespace

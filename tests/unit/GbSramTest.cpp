@@ -3,14 +3,17 @@
 // failure paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
-#include "gameboy/GbAnalysis.h"
-#include "gameboy/GbControls.h"
-#include "gameboy/GbOperations.h"
-#include "gameboy/GbSram.h"
+#include "core/Settings.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
+#include "gb/GbSram.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"
@@ -77,6 +80,7 @@ class GbSramTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
+  testing::ScratchDataHome dataHome;
   BenchFixture bench{"gb:empty"};
   FakeHost host;
 
@@ -109,7 +113,8 @@ TEST_F(GbSramTest, ASavedFileEqualsTheRamBankByBank) {
     for (int b = 0; b < c.banks; ++b) {
       EXPECT_NE(Status().find("Reading bank " + std::to_string(b) + "\r\n"), std::string::npos);
     }
-    EXPECT_EQ(WritesTo(0x0000), std::vector<int>{0x0A}) << c.what;  // RAM enabled once
+    // RAM enabled once, and disabled again at the end.
+    EXPECT_EQ(WritesTo(0x0000), (std::vector<int>{0x0A, 0x00})) << c.what;
   }
 }
 
@@ -125,8 +130,9 @@ TEST_F(GbSramTest, FourBanksNeedTheRamBankingModeBeforeTheFirstBank) {
   ASSERT_NE(mode, std::string::npos);
   EXPECT_LT(mode, bank0);
   EXPECT_EQ(Status().find("-------- Saving Static RAM started"), 0u);
-  EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') +
-                          "\r\n\r\n-------- Saving Static "
+  EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') + "\r\n" +
+                          testing::DumpReportOf(Pattern(32768, 9), DumpKind::StaticRam) +
+                          "\r\n-------- Saving Static "
                           "RAM finished at 12:00:00"),
             std::string::npos);
 }
@@ -175,6 +181,7 @@ TEST_F(GbSramTest, RestoreStatusLines) {
   std::vector<uint8_t> file(512, 0xF5);
   file.push_back(0x11);  // a longer file is fine; the surplus is ignored
   ASSERT_TRUE(testing::WriteFileBytes("long.grm", file));
+  TheSettings().Backups = 0;  // the restore's own lines (the backup's line is tested on its own)
   ASSERT_TRUE(Run(kGbRestoreSram, "LONG"));
   EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(512, 0xF5));
   EXPECT_TRUE(host.Pane(IDC_GB_STATISTICS).ends_with("RAM size: 256 B\r\n"));
@@ -206,8 +213,11 @@ TEST_F(GbSramTest, AShortFileLeavesTheRamUntouched) {
 
 TEST_F(GbSramTest, AFullDiskIsAWriteFailureOfTheStaticRamFile) {
   Plug(0x03, 1);  // 2 kB stay in the stream's buffer: only the final flush fails
-  std::filesystem::create_symlink("/dev/full", "full.grm");
-  EXPECT_FALSE(Run(kGbSaveSram, "full"));
+  {
+    testing::FullDisk full;
+    EXPECT_FALSE(Run(kGbSaveSram, "full"));
+  }
+  EXPECT_FALSE(std::filesystem::exists("full.grm"));
   ASSERT_EQ(host.Boxes().size(), 1u);
   EXPECT_EQ(host.Boxes()[0].text,
             "An error occurred while creating \"full.grm\"!\n\nPlease correct the problem and try again.");
@@ -238,6 +248,7 @@ TEST_F(GbSramTest, TheTestLeavesZerosAndSaysOk) {
 
 TEST_F(GbSramTest, Mbc2TestLinesUseFourBitPatterns) {
   Plug(0x06, 0);
+  TheSettings().Backups = 0;  // the test's own lines
   ASSERT_TRUE(Run(kGbTestSram));
   EXPECT_EQ(Status(),
             "-------- Testing started at 12:00:00 --------\r\n\r\n"
@@ -274,12 +285,18 @@ TEST_F(GbSramTest, TheTestStopsAtTheFirstBadCell) {
     EXPECT_TRUE(Status().ends_with(lines)) << Status();
     EXPECT_NE(Status().find(c.tail), std::string::npos);
     EXPECT_EQ(Status().find("OK!"), std::string::npos);
-    // No address after the bad one was read.
+    // No address after the bad one was read: its RAM read cycle is the last read,
+    // and only the RAM disable follows it.
     const auto a = bench.trace.Accesses();
-    ASSERT_GE(a.size(), 3u);
-    EXPECT_EQ(a[a.size() - 3], sim::W(0x301, 0xA1));
-    EXPECT_EQ(a[a.size() - 2], sim::W(0x300, 0x23));
-    EXPECT_EQ(a[a.size() - 1], sim::R(0x302, c.level ? 0x80 : 0xFE));
+    const std::vector<sim::BusAccess> disable = {
+        sim::W(0x306, 0xFF), sim::W(0x303, 0x80), sim::W(0x302, 0x00), sim::W(0x301, 0x00), sim::W(0x300, 0x00),
+        sim::W(0x307, 0x00), sim::W(0x307, 0x01), sim::W(0x303, 0x89), sim::W(0x307, 0x02)};
+    const std::vector<sim::BusAccess> read = {sim::W(0x301, 0xA1), sim::W(0x300, 0x23), sim::W(0x307, 0x04),
+                                              sim::R(0x302, c.level ? 0x80 : 0xFE), sim::W(0x307, 0x05)};
+    ASSERT_GE(a.size(), read.size() + disable.size());
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), a.end() - static_cast<long>(read.size() + disable.size())));
+    EXPECT_TRUE(std::equal(disable.begin(), disable.end(), a.end() - static_cast<long>(disable.size())));
+    EXPECT_FALSE(dynamic_cast<sim::GbMbc1*>(cart)->RamEnabled());
   }
 }
 
@@ -295,6 +312,7 @@ TEST_F(GbSramTest, ClearWritesZerosIntoEveryBank) {
   // Four banks, each its line, 32 dots and a line end; nothing after the last one.
   GbHeader.fill(0);
   Plug(0x03, 3);
+  TheSettings().Backups = 0;  // the clear's own lines
   ASSERT_TRUE(Run(kGbClearSram));
   std::string lines = "-------- Clearing started at 12:00:00 --------\r\n\r\n";
   for (int b = 0; b < 4; ++b)
@@ -361,6 +379,7 @@ TEST_F(GbSramTest, BoardsWithoutBatteryRamOnlySaySo) {
 TEST_F(GbSramTest, AnUnknownRamSizeStopsWithALine) {
   std::vector<uint8_t> rom = sim::GbDemoRom({0x03, 0x01, 0x02});
   rom[0x149] = 0x05;
+  sim::GbFinishHeader(rom);
   auto cart = std::make_unique<sim::GbMbc1>(rom, 0x8000, true);
   cart->LoadRamImage(Pattern(0x8000, 5));
   sim::GbMbc1* raw = cart.get();
@@ -369,6 +388,56 @@ TEST_F(GbSramTest, AnUnknownRamSizeStopsWithALine) {
   EXPECT_NE(Status().find("RAM size code 5 is unknown"), std::string::npos);
   EXPECT_EQ(raw->RamImage(), Pattern(0x8000, 5));
   EXPECT_NE(host.Pane(IDC_GB_STATISTICS).find("RAM size: 5 (unknown)"), std::string::npos);
+}
+
+// The battery RAM belongs to the user: after a Save Static RAM, every other
+// operation run in the same program run leaves it byte for byte as it was, and
+// the bench sees no write that is not one clean strobe edge of a meant cycle. The
+// last RAM byte is not 0xFF and the RAM stays enabled after a save that does not
+// lock it again, so a port set-up whose mode word drops write strobe and select
+// together on the last address read would change that byte.
+TEST_F(GbSramTest, ASaveThenEveryOtherOperationLeavesTheBatteryRamAsItWas) {
+  for (const RamCase& c : kRams) {
+    GbHeader.fill(0);
+    std::vector<uint8_t> ram = Pattern(c.size, 7);
+    ram.back() = 0x00;
+    sim::GbCartridge* cart = Plug(c.type, c.ramCode, ram);
+    const std::vector<uint8_t> before = cart->RamImage();
+    const auto extension = bench.Bench().Plugged();
+    const auto unchanged = [&](const std::string& after) {
+      EXPECT_TRUE(cart->RamImage() == before) << c.what << " after " << after;
+      EXPECT_EQ(extension->StrayWrites(), 0u) << c.what << " after " << after;
+    };
+    ASSERT_TRUE(Run(kGbSaveSram, "first")) << c.what;
+    unchanged("Save Static RAM");
+    EXPECT_TRUE(testing::ReadFileBytes("first.grm") == before) << c.what;
+    struct Step {
+      int code;
+      const char* what;
+    };
+    const Step steps[] = {{kGbAnalyze, "Analyze"},          {kGbSaveSram, "a second save"},
+                          {kGbSave, "Save (ROM image)"},     {kGbSaveSram, "a third save"},
+                          {kGbRestoreSram, "Restore of the save"}, {kGbAnalyze, "Analyze after Restore"}};
+    for (const Step& step : steps) {
+      host.SetText(IDC_GB_IMAGE_FILE, "rom");
+      ASSERT_TRUE(Run(step.code, "first")) << c.what << " " << step.what << Status();
+      unchanged(step.what);
+    }
+    // The RAM-writing operations write what they mean and nothing else.
+    ASSERT_TRUE(Run(kGbSaveSram, "again")) << c.what;
+    ASSERT_TRUE(Run(kGbTestSram)) << c.what;
+    EXPECT_EQ(extension->StrayWrites(), 0u) << c.what << " after Test";
+    ASSERT_TRUE(Run(kGbRestoreSram, "again")) << c.what;
+    unchanged("Test and Restore");
+    ASSERT_TRUE(Run(kGbClearSram)) << c.what;
+    EXPECT_EQ(extension->StrayWrites(), 0u) << c.what << " after Clear";
+    ASSERT_TRUE(Run(kGbAnalyze)) << c.what;
+    const std::vector<uint8_t> cleared = cart->RamImage();
+    for (size_t i = 0; i < cleared.size(); ++i) {
+      ASSERT_EQ(cleared[i] & (c.type == 0x06 ? 0x0F : 0xFF), 0) << c.what << " byte " << i;
+    }
+    EXPECT_EQ(extension->StrayWrites(), 0u) << c.what << " at the end";
+  }
 }
 
 TEST(GbSramLayoutTest, LayoutsByKindAndSize) {

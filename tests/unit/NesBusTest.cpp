@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "NesTestSupport.h"
-#include "app/Settings.h"
 #include "card/Registers.h"
+#include "core/Settings.h"
 #include "nes/NesBus.h"
+#include "ops/Format.h"
 
 namespace ostrel {
 namespace {
@@ -31,8 +32,17 @@ class Unsteady final : public sim::Extension {
 TEST(NesBus, SetupConfiguresBothChipsAndReleasesTheLines) {
   NesBench bench;
   NesSetupPorts();
+  // CPU_RW goes up alone (a stopped write cycle may have left it low with the
+  // select); the CPU clock goes low with the other control lines floating released
+  // (upper half of port C alone an output); the first 8255's mode word comes while
+  // they are released; the address is parked at 0x2000 (A13 set: no character
+  // memory enabled) before the mode word that drops PRG_SEL, CPU_RW and CHR_WR;
+  // CPU_RW rises alone before the select. No mapper sees a write cycle end and no
+  // RAM is written.
   EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{W(0x307, 0x92), W(0x303, 0x89), W(0x306, 0xFF)}));
+            (std::vector<sim::BusAccess>{W(0x307, 0x07), W(0x307, 0x93), W(0x303, 0x89), W(0x301, 0x20),
+                                         W(0x300, 0x00), W(0x306, 0xEF), W(0x307, 0x92), W(0x307, 0x07),
+                                         W(0x306, 0xFF)}));
 }
 
 TEST(NesBus, ByteReadPutsHighThenLowAddressThenReadsTheMemorysDataPort) {
@@ -57,16 +67,58 @@ TEST(NesBus, ByteReadPutsHighThenLowAddressThenReadsTheMemorysDataPort) {
   EXPECT_TRUE(host.Events().empty());
 }
 
-TEST(NesBus, VerifyTwiceReadsAgainAndReportsADifferenceKeepingTheFirstValue) {
+TEST(NesBus, VerifyTwiceReReadsADifferenceAndReportsAByteThatNeverSettles) {
   NesBench bench(std::make_shared<Unsteady>());
   FakeHost host;
   NesReader reader{host, kVerifyTwice, 1};
   int value = NesReadByte(reader, 0x0123, NesMemory::Program);
   EXPECT_EQ(value, 0x10);
-  EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{W(0x301, 0x01), W(0x300, 0x23), R(0x302, 0x10), R(0x302, 0x11)}));
+  std::vector<sim::BusAccess> expected = {W(0x301, 0x01), W(0x300, 0x23), R(0x302, 0x10), R(0x302, 0x11)};
+  // Sixteen re-reads, none equal to the one before.
+  for (uint8_t v = 0x12; v < 0x12 + kMaxRereads; ++v)
+    expected.insert(expected.end(), {W(0x301, 0x01), W(0x300, 0x23), R(0x302, v)});
+  EXPECT_EQ(bench.Trace().Accesses(), expected);
   EXPECT_EQ(host.Pane(IDC_NES_STATUS), "\r\n\r\nError reading address 0x000123\r\n");
   EXPECT_EQ(host.Events(), (std::vector<std::string>{"finished 1 1"}));
+  EXPECT_TRUE(reader.failed);
+}
+
+// Program data that reads wrong `glitches` times at one address, then right.
+class Glitch final : public sim::Extension {
+ public:
+  Glitch(uint32_t address, int glitches) : address_(address), glitches_(glitches) {}
+  std::string Describe() const override { return "glitch"; }
+  sim::Drive DriveLines(int reg, const sim::CardLines& lines) override {
+    if (reg != PPI_A_PORT_C) return {};
+    uint32_t address = uint32_t(lines.Byte(PPI_A_PORT_B)) << 8 | lines.Byte(PPI_A_PORT_A);
+    uint8_t good = uint8_t(address * 7);
+    if (address == address_ && glitches_ > 0) {
+      --glitches_;
+      return {uint8_t(good ^ 0x04), 0xFF};
+    }
+    return {good, 0xFF};
+  }
+
+ private:
+  uint32_t address_;
+  int glitches_;
+};
+
+TEST(NesBus, ByteThatSettlesIsKeptWithItsLine) {
+  // The first read is wrong, the second right: re-reads settle on the right value.
+  NesBench bench(std::make_shared<Glitch>(0x0123, 1));
+  FakeHost host;
+  NesReader reader{host, kVerifyTwice, 2};
+  NesSetupPorts();
+  NesSelectRead(NesMemory::Program);
+  EXPECT_EQ(NesReadByte(reader, 0x0123, NesMemory::Program), uint8_t(0x123 * 7));
+  EXPECT_EQ(reader.rereadBytes, 1);
+  ASSERT_EQ(reader.rereadLines.size(), 1u);
+  uint8_t good = uint8_t(0x123 * 7);
+  EXPECT_EQ(reader.rereadLines[0], Format("Address 0x000123 read %02X %02X %02X %02X %02X, kept %02X\r\n",
+                                          good ^ 0x04, good, good, good, good, good));
+  EXPECT_TRUE(host.Events().empty());
+  EXPECT_FALSE(reader.failed);
 }
 
 TEST(NesBus, OnlyVerifyTwiceDoublesTheRead) {
@@ -88,23 +140,37 @@ TEST(NesBus, ChecksumOfNothingOnlySelects) {
   EXPECT_EQ(bench.Trace().Accesses(), (std::vector<sim::BusAccess>{W(0x306, 0xFE)}));
 }
 
-TEST(NesBus, ChecksumSumsOncePerPassAndReportsPassesThatDiffer) {
+TEST(NesBus, ChecksumComparesThePassesByteByByte) {
   NesBench bench(std::make_shared<Unsteady>());
   FakeHost host;
   NesReader reader{host, kVerifyOnce, 2};
-  // First pass reads 0x10 + 0x11, the second 0x12 + 0x13.
+  // First pass reads 0x10 + 0x11, the second 0x12 + 0x13; the first byte is then
+  // re-read sixteen times without two equal reads and never settles.
   EXPECT_EQ(NesChecksum(reader, 0x7FFE, 2, NesMemory::Program), 0x21u);
-  EXPECT_EQ(host.Pane(IDC_NES_STATUS),
-            "\r\n\r\nError while verifying checksum:\r\n1st checksum = 0x000021 - 2nd checksum = "
-            "0x000025\r\n");
+  EXPECT_EQ(host.Pane(IDC_NES_STATUS), "\r\n\r\nError reading address 0x007FFE\r\n");
   EXPECT_EQ(host.Events(), (std::vector<std::string>{"finished 1 2"}));
   auto t = bench.Trace().Accesses();
-  ASSERT_EQ(t.size(), 1u + 4 * 3);
+  ASSERT_EQ(t.size(), 1u + 4 * 3 + kMaxRereads * 3);
   EXPECT_EQ(t[0], W(0x306, 0xFB));
   EXPECT_EQ(t[1], W(0x301, 0x7F));
   EXPECT_EQ(t[2], W(0x300, 0xFE));
   EXPECT_EQ(t[5], W(0x300, 0xFF));
   EXPECT_EQ(t[8], W(0x300, 0xFE));  // second pass, same order
+  EXPECT_EQ(t[14], W(0x300, 0xFE));  // re-reads of the first byte
+}
+
+TEST(NesBus, ChecksumSumsTheSettledBytes) {
+  // One byte misread in the first pass: the second differs, re-reads settle it,
+  // and the sum is that of the right bytes.
+  NesBench bench(std::make_shared<Glitch>(0x0005, 1));
+  FakeHost host;
+  NesReader reader{host, kVerifyOnce, 2};
+  uint32_t want = 0;
+  for (uint32_t a = 0; a < 16; ++a) want += uint8_t(a * 7);
+  NesSetupPorts();
+  EXPECT_EQ(NesChecksum(reader, 0, 16, NesMemory::Program), want);
+  EXPECT_EQ(reader.rereadBytes, 1);
+  EXPECT_TRUE(host.Events().empty());
 }
 
 TEST(NesBus, ChecksumWithoutVerificationReadsEachByteOnce) {
@@ -145,9 +211,10 @@ TEST(NesBus, CharacterWriteCycle) {
   NesBench bench;
   NesWriteChr(0x0123, 0xA5);
   EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{W(0x306, 0xFF), W(0x307, 0x90), W(0x306, 0xFF), W(0x301, 0x01),
-                                         W(0x300, 0x23), W(0x305, 0xA5), W(0x307, 0x02), W(0x307, 0x03),
-                                         W(0x307, 0x92), W(0x306, 0xFF)}));
+            (std::vector<sim::BusAccess>{W(0x306, 0xEF), W(0x301, 0x20), W(0x307, 0x90), W(0x307, 0x07),
+                                         W(0x306, 0xFF), W(0x301, 0x01), W(0x300, 0x23), W(0x305, 0xA5),
+                                         W(0x307, 0x02), W(0x307, 0x03), W(0x306, 0xEF), W(0x301, 0x20),
+                                         W(0x307, 0x92), W(0x307, 0x07), W(0x306, 0xFF)}));
 }
 
 TEST(NesBus, CharacterWriteReachesCharacterRamAndNotRom) {

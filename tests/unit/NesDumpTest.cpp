@@ -6,9 +6,12 @@
 
 #include <filesystem>
 
+#include "DumpReportSupport.h"
 #include "NesTestSupport.h"
+#include "card/Registers.h"
 #include "nes/NesCartridge.h"
 #include "ops/Format.h"
+#include "ops/Reread.h"
 
 namespace ostrel {
 namespace {
@@ -20,12 +23,6 @@ using testing::TempDir;
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The second sum of the verification error lines.
-unsigned SecondSum(const std::string& status) {
-  auto at = status.find("2nd checksum = 0x");
-  return at == std::string::npos ? 0u : unsigned(std::stoul(status.substr(at + 17, 6), nullptr, 16));
 }
 
 struct RoundTrip {
@@ -151,9 +148,10 @@ TEST_F(NesSave, StatusPaneShowsBankLinesDotsAndSums) {
   EXPECT_EQ(host.Pane(IDC_NES_STATUS),
             Format("-------- Saving started at 12:00:00 --------\r\n\r\n"
                    "Reading PRG bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n"
-                   "Reading CHR bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n"
-                   "\r\n-------- Saving finished at 12:00:00 --------\r\n",
-                   dots64.c_str(), prg, dots64.c_str(), prg, dots32.c_str(), chr, dots32.c_str(), chr));
+                   "Reading CHR bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n",
+                   dots64.c_str(), prg, dots64.c_str(), prg, dots32.c_str(), chr, dots32.c_str(), chr) +
+                testing::DumpReportOf(testing::ReadFileBytes("x.nes"), DumpKind::Rom, 16) +
+                "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   std::vector<uint8_t> file = testing::ReadFileBytes("x.nes");
   ASSERT_EQ(file.size(), 24592u);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 16),
@@ -210,58 +208,155 @@ TEST_F(NesSave, TrainerAndZeroProgramBanks) {
   EXPECT_EQ(host.Pane(IDC_NES_STATUS).find("Reading PRG"), std::string::npos);
 }
 
-TEST_F(NesSave, FlakyBenchStopsVerifyWithTheSums) {
-  NesBench bench(sim::MakeNesDemo(0, 16, 8));
-  bench.Untraced();
-  bench.Fixture().Card().SetFlaky(0.002, 7);
-  testing::SetNesBoxes(host, 0, kNesVideoRom);
-  host.SetText(IDC_NES_PRG_BANKS, "1");
-  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
-  host.SetText(IDC_NES_CHR_BANKS, "1");
-  host.SetText(IDC_NES_FILENAME, "f.nes");
-  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce)));
-  std::string status = host.Pane(IDC_NES_STATUS);
-  auto error = status.find("\r\n\r\nError while verifying:\r\n1st checksum = 0x");
-  ASSERT_NE(error, std::string::npos) << status;
-  EXPECT_TRUE(EndsWith(status, Format("2nd checksum = 0x%06X\r\n\r\n\r\n-------- Saving terminated at "
-                                      "12:00:00 --------\r\n\r\n",
-                                      SecondSum(status))));
-  EXPECT_EQ(status.find("Reading CHR"), std::string::npos);
-  EXPECT_FALSE(harness.File().IsOpen());
-  // Header and the whole first bank are in the file.
-  EXPECT_EQ(testing::ReadFileBytes("f.nes").size(), 16u + 16384);
+// A flaky contact that the old sum comparison let through (opposite flips cancel):
+// byte by byte, every disagreeing byte is re-read and settled, so the file equals
+// the cartridge, and the pane names each such byte and their count.
+TEST_F(NesSave, FlakyBenchVerifySettlesEveryByteAndTheFileEqualsTheImage) {
+  for (int level : {kVerifyOnce, kVerifyTwice}) {
+    sim::NesImage image = sim::MakeNesDemo(0, 16, 8);
+    NesBench bench(image);
+    bench.Untraced();
+    bench.Fixture().Card().SetFlaky(0.002, 7);
+    FakeHost h;
+    testing::SetNesBoxes(h, 0, kNesVideoRom);
+    h.SetText(IDC_NES_PRG_BANKS, "1");
+    h.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+    h.SetText(IDC_NES_CHR_BANKS, "1");
+    h.SetText(IDC_NES_FILENAME, "f.nes");
+    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+    ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(level))) << h.Pane(IDC_NES_STATUS);
+    EXPECT_TRUE(testing::ReadFileBytes("f.nes") == sim::INesBytes(image)) << level;
+    std::string status = h.Pane(IDC_NES_STATUS);
+    size_t lines = 0;
+    for (size_t at = status.find(", kept "); at != std::string::npos; at = status.find(", kept ", at + 1)) ++lines;
+    EXPECT_GT(lines, 0u);
+    EXPECT_NE(status.find(Format("%zu byte%s needed re-reads", lines, lines == 1 ? "" : "s")), std::string::npos)
+        << status;
+    EXPECT_EQ(status.find("Error"), std::string::npos);
+  }
 }
 
-TEST_F(NesSave, FlakyBenchStopsVerifyTwiceAtTheFirstDoubleReadThatDiffers) {
-  NesBench bench(sim::MakeNesDemo(0, 16, 8));
-  bench.Untraced();
-  bench.Fixture().Card().SetFlaky(0.002, 7);
-  testing::SetNesBoxes(host, 0, kNesVideoRom);
-  host.SetText(IDC_NES_PRG_BANKS, "1");
-  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
-  host.SetText(IDC_NES_CHR_BANKS, "1");
-  host.SetText(IDC_NES_FILENAME, "f2.nes");
-  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyTwice)));
-  std::string status = host.Pane(IDC_NES_STATUS);
-  auto error = status.find("\r\n\r\nError reading address 0x00");
-  ASSERT_NE(error, std::string::npos) << status;
-  EXPECT_EQ(status.substr(error + 34), "\r\n\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
-  EXPECT_EQ(host.Events().back(), "finished 1 2");
+// Data lines that float: every read is a fresh pseudo-random byte. The first bank
+// never settles, the operation ends with the address, and nothing unverified
+// reaches the file.
+class Noise final : public sim::Extension {
+ public:
+  std::string Describe() const override { return "noise"; }
+  sim::Drive DriveLines(int reg, const sim::CardLines&) override {
+    if (reg != PPI_A_PORT_C && reg != PPI_B_PORT_B) return {};
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return {uint8_t(state_ >> 56), 0xFF};
+  }
+
+ private:
+  uint64_t state_ = 1;
+};
+
+TEST_F(NesSave, ByteThatNeverSettlesEndsTheSaveBeforeItsBankIsWritten) {
+  for (int level : {kVerifyOnce, kVerifyTwice}) {
+    NesBench bench(std::make_shared<Noise>());
+    FakeHost h;
+    testing::SetNesBoxes(h, 0, kNesVideoRom);
+    h.SetText(IDC_NES_PRG_BANKS, "1");
+    h.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+    h.SetText(IDC_NES_CHR_BANKS, "1");
+    h.SetText(IDC_NES_FILENAME, "n.nes");
+    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(level)));
+    std::string status = h.Pane(IDC_NES_STATUS);
+    auto error = status.find("\r\n\r\nError reading address 0x00");
+    ASSERT_NE(error, std::string::npos) << status;
+    EXPECT_EQ(status.substr(error + 34),
+              "\r\n\r\nWhat was read so far is kept in \"n.nes.partial\".\r\n"
+              "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+    EXPECT_EQ(status.find("Reading CHR"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("n.nes"));
+    EXPECT_EQ(testing::ReadFileBytes("n.nes.partial").size(), 16u);  // the header only
+  }
 }
 
-TEST_F(NesSave, FlakyProbingStopsTheAnalysis) {
+TEST_F(NesSave, FlakyProbingStillFindsTheTrueLayout) {
   NesBench bench(sim::MakeNesDemo(1, 64, 16));
   bench.Untraced();
   bench.Fixture().Card().SetFlaky(0.002, 3);
   testing::SetNesBoxes(host, 1);
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  EXPECT_FALSE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyOnce)));
-  std::string status = host.Pane(IDC_NES_STATUS);
-  EXPECT_NE(status.find("Error while verifying checksum:\r\n1st checksum = 0x"), std::string::npos);
-  EXPECT_NE(status.find("-------- Analyzing terminated at 12:00:00 --------"), std::string::npos);
-  EXPECT_EQ(host.Pane(IDC_NES_STATISTICS), "");
+  ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyOnce))) << host.Pane(IDC_NES_STATUS);
+  EXPECT_EQ(host.Pane(IDC_NES_STATISTICS),
+            "iNES Memory Mapper: 1\r\nNumber Of Program Banks: 4\r\nSize Of Program Banks: 16\r\n"
+            "Number Of Character Banks: 4\r\nSize Of Character Banks: 4\r\nType Of Character Banks: VROM\r\n");
+  EXPECT_NE(host.Pane(IDC_NES_STATUS).find("needed re-reads"), std::string::npos);
+}
+
+TEST_F(NesSave, VerifyNoneReadsOnceAndSaysSo) {
+  sim::NesImage image = sim::MakeNesDemo(0, 16, 8);
+  NesBench bench(image);
+  testing::SetNesBoxes(host, 0, kNesVideoRom);
+  host.SetText(IDC_NES_PRG_BANKS, "1");
+  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+  host.SetText(IDC_NES_CHR_BANKS, "1");
+  host.SetText(IDC_NES_FILENAME, "once.nes");
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  bench.Trace().Clear();
+  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  EXPECT_TRUE(testing::ReadFileBytes("once.nes") == sim::INesBytes(image));
+  EXPECT_TRUE(EndsWith(host.Pane(IDC_NES_STATUS),
+                       std::string(kNotVerifiedLine) +
+                           testing::DumpReportOf(testing::ReadFileBytes("once.nes"), DumpKind::Rom, 16) +
+                           "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
+      << host.Pane(IDC_NES_STATUS);
+  size_t reads = 0;
+  for (const sim::BusAccess& a : bench.Trace().Accesses()) reads += a.write ? 0 : 1;
+  EXPECT_EQ(reads, 16384u + 8192u);  // every byte once
+}
+
+// Boards whose banks the selection table cannot present are refused, not saved
+// as an image that differs from the cartridge; and a probe that finds no program
+// banks saves nothing.
+TEST_F(NesSave, LayoutsTheBankSelectionCannotServeAreRefused) {
+  struct Case {
+    int mapper;
+    const char *prgBanks, *prgKb, *chrBanks, *chrKb;
+    const char* line;
+  } cases[] = {
+      {1, "4", "32", "4", " 4", "Mapper 1 cannot select PRG banks of 32 kB"},
+      {7, "2", "16", "0", " 8", "Mapper 7 cannot select PRG banks of 16 kB"},
+      {1, "4", "16", "2", " 8", "Mapper 1 cannot select CHR banks of 8 kB"},
+      {4, "4", "16", "4", " 4", "Mapper 4 cannot select CHR banks of 4 kB"},
+      {0, "2", "16", "1", " 8", "Mapper 0 does not switch PRG banks, so 2 of them cannot be read"},
+      {2, "4", "16", "3", " 8", "Mapper 2 does not switch CHR banks, so 3 of them cannot be read"},
+  };
+  for (const Case& c : cases) {
+    NesBench bench(sim::MakeNesDemo(c.mapper, 64, 32));
+    bench.Untraced();
+    FakeHost h;
+    testing::SetNesBoxes(h, c.mapper, kNesVideoRom);
+    h.SetText(IDC_NES_PRG_BANKS, c.prgBanks);
+    h.SetText(IDC_NES_PRG_BANK_SIZE, c.prgKb);
+    h.SetText(IDC_NES_CHR_BANKS, c.chrBanks);
+    h.SetText(IDC_NES_CHR_BANK_SIZE, c.chrKb);
+    h.SetText(IDC_NES_FILENAME, "bad.nes");
+    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce))) << c.line;
+    EXPECT_NE(h.Pane(IDC_NES_STATUS).find(c.line), std::string::npos) << h.Pane(IDC_NES_STATUS);
+    EXPECT_TRUE(testing::ReadFileBytes("bad.nes").empty()) << c.line;
+  }
+}
+
+TEST_F(NesSave, ProbeThatFindsNoProgramBanksSavesNothing) {
+  // Every read differs from every other: no bank ever repeats in 256 tries.
+  NesBench bench(std::make_shared<Noise>());
+  testing::SetNesBoxes(host, 1, kNesVideoRom);
+  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+  host.SetText(IDC_NES_CHR_BANKS, "0");
+  host.SetText(IDC_NES_CHR_BANK_SIZE, " 4");
+  host.SetText(IDC_NES_FILENAME, "none.nes");
+  bench.Untraced();
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  EXPECT_NE(host.Pane(IDC_NES_STATUS).find("The probe found no program banks"), std::string::npos);
+  EXPECT_TRUE(testing::ReadFileBytes("none.nes").empty());
+  EXPECT_NE(host.Pane(IDC_NES_STATUS).find("terminated"), std::string::npos);
 }
 
 TEST_F(NesSave, UnwritablePathShowsTheCompletedNameAndTouchesNothing) {
@@ -282,23 +377,23 @@ TEST_F(NesSave, UnwritablePathShowsTheCompletedNameAndTouchesNothing) {
             "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
 }
 
-// A name in the scratch directory that leads to /dev/full: every write fails.
-std::string FullDisk(const std::string& name) {
-  std::filesystem::create_symlink("/dev/full", name);
-  return name;
-}
-
 TEST_F(NesSave, FullDiskStopsWithTheWriteFailureBox) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   NesBench bench(sim::MakeNesDemo(0, 32, 8));
   bench.Untraced();
   testing::SetNesBoxes(host, 0);
-  std::string link = FullDisk("full.nes");
+  std::string link = "full.nes";
   host.SetText(IDC_NES_FILENAME, link);
+  const std::vector<uint8_t> old(64, 0x99);  // an earlier dump: it must survive the failure
+  ASSERT_TRUE(testing::WriteFileBytes(link, old));
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
-  ASSERT_EQ(host.Boxes().size(), 1u);
-  EXPECT_EQ(host.Boxes()[0].text, "An error occurred while creating \"" + link +
+  {
+    testing::FullDisk full;
+    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  }
+  EXPECT_EQ(testing::ReadFileBytes(link), old);
+  ASSERT_EQ(host.Boxes().size(), 2u);
+  EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);  // answered Yes
+  EXPECT_EQ(host.Boxes()[1].text, "An error occurred while creating \"" + link +
                                       "\"!\n\nPlease correct the problem and try again.");
   std::string status = host.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(EndsWith(status, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
@@ -307,16 +402,18 @@ TEST_F(NesSave, FullDiskStopsWithTheWriteFailureBox) {
 }
 
 TEST_F(NesSave, FailingFinalFlushIsAWriteFailure) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   NesBench bench;
   testing::SetNesBoxes(host, 0, kNesVideoRam);
   host.SetText(IDC_NES_PRG_BANKS, "0");  // only the 16 header bytes, all still in the buffer
   host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
   host.SetText(IDC_NES_CHR_BANKS, "0");
   host.SetText(IDC_NES_CHR_BANK_SIZE, " 8");
-  host.SetText(IDC_NES_FILENAME, FullDisk("tiny.nes"));
+  host.SetText(IDC_NES_FILENAME, "tiny.nes");
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  {
+    testing::FullDisk full;
+    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  }
   EXPECT_EQ(host.Boxes().size(), 1u);
   EXPECT_NE(host.Pane(IDC_NES_STATUS).find("Saving terminated"), std::string::npos);
 }
@@ -326,6 +423,8 @@ TEST_F(NesSave, StopMidSaveLeavesAClosedPartialFile) {
   bench.Untraced();
   testing::SetNesBoxes(host, 1);
   host.SetText(IDC_NES_FILENAME, "stop.nes");
+  const std::vector<uint8_t> old(100, 0xEE);  // an earlier dump under the same name
+  ASSERT_TRUE(testing::WriteFileBytes("stop.nes", old));
   OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
   bool pressed = false;
   host.onAppend = [&](int pane, std::string_view text) {
@@ -338,7 +437,8 @@ TEST_F(NesSave, StopMidSaveLeavesAClosedPartialFile) {
   harness.WaitForEnd();
   EXPECT_TRUE(pressed);
   EXPECT_FALSE(harness.File().IsOpen());
-  EXPECT_EQ(testing::ReadFileBytes("stop.nes").size(), 16u + 2 * 16384);
+  EXPECT_EQ(testing::ReadFileBytes("stop.nes"), old);
+  EXPECT_EQ(testing::ReadFileBytes("stop.nes.partial").size(), 16u + 2 * 16384);
   std::string status = host.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(EndsWith(status, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
 }
@@ -355,7 +455,7 @@ TEST_F(NesSave, AnalysisWithEveryBoxKnownTestsNoBank) {
     h.SetText(IDC_NES_CHR_BANKS, "16");
     OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
     ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyTwice)));
-    EXPECT_EQ(bench.Trace().Size(), 3u + (mapper == 1 ? 9 * 13 : 0));
+    EXPECT_EQ(bench.Trace().Size(), 9u + (mapper == 1 ? 9 * 13 : 0));  // set-up, MMC1 set-up
     EXPECT_EQ(h.Pane(IDC_NES_STATISTICS),
               Format("iNES Memory Mapper: %d\r\nNumber Of Program Banks: 8\r\nSize Of Program Banks: 16\r\n"
                      "Number Of Character Banks: 16\r\nSize Of Character Banks: 4\r\n"

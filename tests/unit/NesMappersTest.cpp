@@ -37,16 +37,19 @@ TEST(NesMappers, BankSelectionWritesTheMappersRegistersThenSelectsTheMemory) {
        1,
        5,
        NesMemory::Program,
-       {{0xFFFF, 0x05}, {0xFFFF, 0x02}, {0xFFFF, 0x01}, {0xFFFF, 0x00}, {0xFFFF, 0x00}}},
+       // Every serial load starts with the reset write.
+       {{0xFFFF, 0x80}, {0xFFFF, 0x05}, {0xFFFF, 0x02}, {0xFFFF, 0x01}, {0xFFFF, 0x00}, {0xFFFF, 0x00}}},
       {"mmc1 chr 3",
        1,
        3,
        NesMemory::Character,
-       {{0xBFFF, 3},
+       {{0xBFFF, 0x80},
+        {0xBFFF, 3},
         {0xBFFF, 1},
         {0xBFFF, 0},
         {0xBFFF, 0},
         {0xBFFF, 0},
+        {0xDFFF, 0x80},
         {0xDFFF, 3},
         {0xDFFF, 1},
         {0xDFFF, 0},
@@ -110,8 +113,53 @@ TEST(NesMappers, BusConflictSearchWritesWhereTheRomHoldsTheBankNumber) {
   auto trace = bench.Trace().Accesses();
   EXPECT_EQ(ProgramWrites(trace), (std::vector<BusWrite>{{0xC123, 4}}));
   EXPECT_EQ(trace.front(), W(0x306, 0xFB));
-  // 0x124 reads from 0xC000 up to the match, then the write and the select.
-  EXPECT_EQ(trace.size(), 1 + 0x124 * 3 + 13 + 1u);
+  // 0x124 reads from 0xC000 up to the match, three re-reads of the hit, then the
+  // write and the select.
+  EXPECT_EQ(trace.size(), 1 + 0x124 * 3 + 3 * 3 + 13 + 1u);
+  EXPECT_EQ(NesReadByte(reader, 0x10, NesMemory::Program), image.prg[4 * 0x4000 + 0x10]);
+}
+
+// The cartridge as it is, but one read of the program byte at `address` shows
+// `shown` instead (a flipped data bit on a worn contact).
+class MisreadOnce final : public sim::Extension {
+ public:
+  MisreadOnce(std::shared_ptr<sim::NesExtension> inner, uint32_t address, uint8_t shown)
+      : inner_(std::move(inner)), address_(address), shown_(shown) {}
+  std::string Describe() const override { return inner_->Describe(); }
+  void LinesChanged(const sim::CardLines& before, const sim::CardLines& after) override {
+    inner_->LinesChanged(before, after);
+  }
+  sim::Drive DriveLines(int reg, const sim::CardLines& lines) override {
+    sim::Drive d = inner_->DriveLines(reg, lines);
+    uint32_t address = 0x8000u | uint32_t(lines.Byte(PPI_A_PORT_B)) << 8 | lines.Byte(PPI_A_PORT_A);
+    if (reg == PPI_A_PORT_C && d.mask && !done_ && address == address_) {
+      done_ = true;
+      d.value = shown_;
+    }
+    return d;
+  }
+
+ private:
+  std::shared_ptr<sim::NesExtension> inner_;
+  uint32_t address_;
+  uint8_t shown_;
+  bool done_ = false;
+};
+
+TEST(NesMappers, BusConflictSearchReadsAHitAgainBeforeWritingThere) {
+  // 0xC010 holds 0 and reads 4 once: a write of 4 there would latch 4 AND 0, bank 0.
+  sim::NesImage image = UxromWithFourAt0xC123();
+  uint32_t fixed = uint32_t(image.prg.size()) - 0x4000;
+  image.prg[fixed + 0x010] = 0;
+  auto cartridge = std::make_shared<sim::NesExtension>(image);
+  NesBench bench(std::make_shared<MisreadOnce>(cartridge, 0xC010, 4));
+  FakeHost host;
+  NesReader reader{host, kVerifyNone, 2};
+  NesSetupPorts();
+  bench.Trace().Clear();
+  NesSelectBank(reader, Mapper(2), 4, NesMemory::Program);
+  EXPECT_EQ(host.Pane(IDC_NES_STATUS), "00C123 <- 4\r\n");
+  EXPECT_EQ(ProgramWrites(bench.Trace().Accesses()), (std::vector<BusWrite>{{0xC123, 4}}));
   EXPECT_EQ(NesReadByte(reader, 0x10, NesMemory::Program), image.prg[4 * 0x4000 + 0x10]);
 }
 

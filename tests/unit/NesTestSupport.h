@@ -72,12 +72,13 @@ inline std::vector<BusWrite> ProgramWrites(const std::vector<sim::BusAccess>& tr
   return out;
 }
 
-// The character write cycles: the character data port turned to output (0x90).
+// The character write cycles: the character data port turned to output (0x90),
+// CPU_RW raised, the lines released, then address and data.
 inline std::vector<BusWrite> CharacterWrites(const std::vector<sim::BusAccess>& trace) {
   std::vector<BusWrite> out;
-  for (size_t i = 0; i + 4 < trace.size(); ++i) {
+  for (size_t i = 0; i + 5 < trace.size(); ++i) {
     if (trace[i] == sim::W(kBase + 7, 0x90)) {
-      out.push_back({uint32_t(trace[i + 2].value << 8 | trace[i + 3].value), trace[i + 4].value});
+      out.push_back({uint32_t(trace[i + 3].value << 8 | trace[i + 4].value), trace[i + 5].value});
     }
   }
   return out;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "ops/BackgroundOperation.h"
 #include "ops/Stop.h"
@@ -27,6 +29,13 @@ class BackgroundOperationTest : public ::testing::Test {
   BenchFixture bench{"test"};
   FakeHost host;
 };
+
+// Waits (a bounded time, so a worker that blocks fails the test instead of hanging it)
+// for a flag the worker sets while this thread serves nothing.
+bool Reached(const std::atomic<bool>& flag) {
+  for (int i = 0; i < 10000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return flag;
+}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -118,7 +127,8 @@ TEST_F(BackgroundOperationTest, NothingHappensAfterStop) {
   const size_t accesses = bench.trace.Size();
   EXPECT_TRUE(EndsWith(pane, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
   EXPECT_FALSE(run.File().IsOpen());  // closed by the finish handling
-  const auto fileNow = testing::ReadFileBytes(path);
+  EXPECT_FALSE(std::filesystem::exists(path));  // a stopped job puts nothing in the target's place
+  const auto fileNow = testing::ReadFileBytes(path + ".partial");
   EXPECT_GT(fileNow.size(), 0u);
   for (size_t i = 0; i < fileNow.size(); ++i) ASSERT_EQ(fileNow[i], static_cast<uint8_t>(i));
 
@@ -127,7 +137,7 @@ TEST_F(BackgroundOperationTest, NothingHappensAfterStop) {
   run.WaitForEnd();
   EXPECT_EQ(host.Pane(kStatus), pane);
   EXPECT_EQ(bench.trace.Size(), accesses);
-  EXPECT_EQ(testing::ReadFileBytes(path), fileNow);
+  EXPECT_EQ(testing::ReadFileBytes(path + ".partial"), fileNow);
 }
 
 TEST_F(BackgroundOperationTest, JobsOwnStopRequestEndsItThere) {
@@ -269,6 +279,129 @@ TEST_F(BackgroundOperationTest, StopEndsALongDelayAtOnce) {
   EXPECT_TRUE(bench.trace.Writes().empty());
 }
 
+TEST_F(BackgroundOperationTest, AppendsGoWithoutWaitingInOneTurnAndComeBeforeALaterCall) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> appended{false}, answered{false};
+  std::string expected, seen;
+  for (int i = 0; i < 200; ++i) expected += std::to_string(i) + ",";
+  run.Press(2, [&](JobContext& ctx) {
+    for (int i = 0; i < 200; ++i) ctx.host.AppendToPane(kStatus, std::to_string(i) + ",");
+    appended = true;
+    seen = ctx.host.ControlText(kStatus);  // synchronous: after every append before it
+    answered = true;
+    ctx.host.SetControlText(kStats, "stats");
+    ctx.host.AppendToPane(kStatus, "end\r\n");
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  // The worker gets through its appends while this thread serves nothing.
+  ASSERT_TRUE(Reached(appended));
+  // A turn for the 200 appends and the call (and at most one later turn that finds
+  // nothing), not a turn each.
+  int ran = 0;
+  while (!answered) ran += run.Ui().RunFor(std::chrono::milliseconds(1));
+  EXPECT_GE(ran, 2);
+  EXPECT_LE(ran, 3);
+  run.WaitForEnd();
+  const std::string header = "-------- Saving started at 12:00:00 --------\r\n\r\n";
+  EXPECT_EQ(seen, header + expected);
+  EXPECT_EQ(host.Pane(kStats), "stats");
+  EXPECT_EQ(host.Pane(kStatus),
+            header + expected + "end\r\n\r\n-------- Saving finished at 12:00:00 --------\r\n");
+}
+
+TEST_F(BackgroundOperationTest, StopShowsTheAppendsMadeBeforeItThenTheTerminatedLine) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> appended{false};
+  run.Press(2, [&](JobContext& ctx) {
+    for (int i = 0; i < 100; ++i) ctx.host.AppendToPane(kStatus, ".");
+    appended = true;
+    for (;;) CardWrite(OUTPUT_BUFFER, 1);
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Reached(appended));
+  run.PressStop(2);
+  run.WaitForEnd();
+  // The card was written after the dots, so the pane shows them, as it did when every
+  // append waited for the UI thread; nothing comes after the terminated line.
+  EXPECT_EQ(host.Pane(kStatus),
+            "-------- Saving started at 12:00:00 --------\r\n\r\n" + std::string(100, '.') +
+                "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+}
+
+TEST_F(BackgroundOperationTest, AWorkerFarAheadWaitsForTheUiThread) {
+  OperationHarness run(host, QuickTestFamily());
+  std::atomic<int> appended{0};
+  run.Press(0, [&](JobContext& ctx) {
+    for (int i = 0; i < 100000; ++i) {
+      ctx.host.AppendToPane(1190, ".");
+      ++appended;
+    }
+    return true;
+  });
+  while (host.Events().empty()) run.Ui().RunFor(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(appended.load(), 100000);  // held back, not queueing without end
+  run.WaitForEnd();
+  EXPECT_EQ(appended.load(), 100000);
+  EXPECT_TRUE(EndsWith(host.Pane(1190), std::string(100, '.') + "\r\n-------- Quick Test finished at 12:00:00 --------\r\n"));
+}
+
+// A dialog whose appends are queued and whose pane cannot take one text.
+class FailingPaneHost final : public OperationHost {
+ public:
+  explicit FailingPaneHost(FakeHost& inner) : inner_(inner) {}
+  void AppendToPane(int pane, std::string_view text) override {
+    if (text == "boom") throw std::runtime_error("The pane could not take the text.");
+    inner_.AppendToPane(pane, text);
+  }
+  std::string ControlText(int id) override { return inner_.ControlText(id); }
+  bool IsChecked(int id) override { return inner_.IsChecked(id); }
+  void SetControlText(int id, std::string_view text) override { inner_.SetControlText(id, text); }
+  BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override {
+    return inner_.MessageBox(text, caption, kind);
+  }
+  void SendStarted(int code) override { op->HandleStarted(code); }
+  void SendFinished(bool stopped, int code) override {
+    inner_.SendFinished(stopped, code);  // recorded
+    op->HandleFinished(stopped, code);
+  }
+  bool AppendsMayBeQueued() const override { return true; }
+  BackgroundOperation* op = nullptr;
+
+ private:
+  FakeHost& inner_;
+};
+
+TEST_F(BackgroundOperationTest, AQueuedAppendThatFailsEndsTheJobAtItsNextCall) {
+  FailingPaneHost dialog(host);
+  QueueDispatcher ui;
+  BackgroundOperation op(dialog, ui, CartridgeFamily(kStats, kStatus, true));
+  dialog.op = &op;
+  std::atomic<bool> reachedAfter{false};
+  ASSERT_TRUE(op.StartOrStop(2, [&](JobContext& ctx) {
+    // Two panes in turn, so the three texts stay three appends.
+    ctx.host.AppendToPane(kStatus, "one\r\n");
+    ctx.host.AppendToPane(kStats, "boom");
+    ctx.host.AppendToPane(kStatus, "lost\r\n");  // queued behind it: dropped
+    ctx.host.IsChecked(1);                        // the failure surfaces here
+    reachedAfter = true;
+    return true;
+  }));
+  ui.RunUntil([&] { return !op.AnyRunning(); }, std::chrono::milliseconds(1));
+  op.JoinFinished();
+  ui.RunPending();
+  EXPECT_FALSE(reachedAfter.load());
+  ASSERT_EQ(host.Boxes().size(), 1u);
+  EXPECT_EQ(host.Boxes()[0].text, "The pane could not take the text.");
+  EXPECT_EQ(host.Events(), std::vector<std::string>{"finished 1 2"});
+  EXPECT_EQ(host.Pane(kStatus),
+            "-------- Saving started at 12:00:00 --------\r\n\r\none\r\n"
+            "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n");
+  EXPECT_EQ(host.Pane(kStats), "");
+}
+
 TEST_F(BackgroundOperationTest, DialogRefusesToCloseWhileRunning) {
   OperationHarness run(host, CartridgeFamily(kStats, kStatus, false));
   std::atomic<bool> go{false};
@@ -293,14 +426,20 @@ TEST_F(BackgroundOperationTest, ChecksThatFailStartNothing) {
 }
 
 TEST(JobFile, FullDiskIsAWriteFailure) {
+  testing::TempDir dir;
+  const std::string path = dir.Path("full.bin");
+  const std::vector<uint8_t> old(50, 0x11);
+  ASSERT_TRUE(testing::WriteFileBytes(path, old));
   JobFile file;
-  ASSERT_TRUE(file.Open("/dev/full", "wb"));
+  testing::FullDisk full;
+  ASSERT_TRUE(file.Open(path, "wb"));
   std::vector<uint8_t> block(100, 0xAA);
   bool ok = true;
   for (int i = 0; i < 10 && ok; ++i) ok = file.Write(block.data(), block.size());
   // Buffered writes may all seem to succeed; the final flush must not.
   EXPECT_FALSE(ok && file.Close());
   EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(testing::ReadFileBytes(path), old);
 }
 
 TEST(JobFile, ReadsBackWhatWasWritten) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/DevPortBus.h"
 #include "card/DirectPortBus.h"

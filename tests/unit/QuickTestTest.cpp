@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "FakeHost.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "card/CardIo.h"
 #include "card/Registers.h"
 #include "diag/QuickTest.h"
@@ -18,7 +18,7 @@ using testing::BenchFixture;
 using testing::FakeHost;
 using testing::OperationHarness;
 
-std::string RunQuickTest(const std::string& preset) {
+std::string RunQuickTest(const std::string& preset, std::vector<std::string>* events = nullptr) {
   BenchFixture bench(preset);
   FakeHost host;
   QuickTest test;
@@ -27,6 +27,7 @@ std::string RunQuickTest(const std::string& preset) {
     test.ClearSummary();
     return test.Run(ctx);
   }));
+  if (events) *events = host.Events();
   return host.Pane(IDC_QUICKTEST_PANE);
 }
 
@@ -42,7 +43,9 @@ class QuickTestRun : public ::testing::Test {
 };
 
 TEST_F(QuickTestRun, CorrectConnectorPassesAllTen) {
-  std::string pane = RunQuickTest("test");
+  std::vector<std::string> events;
+  std::string pane = RunQuickTest("test", &events);
+  EXPECT_EQ(events, (std::vector<std::string>{"started 0", "finished 0 0"}));
   EXPECT_EQ(pane.find("ERROR"), std::string::npos);
   std::string expected;
   for (int i = 1; i <= 10; ++i) expected += "Test " + std::to_string(i) + " passed!\r\n";
@@ -59,7 +62,14 @@ TEST_F(QuickTestRun, CorrectConnectorPassesAllTen) {
 }
 
 TEST_F(QuickTestRun, StrapShortedToGroundFailsTestsThreeAndEight) {
-  std::string pane = RunQuickTest("test,stuck0=PPI_A_PORT_A.0");
+  std::vector<std::string> events;
+  std::string pane = RunQuickTest("test,stuck0=PPI_A_PORT_A.0", &events);
+  // Errors end the run with a closing line and a doubtful result, not a plain finish.
+  EXPECT_EQ(events, (std::vector<std::string>{"started 0", "doubtful", "finished 0 0"}));
+  EXPECT_NE(pane.find("Test 10 passed!\r\n\r\nThe card failed the Quick Test with 2 errors (is the Test "
+                      "connector attached?).\r\n\r\n-------- Quick Test finished"),
+            std::string::npos)
+      << pane;
   EXPECT_NE(pane.find("Performing Test 3...\r\n--------------------------------\r\n"
                       "ERROR --> Expected: 0x01 - Got: 0x00\r\n--------------------------------\r\n"
                       "Performing Test 4"),
@@ -172,9 +182,12 @@ TEST_F(QuickTestRun, BitSetStepPausesAfterItsResetWordAndStopShowsNoSummary) {
   using sim::W;
   // Test 5's first step: line 0 high, the read, line 0 low again, then the pause.
   const std::vector<sim::BusAccess> step = {W(0x303, 0x01), R(0x302, 0x81), W(0x303, 0x00)};
+  // The worker's pane appends reach the pane on the UI thread's turns: Stop goes in
+  // once test 5's heading has arrived there too.
   auto reached = [&] {
     auto all = bench.trace.Accesses();
-    return std::search(all.begin(), all.end(), step.begin(), step.end()) != all.end();
+    return std::search(all.begin(), all.end(), step.begin(), step.end()) != all.end() &&
+           host.Pane(IDC_QUICKTEST_PANE).find("Performing Test 5...") != std::string::npos;
   };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // only a hang guard
   while (!reached() && std::chrono::steady_clock::now() < deadline)

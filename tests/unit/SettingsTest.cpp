@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace ostrel {
 namespace {
@@ -61,6 +62,30 @@ TEST_F(SettingsStore, ValuesOutOfRangeOrUnreadableLoadAsDefaults) {
   EXPECT_EQ(TheSettings().Warnings, 1);
 }
 
+TEST_F(SettingsStore, BackupsAreOnUnlessTurnedOffAndTakeOnlyZeroOrOne) {
+  struct Case {
+    QVariant stored;
+    int32_t loaded;
+  };
+  const Case cases[] = {{QVariant(), 1}, {0, 0}, {1, 1}, {2, 1}, {-1, 1}, {"off", 1}};
+  for (const Case& c : cases) {
+    {
+      QSettings s = Store();
+      if (c.stored.isValid()) {
+        s.setValue("Preferences/Backups", c.stored);
+      } else {
+        s.remove("Preferences/Backups");
+      }
+    }
+    TheSettings().Backups = 7;
+    LoadSettings();
+    EXPECT_EQ(TheSettings().Backups, c.loaded) << c.stored.toString().toStdString();
+  }
+  TheSettings().Backups = 0;
+  SaveSettings();
+  EXPECT_EQ(Store().value("Preferences/Backups").toInt(), 0);
+}
+
 TEST_F(SettingsStore, WarningsKeepsAnyStoredNumber) {
   {
     QSettings s = Store();
@@ -70,6 +95,25 @@ TEST_F(SettingsStore, WarningsKeepsAnyStoredNumber) {
   LoadSettings();
   EXPECT_EQ(TheSettings().Warnings, 5);  // non-zero: warnings on
   EXPECT_EQ(TheSettings().PulsateDelay, 40);
+}
+
+TEST_F(SettingsStore, DatPathComesBackAndABadOneLoadsAsTheDefaultFolder) {
+  TheSettings().SetDatPath("/home/someone/dats/nes.dat");
+  SaveSettings();
+  TheSettings().SetDatPath("elsewhere");
+  LoadSettings();
+  EXPECT_EQ(TheSettings().DatPath(), "/home/someone/dats/nes.dat");
+  // Too long, a control character, a list: empty, which means the default folder.
+  const QVariant bad[] = {QString(int(kMaxDatPathLength) + 1, 'a'), QString("/dats\n/x"),
+                          QStringList{"/a", "/b"}};
+  for (const QVariant& v : bad) {
+    Store().setValue("Preferences/DatPath", v);
+    TheSettings().SetDatPath("elsewhere");
+    LoadSettings();
+    EXPECT_EQ(TheSettings().DatPath(), "") << v.toString().left(20).toStdString();
+  }
+  EXPECT_TRUE(ValidDatPath(std::string(kMaxDatPathLength, 'a')));
+  EXPECT_FALSE(ValidDatPath(std::string(kMaxDatPathLength + 1, 'a')));
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ TEST(SnesAnalyzeTest, AllZeroHeaderIsReadAgainNextTime) {
             "ROM size: 0 (1 kB)\r\n"
             "SRAM size: 0 (0 kB)\r\n"
             "Checksum: 00\r\n");
-  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 64u);
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u);  // read twice
   bench.Trace().Clear();
   SnesAnalyze(host);
-  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 64u);
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u);
 }
 
 TEST(SnesAnalyzeTest, DemoCartridgeAndTheHeldCopy) {
@@ -54,11 +54,12 @@ TEST(SnesAnalyzeTest, DemoCartridgeAndTheHeldCopy) {
                 tail);
   // Port set-up, read command, then the 64 header bytes in order.
   const auto trace = bench.Trace().Accesses();
-  ASSERT_GE(trace.size(), 4u + 64 * 4);
-  EXPECT_EQ(trace[0], sim::W(0x307, 0x90));
-  EXPECT_EQ(trace[1], sim::W(0x303, 0x8A));
-  EXPECT_EQ(trace[2], sim::W(0x302, 0xFF));
-  EXPECT_EQ(trace[3], sim::W(0x302, 0xF6));
+  ASSERT_GE(trace.size(), 5u + 64 * 4);
+  EXPECT_EQ(trace[0], sim::W(0x302, 0xFF));  // lines released before the mode words
+  EXPECT_EQ(trace[1], sim::W(0x307, 0x90));
+  EXPECT_EQ(trace[2], sim::W(0x303, 0x8A));
+  EXPECT_EQ(trace[3], sim::W(0x302, 0xFF));
+  EXPECT_EQ(trace[4], sim::W(0x302, 0xF6));
   EXPECT_EQ(SramBase, 0x700000u);
 
   // A second operation uses the held copy and writes no address line.
@@ -67,8 +68,8 @@ TEST(SnesAnalyzeTest, DemoCartridgeAndTheHeldCopy) {
   SnesAnalyze(second);
   EXPECT_EQ(testing::ReadsIn(bench.Trace()), 0u);
   EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{sim::W(0x307, 0x90), sim::W(0x303, 0x8A), sim::W(0x302, 0xFF),
-                                         sim::W(0x302, 0xF6)}));
+            (std::vector<sim::BusAccess>{sim::W(0x302, 0xFF), sim::W(0x307, 0x90), sim::W(0x303, 0x8A),
+                                         sim::W(0x302, 0xFF), sim::W(0x302, 0xF6)}));
   EXPECT_EQ(second.Pane(kStats).find("SRAM addr"), std::string::npos);
   EXPECT_NE(second.Pane(kStats).find(tail), std::string::npos);
 }

@@ -250,14 +250,22 @@ TEST(SnesBenchTest, AFailedWriteBackKeepsTheOldSave) {
   ASSERT_TRUE(ram.Load(save, error)) << error;
   EXPECT_EQ(ram.Bytes(), old);
   ram.Bytes().assign(2048, 0x11);
-  std::filesystem::create_directory(save + ".new");  // where the fresh copy would go
-  EXPECT_FALSE(ram.Persist(error));
+  {
+    testing::FullDisk full;  // the fresh copy cannot be written
+    EXPECT_FALSE(ram.Persist(error));
+  }
   EXPECT_NE(error.find("game.srm"), std::string::npos);
   EXPECT_EQ(testing::ReadFileBytes(save), old);
-  std::filesystem::remove(save + ".new");
-  ASSERT_TRUE(ram.Persist(error)) << error;
+  EXPECT_EQ(testing::FilesIn(dir.Dir()), std::vector<std::string>{"game.srm"});  // nothing left beside it
+  // Through a symlink: the save it names is replaced, the link stays a link.
+  std::filesystem::create_symlink("game.srm", dir.Path("link.srm"));
+  sim::SnesBatteryRam linked(2048);
+  ASSERT_TRUE(linked.Load(dir.Path("link.srm"), error)) << error;
+  linked.Bytes().assign(2048, 0x11);
+  ASSERT_TRUE(linked.Persist(error)) << error;
   EXPECT_EQ(testing::ReadFileBytes(save), std::vector<uint8_t>(2048, 0x11));
-  EXPECT_FALSE(std::filesystem::exists(save + ".new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link.srm")));
+  EXPECT_EQ(testing::FilesIn(dir.Dir()), (std::vector<std::string>{"game.srm", "link.srm"}));
 }
 
 TEST(SnesBenchTest, StuckBitPresets) {

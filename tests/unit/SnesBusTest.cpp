@@ -2,7 +2,7 @@
 
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesControls.h"
@@ -61,7 +61,8 @@ TEST(SnesBusTest, PortSetUpAndCommandBits) {
   SnesSetupPorts();
   SnesSetCommandBits(kSnesReadRom);
   EXPECT_EQ(bench.trace.Accesses(),
-            (std::vector<sim::BusAccess>{W(0x307, 0x90), W(0x303, 0x8A), W(0x302, 0xFF), W(0x302, 0xF6)}));
+            (std::vector<sim::BusAccess>{W(0x302, 0xFF), W(0x307, 0x90), W(0x303, 0x8A), W(0x302, 0xFF),
+                                         W(0x302, 0xF6)}));
 }
 
 struct WriteCase {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
+#include "ops/Reread.h"
 #include "ops/TimeText.h"
 #include "sim/SnesRomImage.h"
 #include "snes/SnesControls.h"
@@ -80,7 +82,8 @@ TEST_P(SnesDumpSizeTest, FileEqualsTheRomAndTheChecksumMatches) {
   const size_t chunks = std::max<size_t>(1, c.romKb / 512);
   EXPECT_EQ(testing::Count(status, "Reading chunk "), chunks);
   EXPECT_NE(status.find("Reading chunk " + std::to_string(chunks - 1) + "\r\n"), std::string::npos);
-  EXPECT_EQ(testing::Count(status, "."), c.romKb / 4);
+  EXPECT_EQ(testing::Count(status, "."), c.romKb / 4 * 2);  // read, then verified
+  EXPECT_EQ(testing::Count(status, "Verifying chunk "), chunks);
   EXPECT_TRUE(EndsWith(status, "\r\nChecksum OK!\r\n" + kFinished)) << status.substr(status.size() - 200);
 }
 
@@ -91,12 +94,32 @@ INSTANTIATE_TEST_SUITE_P(Cartridges, SnesDumpSizeTest,
                                            DumpCase{false, 4096, 8}));
 
 TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
-  SnesBench bench(false, 256, 0);
-  host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("small.smc"));
-  OperationHarness run(host, SnesFamily());
-  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
-  EXPECT_EQ(host.Pane(kStatus),
-            kStarted + "Reading chunk 0\r\n" + std::string(64, '.') + "\r\nChecksum OK!\r\n" + kFinished);
+  const std::string dots = std::string(64, '.') + "\r\n";
+  const std::string verifying = "Verifying chunk 0\r\n" + dots;
+  struct Case {
+    int radio;
+    std::string middle;
+  } cases[] = {
+      {IDC_SNES_VERIFY_NONE, dots + kNotVerifiedLine},
+      {IDC_SNES_VERIFY, dots + verifying},
+      {IDC_SNES_VERIFY_X2, dots + verifying},
+  };
+  for (const Case& c : cases) {
+    SnesBench bench(false, 256, 0);
+    FakeHost h;
+    h.SetChecked(c.radio, true);
+    h.SetText(IDC_SNES_IMAGE_FILE, dir.Path("small.smc"));
+    OperationHarness run(h, SnesFamily());
+    ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+    EXPECT_EQ(h.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + c.middle +
+                                   testing::DumpReportOf(bench.Cartridge().Rom(), DumpKind::Rom) +
+                                   "Checksum OK!\r\n" + kFinished)
+        << c.radio;
+    EXPECT_TRUE(testing::ReadFileBytes(dir.Path("small.smc")) == bench.Cartridge().Rom());
+    // Verify x2 reads every byte twice in each of its two passes.
+    const size_t passes = c.radio == IDC_SNES_VERIFY_NONE ? 1 : c.radio == IDC_SNES_VERIFY ? 2 : 4;
+    EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u + passes * 256 * 1024) << c.radio;
+  }
 }
 
 TEST_F(SnesDumpTest, CopierHeaderImageDumpsWithoutTheHeader) {
@@ -138,7 +161,7 @@ TEST_F(SnesDumpTest, RomSizeCodeBeyondAnyCartridgeStops) {
                 "ROM size code 14 is beyond any SNES cartridge (over 8 MB): the header was "
                 "misread, nothing is dumped.\r\n" +
                 kTerminated);
-  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 64u);  // the header only
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u);  // the header only, read twice
   EXPECT_TRUE(host.Boxes().empty());
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("huge.smc")).empty());
 }
@@ -157,22 +180,27 @@ TEST_F(SnesDumpTest, FileThatCannotBeCreated) {
   EXPECT_EQ(bench.Trace().Size(), 0u);
 }
 
-// /dev/full takes buffered bytes and fails when they are flushed: a large dump
+// A full disk takes buffered bytes and fails when they are flushed: a large dump
 // fails on a byte write, a small one only when the file is closed.
 TEST_F(SnesDumpTest, WriteAndFinalFlushFailuresAreWriteFailures) {
   for (int code : {8, 1}) {
     SCOPED_TRACE(code);
     FakeHost h;
     SnesBench bench(testing::SnesCartridgeWithHeader(false, 256, 0, 23, static_cast<uint8_t>(code)));
-    h.SetText(IDC_SNES_IMAGE_FILE, "/dev/full");
+    const std::string full = dir.Path("full.smc");
+    h.SetText(IDC_SNES_IMAGE_FILE, full);
     OperationHarness run(h, SnesFamily());
-    EXPECT_FALSE(run.Run(kSnesSave, [](JobContext& ctx) {
-      if (!ctx.file.Open("/dev/full", "wb")) return false;
-      return SnesDumpRom(ctx.host, ctx.file);
-    }));
+    {
+      testing::FullDisk disk;
+      EXPECT_FALSE(run.Run(kSnesSave, [&](JobContext& ctx) {
+        if (!ctx.file.Open(full, "wb")) return false;
+        return SnesDumpRom(ctx.host, ctx.file);
+      }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(full));
     ASSERT_EQ(h.Boxes().size(), 1u);
     EXPECT_EQ(h.Boxes()[0].text,
-              "An error occurred while creating \"/dev/full\"!\n\nPlease correct the problem and try again.");
+              "An error occurred while creating \"" + full + "\"!\n\nPlease correct the problem and try again.");
     EXPECT_EQ(h.Boxes()[0].caption, "Ostrel SNES File Error!");
     const std::string status = h.Pane(kStatus);
     EXPECT_TRUE(EndsWith(status, kTerminated));
@@ -184,14 +212,18 @@ TEST_F(SnesDumpTest, WriteAndFinalFlushFailuresAreWriteFailures) {
 TEST_F(SnesDumpTest, StopLeavesAPartialClosedFile) {
   SnesBench bench(false, 1024, 0);
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("part.smc"));
+  const std::vector<uint8_t> old(777, 0x3C);
+  ASSERT_TRUE(testing::WriteFileBytes(dir.Path("part.smc"), old));
   OperationHarness run(host, SnesFamily());
   host.onAppend = [&](int, std::string_view text) {
     if (text == "Reading chunk 1\r\n") run.PressStop(kSnesSave);
   };
   EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
   host.onAppend = nullptr;
-  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "Reading chunk 1\r\n" + kTerminated));
-  const auto part = testing::ReadFileBytes(dir.Path("part.smc"));
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "Reading chunk 1\r\n\r\nWhat was read so far is kept in \"" +
+                                               dir.Path("part.smc.partial") + "\".\r\n" + kTerminated));
+  EXPECT_EQ(testing::ReadFileBytes(dir.Path("part.smc")), old);
+  const auto part = testing::ReadFileBytes(dir.Path("part.smc.partial"));
   ASSERT_EQ(part.size(), 512u * 1024);
   EXPECT_TRUE(std::equal(part.begin(), part.end(), bench.Cartridge().Rom().begin()));
   EXPECT_FALSE(run.File().IsOpen());
@@ -204,7 +236,7 @@ TEST_F(SnesDumpTest, SecondSaveInTheSameOpeningUsesTheHeldHeader) {
   ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
   bench.Trace().Clear();
   ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
-  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 256u * 1024);
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 2u * 256 * 1024);  // read and verified; no header read
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("a.smc")) == bench.Cartridge().Rom());
 }
 

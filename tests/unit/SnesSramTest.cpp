@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "DumpReportSupport.h"
 #include "FakeHost.h"
+#include "core/Settings.h"
 #include "SnesTestSupport.h"
 #include "ops/TimeText.h"
 #include "sim/Bench.h"
@@ -32,6 +34,18 @@ std::string Terminated(const char* name) {
   return std::string("\r\n\r\n-------- ") + name + " terminated at 12:00:00 --------\r\n\r\n";
 }
 
+// The backup file a run's Status pane names ("" when it names none).
+std::string BackupPath(const std::string& status) {
+  const std::string lead = "Static RAM backed up to \"";
+  const size_t at = status.find(lead);
+  if (at == std::string::npos) return {};
+  const size_t end = status.find("\"\r\n", at + lead.size());
+  return status.substr(at + lead.size(), end - at - lead.size());
+}
+std::string BackupLine(const std::string& status) {
+  return "Static RAM backed up to \"" + BackupPath(status) + "\"\r\n";
+}
+
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -50,6 +64,7 @@ class SnesSramTest : public ::testing::Test {
   std::string Status() const { return host->Pane(kStatus); }
   std::unique_ptr<FakeHost> host;
   LowerTempDir dir;
+  testing::ScratchDataHome dataHome;
 };
 
 TEST(SnesSramAddressTest, BoardWindows) {
@@ -85,7 +100,7 @@ TEST_P(SnesSramSizeTest, SaveRestoreTestClear) {
   EXPECT_EQ(host->ControlText(IDC_SNES_SRAM_FILE), dir.Path("game.srm"));
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("game.srm")) == original);
   EXPECT_EQ(Status(), Started("Saving Static RAM") + "Reading SRAM\r\n" + std::string(dots, '.') + "\r\n" +
-                          Finished("Saving Static RAM"));
+                          testing::DumpReportOf(original, DumpKind::StaticRam) + Finished("Saving Static RAM"));
 
   // A different save goes in, byte for byte.
   std::vector<uint8_t> other(original.size());
@@ -93,17 +108,22 @@ TEST_P(SnesSramSizeTest, SaveRestoreTestClear) {
   ASSERT_TRUE(testing::WriteFileBytes(dir.Path("other.srm"), other));
   ASSERT_TRUE(Run(kSnesRestoreSram, dir.Path("other.srm")));
   EXPECT_TRUE(bench.Ram() == other);
-  EXPECT_EQ(Status(), Started("Restoring Static RAM") + "Restoring SRAM\r\n" + std::string(dots, '.') +
-                          "\r\n" + Finished("Restoring Static RAM"));
+  // Each overwriting operation first keeps the RAM as it was.
+  EXPECT_EQ(testing::ReadFileBytes(BackupPath(Status())), original);
+  EXPECT_EQ(Status(), Started("Restoring Static RAM") + BackupLine(Status()) + "Restoring SRAM\r\n" +
+                          std::string(dots, '.') + "\r\n" + Finished("Restoring Static RAM"));
 
   ASSERT_TRUE(Run(kSnesTestSram));
+  EXPECT_EQ(testing::ReadFileBytes(BackupPath(Status())), other);
   EXPECT_TRUE(EndsWith(Status(), "OK!\r\n" + Finished("Testing")));
   EXPECT_TRUE(std::all_of(bench.Ram().begin(), bench.Ram().end(), [](uint8_t b) { return b == 0; }));
 
   bench.Ram() = other;
   ASSERT_TRUE(Run(kSnesClearSram));
-  EXPECT_EQ(Status(), Started("Clearing") + "Clearing Static RAM:\r\n\r\n" + std::string(dots, '.') + "\r\n" +
-                          Finished("Clearing"));
+  EXPECT_EQ(testing::ReadFileBytes(BackupPath(Status())), other);
+  EXPECT_EQ(Status(), Started("Clearing") + BackupLine(Status()) + "Clearing Static RAM:\r\n\r\n" +
+                          std::string(dots, '.') + "\r\n" + Finished("Clearing"));
+  EXPECT_EQ(testing::FilesIn(dataHome.BackupFolder()).size(), 3u);  // none replaced another
   EXPECT_TRUE(std::all_of(bench.Ram().begin(), bench.Ram().end(), [](uint8_t b) { return b == 0; }));
 }
 
@@ -115,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SnesSramSizeTest,
 
 TEST_F(SnesSramTest, PassingTestOnEightKilobytesExactly) {
   SnesBench bench(false, 64, 8);
+  TheSettings().Backups = 0;  // the test's own lines, nothing before them
   ASSERT_TRUE(Run(kSnesTestSram));
   EXPECT_EQ(Status(), Started("Testing") +
                           "Testing Static RAM:\r\n\r\n"
@@ -188,14 +209,21 @@ TEST_F(SnesSramTest, MissingRestoreFile) {
 TEST_F(SnesSramTest, SaveIntoAFullDiskIsAWriteFailure) {
   SnesBench bench(false, 64, 2);  // 2 kB: only the final flush can fail
   host = std::make_unique<FakeHost>();
-  host->SetText(IDC_SNES_SRAM_FILE, "/dev/full");
+  const std::string full = dir.Path("full.srm");
+  const std::vector<uint8_t> old(8192, 0x77);
+  ASSERT_TRUE(testing::WriteFileBytes(full, old));
+  host->SetText(IDC_SNES_SRAM_FILE, full);
   OperationHarness run(*host, SnesFamily());
-  EXPECT_FALSE(run.Run(kSnesSaveSram, [](JobContext& ctx) {
-    return ctx.file.Open("/dev/full", "wb") && SnesSaveSram(ctx.host, ctx.file);
-  }));
+  {
+    testing::FullDisk disk;
+    EXPECT_FALSE(run.Run(kSnesSaveSram, [&](JobContext& ctx) {
+      return ctx.file.Open(full, "wb") && SnesSaveSram(ctx.host, ctx.file);
+    }));
+  }
+  EXPECT_EQ(testing::ReadFileBytes(full), old);
   ASSERT_EQ(host->Boxes().size(), 1u);
   EXPECT_EQ(host->Boxes()[0].text,
-            "An error occurred while creating \"/dev/full\"!\n\nPlease correct the problem and try again.");
+            "An error occurred while creating \"" + full + "\"!\n\nPlease correct the problem and try again.");
   EXPECT_EQ(host->Boxes()[0].caption, "Ostrel SNES Static RAM File Error!");
   EXPECT_TRUE(EndsWith(Status(), Terminated("Saving Static RAM")));
 }

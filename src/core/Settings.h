@@ -1,0 +1,53 @@
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace ostrel {
+
+// The user settings, process-wide. Workers read them while Preferences
+// (on the UI thread) is the only writer, hence atomics rather than a lock.
+struct Settings {
+  std::atomic<int32_t> CardAddress{0};   // base = 0x300 + 16 * index; 0 or 1
+  std::atomic<int32_t> PulsateDelay{0};  // milliseconds
+  std::atomic<int32_t> Warnings{1};      // non-zero: warning boxes are shown
+  std::atomic<int32_t> Backups{1};       // 1: battery RAM is backed up before it is overwritten
+
+  // The DAT files dumps are matched against: a file or a folder; empty = the
+  // per-user default folder. A string, so it has a lock of its own.
+  std::string DatPath() const {
+    std::lock_guard lock(datMutex_);
+    return datPath_;
+  }
+  void SetDatPath(std::string path) {
+    std::lock_guard lock(datMutex_);
+    datPath_ = std::move(path);
+  }
+
+ private:
+  mutable std::mutex datMutex_;
+  std::string datPath_;
+};
+
+Settings& TheSettings();
+
+inline constexpr int32_t kDefaultCardAddress = 0;
+inline constexpr int32_t kDefaultPulsateDelay = 0;
+inline constexpr int32_t kDefaultWarnings = 1;
+inline constexpr int32_t kDefaultBackups = 1;
+inline constexpr size_t kMaxDatPathLength = 4096;  // PATH_MAX
+
+// A DAT path the settings take: at most kMaxDatPathLength bytes, no control
+// characters (a stored value that fails this loads as empty, the default folder).
+bool ValidDatPath(const std::string& path);
+
+// Persisted per user (QSettings, organisation "Tessaly Software", application = the
+// executable's name, group "Preferences"). A stored CardAddress other than 0 or 1
+// and a negative PulsateDelay load as their defaults, as does a Backups other than
+// 0 or 1; an invalid DatPath loads as empty.
+void LoadSettings();
+void SaveSettings();
+
+}  // namespace ostrel

@@ -1,9 +1,0 @@
-#pragma once
-class QWidget;
-
-namespace ostrel {
-
-// Opens this system's dialog modally over the main menu; the result is ignored.
-void RunGameboyDialog(QWidget* owner);
-
-}  // namespace ostrel

@@ -1,0 +1,118 @@
+#include "gb/GbDump.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Settings.h"
+
+#include "gb/GbAnalysis.h"
+#include "gb/GbBus.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
+#include "ops/DumpReport.h"
+#include "ops/Format.h"
+#include "ops/Reread.h"
+#include "ops/Stop.h"
+
+namespace ostrel {
+
+namespace {
+
+bool ReportWriteFailure(OperationHost& dialog) {
+  GbFileErrorBox(dialog, kGbCreateFailure, dialog.ControlText(IDC_GB_IMAGE_FILE), kGbFileErrorCaption);
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+std::string Where(int bank, int address) {
+  return Format("Bank %d address 0x%04X", bank, address);
+}
+
+bool Unsettled(OperationHost& dialog, int bank, int address, const SettledByte& s) {
+  dialog.AppendToPane(IDC_GB_STATUS, UnsettledLine(Where(bank, address), s));
+  return false;
+}
+
+// One pass over a bank's window into `bytes`, a dot per 256 bytes. With Verify x2
+// each byte is read twice, PulsateDelay ms apart, and a pair that differs is
+// settled by re-reads. False after the line of a byte that never settled.
+bool ReadPass(OperationHost& dialog, int bank, int start, int level, std::vector<uint8_t>& bytes,
+              int& rereads, std::vector<std::string>& lines) {
+  bytes.resize(kGbBankSize);
+  for (int address = start; address < start + kGbBankSize; ++address) {
+    if (address % kGbDotEvery == 0) dialog.AppendToPane(IDC_GB_STATUS, ".");
+    uint8_t byte = static_cast<uint8_t>(GbReadByte(address));
+    if (level == kVerifyTwice) {
+      OpDelay(TheSettings().PulsateDelay.load());
+      const uint8_t again = static_cast<uint8_t>(GbReadByte(address));
+      if (again != byte) {
+        SettledByte settled =
+            SettleByte({byte, again}, [&] { return static_cast<uint8_t>(GbReadByte(address)); });
+        if (!settled.settled) return Unsettled(dialog, bank, address, settled);
+        ++rereads;
+        lines.push_back(SettledLine(Where(bank, address), settled));
+        byte = settled.value;
+      }
+    }
+    bytes[size_t(address - start)] = byte;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GbDumpRom(OperationHost& dialog, JobFile& file) {
+  if (!GbHeaderGate(dialog, false)) return false;
+  GbAnalyze(dialog);
+  const std::optional<int> romKb = GbRomSizeKb(GbRomSizeCode());
+  if (!romKb) {
+    // Guessing a bank count would give a short or padded image that looks whole.
+    dialog.AppendToPane(IDC_GB_STATUS,
+                        Format("ROM size code %d is unknown: the number of banks to read is not "
+                               "known, so nothing was saved!\r\n",
+                               GbRomSizeCode()));
+    return false;
+  }
+  const int level = VerifyLevelOf(dialog, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_TWICE);
+  const int banks = *romKb / 16;
+  DumpWatch watch(file);
+  uint32_t sum = 0;
+  int rereads = 0;
+  std::vector<std::string> lines;
+  std::vector<uint8_t> first, second;
+  for (int bank = 0; bank < banks; ++bank) {
+    dialog.AppendToPane(IDC_GB_STATUS, Format("Reading bank %d\r\n", bank));
+    GbSelectBank(bank, GbBankKind::RomBank);
+    const int start = bank == 0 ? 0x0000 : kGbBankSize;
+    if (!ReadPass(dialog, bank, start, level, first, rereads, lines)) return false;
+    dialog.AppendToPane(IDC_GB_STATUS, "\r\n");
+    if (level != kVerifyNone) {
+      // The bank is compared byte by byte and settled before any of it is written.
+      dialog.AppendToPane(IDC_GB_STATUS, Format("Verifying bank %d\r\n", bank));
+      if (!ReadPass(dialog, bank, start, level, second, rereads, lines)) return false;
+      dialog.AppendToPane(IDC_GB_STATUS, "\r\n");
+      BlockCheck check = SettleBlock(
+          first, second, [&](size_t i) { return static_cast<uint8_t>(GbReadByte(start + int(i))); },
+          [&](size_t i, const SettledByte& s) { lines.push_back(SettledLine(Where(bank, start + int(i)), s)); });
+      rereads += check.rereadBytes;
+      if (!check.settled) return Unsettled(dialog, bank, start + int(check.failedIndex), check.failed);
+    }
+    for (const std::string& line : lines) dialog.AppendToPane(IDC_GB_STATUS, line);
+    lines.clear();
+    for (uint8_t byte : first) sum += byte;
+    if (!file.Write(first.data(), first.size())) return ReportWriteFailure(dialog);
+  }
+  // A failed final flush loses the tail of the image: a write failure like any other.
+  if (!file.Close()) return ReportWriteFailure(dialog);
+  if (rereads > 0) dialog.AppendToPane(IDC_GB_STATUS, RereadCountLine(rereads));
+  if (level == kVerifyNone) dialog.AppendToPane(IDC_GB_STATUS, kNotVerifiedLine);
+  AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::Rom);
+  GbVerifyChecksum(sum, dialog);
+  return true;
+}
+
+}  // namespace ostrel

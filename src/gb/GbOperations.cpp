@@ -1,0 +1,97 @@
+#include "gb/GbOperations.h"
+
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbDump.h"
+#include "gb/GbSram.h"
+#include "ops/FieldRules.h"
+#include "ops/Format.h"
+#include "ops/InputFile.h"
+
+namespace ostrel {
+
+const GbOperationInfo kGbOperations[6] = {
+    {kGbAnalyze, IDC_GB_ANALYZE, "Analyze", nullptr},
+    {kGbSave, IDC_GB_SAVE, "Save", nullptr},
+    {kGbTestSram, IDC_GB_SRAM_TEST, "Test Static RAM", kGbTestWarning},
+    {kGbClearSram, IDC_GB_SRAM_CLEAR, "Clear Static RAM", kGbClearWarning},
+    {kGbSaveSram, IDC_GB_SRAM_SAVE, "Save Static RAM", nullptr},
+    {kGbRestoreSram, IDC_GB_SRAM_RESTORE, "Restore Static RAM", kGbRestoreWarning},
+};
+
+const GbOperationInfo* GbOperationByCode(int code) {
+  for (const GbOperationInfo& op : kGbOperations) {
+    if (op.code == code) return &op;
+  }
+  return nullptr;
+}
+
+OperationFamily GbOperationFamily() {
+  return CartridgeFamily(IDC_GB_STATISTICS, IDC_GB_STATUS, false);
+}
+
+void GbFileErrorBox(OperationHost& dialog, const char* text, const std::string& name, const char* caption) {
+  dialog.MessageBox(Format(text, name.c_str()), caption, BoxKind::Error);
+}
+
+namespace {
+
+// The file an operation works on: its field, extension, mode and failure box.
+struct FileUse {
+  int field;
+  const char* extension;
+  const char* mode;
+  const char* failure;
+};
+
+// Opens the operation's file into the dialog's slot before any cartridge access;
+// false after the failure box.
+bool OpenJobFile(JobContext& ctx, const FileUse& use) {
+  const std::string name = EnsureExtension(ctx.host, use.field, use.extension);
+  std::string why;
+  bool missing = false;  // the box alone says so, as for any file that cannot be opened
+  if (use.mode[0] == 'w') {
+    switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_GB_STATUS)) {
+      case OutputOpen::Opened: return true;
+      case OutputOpen::Declined: return false;
+      case OutputOpen::Failed: break;
+    }
+  } else if (!CheckInputFile(name, why, &missing) && !missing) {
+    ctx.host.AppendToPane(IDC_GB_STATUS, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
+  } else if (ctx.file.Open(name, use.mode)) {
+    return true;
+  }
+  GbFileErrorBox(ctx.host, use.failure, name, kGbFileErrorCaption);
+  return false;
+}
+
+constexpr FileUse kImageFile = {IDC_GB_IMAGE_FILE, "gb", "wb", kGbCreateFailure};
+constexpr FileUse kSramSaveFile = {IDC_GB_SRAM_FILE, "grm", "wb", kGbCreateFailure};
+constexpr FileUse kSramRestoreFile = {IDC_GB_SRAM_FILE, "grm", "rb", kGbReadFailure};
+
+}  // namespace
+
+Job GbOperationJob(int code) {
+  switch (code) {
+    case kGbAnalyze:
+      return [](JobContext& ctx) {
+        if (!GbHeaderGate(ctx.host, false)) return false;
+        GbAnalyze(ctx.host);
+        return true;
+      };
+    case kGbSave:
+      return [](JobContext& ctx) { return OpenJobFile(ctx, kImageFile) && GbDumpRom(ctx.host, ctx.file); };
+    case kGbTestSram: return [](JobContext& ctx) { return GbTestSram(ctx.host); };
+    case kGbClearSram: return [](JobContext& ctx) { return GbClearSram(ctx.host); };
+    case kGbSaveSram:
+      return
+          [](JobContext& ctx) { return OpenJobFile(ctx, kSramSaveFile) && GbSaveSram(ctx.host, ctx.file); };
+    case kGbRestoreSram:
+      return [](JobContext& ctx) {
+        return OpenJobFile(ctx, kSramRestoreFile) && GbRestoreSram(ctx.host, ctx.file);
+      };
+    default: return {};
+  }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,104 @@
+#include "gui/gb/CGameboyDlg.h"
+
+#include "core/Settings.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
+#include "gui/gb/GbTemplate.h"
+#include "ops/Reread.h"
+#include "ui/FileNamePrompt.h"
+#include "ui/Services.h"
+
+namespace ostrel {
+
+namespace {
+
+// Controls usable only while no operation runs.
+constexpr int kIdleOnly[] = {IDC_GB_PREFERENCES, IDC_GB_HELP,        IDC_GB_MAIN_MENU, IDC_GB_IMAGE_BROWSE,
+                             IDC_GB_IMAGE_FILE,  IDC_GB_SRAM_BROWSE, IDC_GB_SRAM_FILE, IDC_GB_VERIFY_GROUP,
+                             IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE};
+
+// The file field an operation's button needs filled in (0: none).
+struct ButtonNeed {
+  int code;
+  int field;
+};
+constexpr ButtonNeed kButtonNeeds[] = {
+    {kGbSave, IDC_GB_IMAGE_FILE},
+    {kGbSaveSram, IDC_GB_SRAM_FILE},
+    {kGbRestoreSram, IDC_GB_SRAM_FILE},
+};
+
+int FieldNeeded(int code) {
+  for (const ButtonNeed& need : kButtonNeeds) {
+    if (need.code == code) return need.field;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CGameboyDlg::CGameboyDlg(QWidget* owner)
+    : COperationDlg(GbTemplate(), owner, GbOperationFamily(), {[this] { UpdateControls(); }, {}, {}},
+                    {IDC_GB_PREFERENCES, IDC_GB_HELP, IDC_GB_MAIN_MENU}) {
+  SetHelpTopic(kGbHelpTopic);
+  // Each operation's button starts it, or stops it while it runs.
+  for (const GbOperationInfo& info : kGbOperations)
+    On(info.button, Notify::Clicked, [this, code = info.code] { StartOrStop(code); });
+  SetHandlers<CGameboyDlg>({
+      {IDC_GB_IMAGE_BROWSE, Notify::Clicked, &CGameboyDlg::OnBrowseImage},
+      {IDC_GB_SRAM_BROWSE, Notify::Clicked, &CGameboyDlg::OnBrowseSram},
+      {IDC_GB_IMAGE_FILE, Notify::Changed, &CGameboyDlg::OnFieldChange},
+      {IDC_GB_SRAM_FILE, Notify::Changed, &CGameboyDlg::OnFieldChange},
+  });
+}
+
+CGameboyDlg::~CGameboyDlg() = default;
+
+bool CGameboyDlg::OnInitDialog() {
+  if (!ConfirmWarning(*this, kGbOpeningWarning, kGbWarningCaption)) {
+    EndDialog(IDOK);
+    return false;
+  }
+  // The next operation reads the header from the cartridge again.
+  GbHeader[0] = 0;
+  SetRadioIndex(IDC_GB_VERIFY_NONE, kVerifyOnce);
+  UpdateControls();
+  return true;
+}
+
+void CGameboyDlg::StartOrStop(int code) {
+  const GbOperationInfo* info = GbOperationByCode(code);
+  op_.StartOrStop(code, GbOperationJob(code), [this, info] {
+    return !info->warning || ConfirmWarning(*this, info->warning, kGbWarningCaption);
+  });
+}
+
+void CGameboyDlg::OnBrowseImage() {
+  PromptFileName(*this, IDC_GB_IMAGE_FILE, "GBCart", "gb", "Gameboy Cartridge",
+                 "Enter Gameboy Cartridge Image Filename");
+  UpdateControls();
+}
+
+void CGameboyDlg::OnBrowseSram() {
+  PromptFileName(*this, IDC_GB_SRAM_FILE, "GBSRAM", "grm", "Gameboy Static RAM",
+                 "Enter Gameboy Static RAM Image Filename");
+  UpdateControls();
+}
+
+void CGameboyDlg::OnFieldChange() {
+  UpdateControls();
+}
+
+void CGameboyDlg::UpdateControls() {
+  const bool idle = !op_.AnyRunning();
+  for (const GbOperationInfo& info : kGbOperations) {
+    const bool running = op_.IsRunning(info.code);
+    SetText(info.button, running ? "Stop" : info.idleText);
+    const int field = FieldNeeded(info.code);
+    Enable(info.button, (idle || running) && (field == 0 || !Text(field).empty()));
+  }
+  for (int id : kIdleOnly) Enable(id, idle);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,9 @@
+#pragma once
+class QWidget;
+
+namespace ostrel {
+
+// Opens this system's dialog modally over the main menu; the result is ignored.
+void RunGbDialog(QWidget* owner);
+
+}  // namespace ostrel

@@ -1,0 +1,195 @@
+#include "gui/nes/CNesAdvancedDlg.h"
+
+#include "gui/nes/CNesChecksumDlg.h"
+#include "gui/nes/CNesDlg.h"
+#include "gui/nes/NesTemplate.h"
+#include "nes/NesChecksumsAndAdvancedCommands.h"
+#include "nes/NesControls.h"
+#include "ops/FieldRules.h"
+#include "ops/Stop.h"
+#include "ops/UiDispatcher.h"
+#include "ui/FileNamePrompt.h"
+#include "ui/Services.h"
+
+namespace ostrel {
+
+namespace {
+
+struct ModeInfo {
+  int mode;
+  const char* caption;
+  const char* command;
+  int helpTopic;
+};
+constexpr ModeInfo kModes[] = {
+    {kNesAdvancedWrite, "Ostrel NES Write PRG/CHR", "Write", 28},
+    {kNesAdvancedRead, "Ostrel NES Read PRG/CHR", "Read", 27},
+    {kNesAdvancedSave, "Ostrel NES Save PRG/CHR", "Save", 30},
+};
+
+const ModeInfo* FindMode(int mode) {
+  for (const ModeInfo& m : kModes)
+    if (m.mode == mode) return &m;
+  return nullptr;
+}
+
+// Controls of the bank save only.
+constexpr int kSaveOnly[] = {IDC_ADV_LENGTH, IDC_ADV_FILE_GROUP, IDC_ADV_LENGTH_LABEL, IDC_ADV_BROWSE,
+                             IDC_ADV_FILENAME};
+// Controls of the single byte commands only.
+constexpr int kByteOnly[] = {IDC_ADV_COMMAND, IDC_ADV_ADDRESS_LABEL, IDC_ADV_ADDRESS, IDC_ADV_VALUE,
+                             IDC_ADV_VALUE_LABEL};
+// Usable while no bank save runs.
+constexpr int kIdleOnly[] = {IDC_ADV_LENGTH,    IDC_ADV_FILE_GROUP,  IDC_ADV_LENGTH_LABEL,
+                             IDC_ADV_BROWSE,    IDC_NES_PREFERENCES, IDC_ADV_PROGRAM,
+                             IDC_ADV_CHARACTER, IDC_ADV_FILENAME,    IDC_ADV_OK};
+
+// The NES dialog as the bank save's worker reaches it: each call runs on the UI
+// thread while the worker waits, and is a stop point of the save.
+class ParentFromWorker final : public OperationHost {
+ public:
+  ParentFromWorker(CNesDlg& parent, UiDispatcher& ui) : parent_(parent), ui_(ui) {}
+  void AppendToPane(int pane, std::string_view text) override {
+    CallOnUi(ui_, CurrentStop(), [&] { parent_.AppendToPane(pane, text); });
+  }
+  std::string ControlText(int id) override {
+    std::string text;
+    CallOnUi(ui_, CurrentStop(), [&] { text = parent_.ControlText(id); });
+    return text;
+  }
+  bool IsChecked(int id) override {
+    bool on = false;
+    CallOnUi(ui_, CurrentStop(), [&] { on = parent_.IsChecked(id); });
+    return on;
+  }
+  void SetControlText(int id, std::string_view text) override {
+    CallOnUi(ui_, CurrentStop(), [&] { parent_.SetControlText(id, text); });
+  }
+  BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override {
+    BoxAnswer answer = BoxAnswer::No;
+    CallOnUi(ui_, CurrentStop(), [&] { answer = parent_.MessageBox(text, caption, kind); });
+    return answer;
+  }
+  void SendStarted(int code) override {
+    CallOnUi(ui_, CurrentStop(), [&] { parent_.SendStarted(code); });
+  }
+  // The NES dialog runs nothing now: it only writes its own end line.
+  void SendFinished(bool stopped, int code) override {
+    CallOnUi(ui_, CurrentStop(), [&] { parent_.SendFinished(stopped, code); });
+  }
+
+ private:
+  CNesDlg& parent_;
+  UiDispatcher& ui_;
+};
+
+}  // namespace
+
+CNesAdvancedDlg::CNesAdvancedDlg(CNesDlg& parent, int mode)
+    : COperationDlg(NesAdvancedTemplate(), &parent, BankSaveFamily(IDC_NES_STATUS),
+                    {[this] { UpdateControls(); }, {}, {}}, {IDC_NES_PREFERENCES, IDC_NES_HELP, 0}),
+      parent_(parent),
+      mode_(mode) {
+  SetHelpTopic(ModeHelpTopic());
+  SetHandlers<CNesAdvancedDlg>({
+      {IDC_ADV_COMMAND, Notify::Clicked, &CNesAdvancedDlg::OnCommand},
+      {IDC_ADV_BROWSE, Notify::Clicked, &CNesAdvancedDlg::OnBrowse},
+      {IDC_ADV_FILENAME, Notify::Changed, &CNesAdvancedDlg::OnFileChange},
+      {IDC_ADV_ADDRESS, Notify::Changed, &CNesAdvancedDlg::OnAddressChange},
+      {IDC_ADV_ADDRESS, Notify::KillFocus, &CNesAdvancedDlg::OnAddressLeave},
+      {IDC_ADV_VALUE, Notify::Changed, &CNesAdvancedDlg::OnValueChange},
+      {IDC_ADV_VALUE, Notify::KillFocus, &CNesAdvancedDlg::OnValueLeave},
+  });
+}
+
+CNesAdvancedDlg::~CNesAdvancedDlg() = default;
+
+int CNesAdvancedDlg::ModeHelpTopic() const {
+  const ModeInfo* m = FindMode(mode_);
+  return m ? m->helpTopic : 0;
+}
+
+void CNesAdvancedDlg::AppendToPane(int pane, std::string_view text) {
+  if (pane == IDC_NES_STATUS)
+    parent_.AppendToPane(pane, text);
+  else
+    COperationDlg::AppendToPane(pane, text);
+}
+
+bool CNesAdvancedDlg::OnInitDialog() {
+  PlaceOverParent(*this, parent_);
+  const ModeInfo* m = FindMode(mode_);
+  std::string caption = m ? m->caption : "", command = m ? m->command : "";
+  if (mode_ == kNesAdvancedRead) SetReadOnly(IDC_ADV_VALUE);
+  if (mode_ == kNesAdvancedSave)
+    for (int id : kByteOnly) Enable(id, false);
+  setWindowTitle(QString::fromStdString(caption));
+  Select(IDC_ADV_LENGTH, 0);
+  SetText(IDC_ADV_VALUE, "00");
+  SetText(IDC_ADV_ADDRESS, "0000");
+  SetText(IDC_ADV_COMMAND, command);
+  Check(IDC_ADV_PROGRAM);
+  if (mode_ == kNesAdvancedWrite || mode_ == kNesAdvancedRead)
+    for (int id : kSaveOnly) Enable(id, false);
+  return true;
+}
+
+void CNesAdvancedDlg::UpdateControls() {
+  if (mode_ != kNesAdvancedSave) return;
+  const bool saving = op_.AnyRunning();
+  for (int id : kIdleOnly) Enable(id, !saving);
+  SetText(IDC_ADV_COMMAND, saving ? "Stop" : "Save");
+}
+
+void CNesAdvancedDlg::OnCommand() {
+  if (mode_ == kNesAdvancedSave && op_.AnyRunning()) {
+    SendFinished(true, kNesBankSaving);
+    return;
+  }
+  NesAdvancedRequest request = NesAdvancedBegin(*this);
+  switch (mode_) {
+    case kNesAdvancedWrite: NesAdvancedWrite(*this, request); break;
+    case kNesAdvancedRead: NesAdvancedRead(*this, request); break;
+    case kNesAdvancedSave: {
+      const int verify = parent_.VerifyLevel();
+      CNesDlg* parent = &parent_;
+      UiDispatcher* ui = &Dispatcher();
+      op_.StartOrStop(kNesBankSaving, [parent, ui, verify, request](JobContext& ctx) {
+        ParentFromWorker nes(*parent, *ui);
+        NesReader reader{nes, verify, kNesSaving};
+        return NesBankSaveOperation(ctx, reader, request);
+      });
+      break;
+    }
+    default: break;
+  }
+}
+
+void CNesAdvancedDlg::OnBrowse() {
+  if (Checked(IDC_ADV_PROGRAM))
+    PromptFileName(*this, IDC_ADV_FILENAME, "NESPRG", "bnk", "NES Program Bank",
+                   "Enter Program Bank Image Filename");
+  else
+    PromptFileName(*this, IDC_ADV_FILENAME, "NESCHR", "bnk", "NES Character Bank",
+                   "Enter Character Bank Image Filename");
+  OnFileChange();
+}
+
+void CNesAdvancedDlg::OnFileChange() {
+  if (!op_.AnyRunning()) Enable(IDC_ADV_COMMAND, !Text(IDC_ADV_FILENAME).empty());
+}
+
+void CNesAdvancedDlg::OnAddressChange() {
+  NormalizeHexField(*this, IDC_ADV_ADDRESS, 4, 0xFFFF, 0, false);
+}
+void CNesAdvancedDlg::OnAddressLeave() {
+  NormalizeHexField(*this, IDC_ADV_ADDRESS, 4, 0xFFFF, 0, true);
+}
+void CNesAdvancedDlg::OnValueChange() {
+  NormalizeHexField(*this, IDC_ADV_VALUE, 2, 0xFFFF, 0, false);
+}
+void CNesAdvancedDlg::OnValueLeave() {
+  NormalizeHexField(*this, IDC_ADV_VALUE, 2, 0xFFFF, 0, true);
+}
+
+}  // namespace ostrel

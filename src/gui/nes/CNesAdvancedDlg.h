@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+
+#include "ui/OperationDlg.h"
+
+namespace ostrel {
+
+class CNesDlg;
+
+inline constexpr int kNesAdvancedWrite = 1;
+inline constexpr int kNesAdvancedRead = 2;
+inline constexpr int kNesAdvancedSave = 3;
+
+// The advanced dialog (185), in one of three modes: write one byte (a program
+// write at 0x8000..0xFFFF reaches the mapper), read one byte, or save a 4 to 32 kB
+// window to a bank file on a worker. Its lines go to the NES dialog's Status pane.
+class CNesAdvancedDlg : public COperationDlg {
+ public:
+  CNesAdvancedDlg(CNesDlg& parent, int mode);
+  ~CNesAdvancedDlg() override;
+
+  int Mode() const { return mode_; }
+
+  // The Status pane is the NES dialog's.
+  void AppendToPane(int pane, std::string_view text) override;
+  // The bank save's worker also writes to that pane through the NES dialog itself,
+  // with synchronous calls: its appends here stay synchronous, so the two keep order.
+  bool AppendsMayBeQueued() const override { return false; }
+
+ protected:
+  bool OnInitDialog() override;
+
+ private:
+  void OnCommand();
+  void OnBrowse();
+  void OnFileChange();
+  void OnAddressChange();
+  void OnAddressLeave();
+  void OnValueChange();
+  void OnValueLeave();
+  void UpdateControls();
+  int ModeHelpTopic() const;
+
+  CNesDlg& parent_;
+  int mode_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,190 @@
+#include "gui/nes/CNesDlg.h"
+
+#include "gui/nes/CNesAdvancedDlg.h"
+#include "gui/nes/CNesChecksumDlg.h"
+#include "gui/nes/NesTemplate.h"
+#include "nes/NesCartridge.h"
+#include "nes/NesControls.h"
+#include "ops/Format.h"
+#include "ui/FileNamePrompt.h"
+#include "ui/Services.h"
+
+namespace ostrel {
+
+namespace {
+
+// Usable only while no operation runs.
+constexpr int kIdleOnly[] = {
+    IDC_NES_MAPPER_TEXT,  IDC_NES_PREFERENCES, IDC_NES_HELP,          IDC_NES_MAIN_MENU,
+    IDC_NES_ADVANCED,     IDC_NES_READ,        IDC_NES_WRITE,         IDC_NES_CHECKSUM,
+    IDC_NES_SAVE_BANK,    IDC_NES_VERIFY_NONE, IDC_NES_VERIFY,        IDC_NES_VERIFY_X2,
+    IDC_NES_FILENAME,     IDC_NES_INES,        IDC_NES_RAW,           IDC_NES_BROWSE,
+    IDC_NES_PRG_BANKS,    IDC_NES_CHR_BANKS,   IDC_NES_PRG_BANK_SIZE, IDC_NES_CHR_BANK_SIZE,
+    IDC_NES_VIDEO_MEMORY, IDC_NES_MAPPER};
+// Only the iNES header carries these.
+constexpr int kHeaderOnly[] = {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING};
+constexpr int kAdvancedButtons[] = {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK};
+
+struct InitialItem {
+  int box;
+  int item;
+};
+constexpr InitialItem kInitialItems[] = {
+    {IDC_NES_MAPPER, 1},    {IDC_NES_PRG_BANKS, 0},     {IDC_NES_CHR_BANKS, 0},     {IDC_NES_VIDEO_MEMORY, 1},
+    {IDC_NES_MIRRORING, 1}, {IDC_NES_PRG_BANK_SIZE, 2}, {IDC_NES_CHR_BANK_SIZE, 2},
+};
+
+// The panes give up this much height to the advanced buttons.
+constexpr int kAdvancedRowPixels = 32;
+
+}  // namespace
+
+CNesDlg::CNesDlg(QWidget* owner)
+    : COperationDlg(NesTemplate(), owner, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true),
+                    {[this] { UpdateControls(); }, {}, {}},
+                    {IDC_NES_PREFERENCES, IDC_NES_HELP, IDC_NES_MAIN_MENU}) {
+  SetHelpTopic(kNesHelpTopic);
+  SetHandlers<CNesDlg>({
+      {IDC_NES_ANALYZE, Notify::Clicked, &CNesDlg::OnAnalyze},
+      {IDC_NES_SAVE, Notify::Clicked, &CNesDlg::OnSave},
+      {IDC_NES_ADVANCED, Notify::Clicked, &CNesDlg::OnModeSwitch},
+      {IDC_NES_BROWSE, Notify::Clicked, &CNesDlg::OnBrowse},
+      {IDC_NES_INES, Notify::Clicked, &CNesDlg::OnControlsChanged},
+      {IDC_NES_RAW, Notify::Clicked, &CNesDlg::OnControlsChanged},
+      // A Verify choice is a state change too: the next Save must use it.
+      {IDC_NES_VERIFY_NONE, Notify::Clicked, &CNesDlg::OnControlsChanged},
+      {IDC_NES_VERIFY, Notify::Clicked, &CNesDlg::OnControlsChanged},
+      {IDC_NES_VERIFY_X2, Notify::Clicked, &CNesDlg::OnControlsChanged},
+      {IDC_NES_FILENAME, Notify::Changed, &CNesDlg::OnControlsChanged},
+      {IDC_NES_MAPPER, Notify::SelChange, &CNesDlg::OnMapperChange},
+      {IDC_NES_PRG_BANKS, Notify::KillFocus, &CNesDlg::OnPrgBanksLeave},
+      {IDC_NES_CHR_BANKS, Notify::KillFocus, &CNesDlg::OnChrBanksLeave},
+      {IDC_NES_READ, Notify::Clicked, &CNesDlg::OnRead},
+      {IDC_NES_WRITE, Notify::Clicked, &CNesDlg::OnWrite},
+      {IDC_NES_SAVE_BANK, Notify::Clicked, &CNesDlg::OnSaveBank},
+      {IDC_NES_CHECKSUM, Notify::Clicked, &CNesDlg::OnChecksum},
+  });
+}
+
+CNesDlg::~CNesDlg() = default;
+
+bool CNesDlg::OnInitDialog() {
+  SetRadioIndex(IDC_NES_INES, formatIndex_);
+  SetRadioIndex(IDC_NES_VERIFY_NONE, verifyLevel_);
+  if (!ConfirmWarning(*this, kNesWarningText, kNesWarningCaption)) {
+    EndDialog(IDOK);
+    return false;
+  }
+  advanced_ = false;
+  for (const InitialItem& i : kInitialItems) Select(i.box, i.item);
+  Enable(IDC_NES_SAVE, false);
+  ShowMapperDescription();
+  UpdateControls();
+  return true;
+}
+
+void CNesDlg::UpdateControls() {
+  formatIndex_ = RadioIndex(IDC_NES_INES) == 1 ? 1 : 0;
+  int verify = RadioIndex(IDC_NES_VERIFY_NONE);
+  verifyLevel_ = verify < 0 ? 0 : verify;
+  const bool analysing = op_.IsRunning(kNesAnalyzing), saving = op_.IsRunning(kNesSaving);
+  const bool idle = !analysing && !saving;
+  SetText(IDC_NES_ADVANCED, advanced_ ? "Standard" : "Advanced");
+  SetText(IDC_NES_SAVE, saving ? "Stop" : "Save");
+  SetText(IDC_NES_ANALYZE, analysing ? "Stop" : "Analyze");
+  for (int id : kAdvancedButtons) Show(id, advanced_);
+  for (int id : kIdleOnly) Enable(id, idle);
+  Enable(IDC_NES_ANALYZE, !saving);
+  for (int id : kHeaderOnly) Enable(id, idle && formatIndex_ == 0);
+  Enable(IDC_NES_SAVE, !Text(IDC_NES_FILENAME).empty() && !analysing);
+}
+
+void CNesDlg::ShowMapperDescription() {
+  SetText(IDC_NES_MAPPER_TEXT, NesMapperDescription(NesTextNumber(Text(IDC_NES_MAPPER))));
+}
+
+void CNesDlg::StartOrStop(int code) {
+  Job job = code == kNesAnalyzing ? NesAnalyzeJob(verifyLevel_) : NesSaveJob(verifyLevel_);
+  op_.StartOrStop(code, std::move(job), [this] {
+    int mapper = NesTextNumber(Text(IDC_NES_MAPPER));
+    if (NesMapperSupported(mapper)) return true;
+    AppendToPane(IDC_NES_STATUS, Format("\r\n\r\niNES Memory Mapper #%d Not Supported Yet!", mapper));
+    return false;
+  });
+}
+
+void CNesDlg::OnAnalyze() {
+  if (!op_.IsRunning(kNesAnalyzing)) UpdateControls();
+  StartOrStop(kNesAnalyzing);
+}
+
+void CNesDlg::OnSave() {
+  StartOrStop(kNesSaving);
+}
+
+void CNesDlg::OnModeSwitch() {
+  advanced_ = !advanced_;
+  for (int pane : {IDC_NES_STATISTICS, IDC_NES_STATUS}) {
+    QRect r = ControlRect(pane);
+    r.setBottom(r.bottom() + (advanced_ ? -kAdvancedRowPixels : kAdvancedRowPixels));
+    MoveControl(pane, r);
+  }
+  UpdateControls();
+}
+
+void CNesDlg::OnBrowse() {
+  PromptFileName(*this, IDC_NES_FILENAME, "NESCart", "nes", "NES Cartridge",
+                 "Enter NES Cartridge Image Filename");
+  UpdateControls();
+}
+
+void CNesDlg::OnControlsChanged() {
+  UpdateControls();
+}
+
+void CNesDlg::OnMapperChange() {
+  ShowMapperDescription();
+}
+
+void CNesDlg::TidyBankCount(int id) {
+  std::string text = Text(id);
+  if (text.empty() || text == "?")
+    SetText(id, kNesUnknown);
+  else if (text != kNesUnknown)
+    SetText(id, Format("%d", NesTextNumber(text)));
+}
+
+void CNesDlg::OnPrgBanksLeave() {
+  TidyBankCount(IDC_NES_PRG_BANKS);
+}
+void CNesDlg::OnChrBanksLeave() {
+  TidyBankCount(IDC_NES_CHR_BANKS);
+}
+
+void CNesDlg::RunAdvanced(int mode) {
+  CNesAdvancedDlg dialog(*this, mode);
+  dialog.DoModal();
+}
+
+void CNesDlg::OnRead() {
+  RunAdvanced(kNesAdvancedRead);
+}
+void CNesDlg::OnWrite() {
+  RunAdvanced(kNesAdvancedWrite);
+}
+void CNesDlg::OnSaveBank() {
+  RunAdvanced(kNesAdvancedSave);
+}
+
+void CNesDlg::OnChecksum() {
+  // The checksums are single passes: nothing in them may stop or report.
+  const int previous = verifyLevel_;
+  verifyLevel_ = kVerifyNone;
+  {
+    CNesChecksumDlg dialog(*this);
+    dialog.DoModal();
+  }
+  verifyLevel_ = previous;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,79 @@
+#pragma once
+// Logiqx XML DAT files, the preservation groups' lists of known-good dumps:
+//   <datafile><header><name>…</name></header>
+//     <game name="…"><rom name="…" size="…" crc="…" md5="…" sha1="…"/></game> …
+//   </datafile>
+// (some DATs say <machine> for <game>). An entry counts as a match when its size,
+// CRC32 and SHA-1 all equal those of the dump.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ops/DumpDigest.h"
+
+namespace ostrel {
+
+// Bigger than any console DAT by far, small enough to hold in memory.
+inline constexpr uint64_t kMaxDatBytes = 256ull * 1024 * 1024;
+
+struct DatRom {
+  std::string game;  // the game's name, what the report shows
+  std::string name;  // the ROM's file name in the set
+  uint64_t size = 0;
+  uint32_t crc32 = 0;
+  bool hasSha1 = false;  // an entry without SHA-1 never matches
+  std::array<uint8_t, 20> sha1{};
+};
+
+class DatFile {
+ public:
+  std::string path;
+  std::string name;  // <header><name>, or the file name when the header has none
+  std::vector<DatRom> roms;
+  size_t skipped = 0;  // <rom> elements whose size or crc could not be read
+
+  // Builds the size + CRC32 index; called once the ROMs are in.
+  void Index();
+  const DatRom* Match(const DigestResult& dump) const;
+
+ private:
+  std::unordered_multimap<uint64_t, size_t> index_;
+};
+
+// Parses a DAT held in memory; nullptr with `error` (one line, no line end) when it
+// is not a Logiqx XML DAT.
+std::shared_ptr<const DatFile> ParseDat(const char* data, size_t size, const std::string& path,
+                                        std::string& error);
+
+// Reads one DAT: a regular file of at most kMaxDatBytes (FIFOs, devices and folders
+// are refused without being read). A DAT read before is kept while its path, size and
+// modification time stay the same, so a big one is parsed once per run.
+std::shared_ptr<const DatFile> LoadDat(const std::string& path, std::string& error);
+
+struct DatHit {
+  const DatFile* dat;
+  const DatRom* rom;
+};
+
+struct DatCollection {
+  std::vector<std::shared_ptr<const DatFile>> dats;
+  std::vector<std::string> problems;  // one line each, no line end
+
+  size_t Entries() const;
+  std::optional<DatHit> Match(const DigestResult& dump) const;
+};
+
+// `source` is a DAT file or a folder whose *.dat and *.xml files are read (in name
+// order). An empty source is DefaultDatFolder(), which may be absent without a word.
+DatCollection LoadDats(const std::string& source);
+
+// $XDG_DATA_HOME/ostrel/dat/, with ~/.local/share for an unset or relative
+// XDG_DATA_HOME; empty when neither gives an absolute path.
+std::string DefaultDatFolder();
+
+}  // namespace ostrel

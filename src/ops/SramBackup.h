@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// Copies of a cartridge's battery RAM, made before an operation overwrites it. They
+// are ordinary static RAM files: restoring one is an ordinary Restore.
+
+// $XDG_DATA_HOME/ostrel/backups, or ~/.local/share/ostrel/backups.
+std::string SramBackupFolder();
+
+// A cartridge name reduced to characters safe in a file name on any system
+// (letters, digits, '-', '_' and '.'; runs of anything else become one '_').
+std::string SafeFileNamePart(const std::string& name);
+
+// Writes `bytes` to a new file in the backup folder (made when missing), named
+// SYSTEM-CARTRIDGE-YYYYMMDD-HHMMSS.EXTENSION. The path, or "" with `error` set.
+std::string WriteSramBackup(const std::string& system, const std::string& cartridge,
+                            const std::string& extension, const std::vector<uint8_t>& bytes,
+                            std::string& error);
+
+}  // namespace ostrel

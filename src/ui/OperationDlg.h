@@ -1,0 +1,59 @@
+#pragma once
+// The base of every dialog that runs operations on a worker (NES, SNES, Game Boy, Quick Test,
+// the NES advanced dialog). It owns the running operation and does what they all do alike:
+//
+//   class CFooDlg : public COperationDlg {
+//    public:
+//     explicit CFooDlg(QWidget* owner)
+//         : COperationDlg(FooTemplate(), owner, FooFamily(), {[this] { UpdateControls(); }, {}, {}},
+//                         {IDC_FOO_PREFERENCES, IDC_FOO_HELP, IDC_FOO_MAIN_MENU}) {
+//       SetHelpTopic(23);
+//       SetHandlers<CFooDlg>({{IDC_FOO_SAVE, Notify::Clicked, &CFooDlg::OnSave}});
+//     }
+//    private:
+//     void OnSave() { op_.StartOrStop(kFooSaving, FooSaveJob()); }
+//   };
+//
+// The shared buttons: Preferences opens over the dialog, Help shows the dialog's help topic,
+// Main Menu ends the dialog with IDOK once nothing runs. WM_OPERATION_STARTED /
+// WM_OPERATION_FINISHED go to the operation. Cancel (Escape, the close box, button 2) beeps
+// and keeps the dialog open while an operation runs.
+//
+// The operation outlives the subclass's members (it is stopped and joined in this class's
+// destructor), so a job must not hold on to the subclass's members: give it its data by value
+// or through shared ownership.
+#include "ops/BackgroundOperation.h"
+#include "ui/Dialog.h"
+
+namespace ostrel {
+
+// Control numbers of the shared buttons (0: the dialog has no such button).
+struct OperationButtons {
+  int preferences = 0;
+  int help = 0;
+  int mainMenu = 0;
+};
+
+class COperationDlg : public CDialog {
+ public:
+  COperationDlg(const DialogTemplate& tpl, QWidget* owner, OperationFamily family,
+                BackgroundOperation::Hooks hooks, OperationButtons buttons);
+  ~COperationDlg() override;
+
+  const BackgroundOperation& Operation() const { return op_; }
+  BackgroundOperation& Operation() { return op_; }
+
+  void OnCancel() override;
+
+ protected:
+  // The Main Menu button.
+  void OnMainMenu();
+
+  BackgroundOperation op_;
+
+ private:
+  void OnOperationStarted(int wParam, int lParam);
+  void OnOperationFinished(int wParam, int lParam);
+};
+
+}  // namespace ostrel

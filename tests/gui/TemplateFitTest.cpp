@@ -1,0 +1,127 @@
+// Every label of every dialog fits its place in the font the dialogs are shown in: static
+// texts, check boxes and radio buttons (with their indicator) and push buttons. Run by ctest at
+// 100 % and, with QT_SCALE_FACTOR=2, at 200 %.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <climits>
+
+#include "app/AboutTemplate.h"
+#include "gui/diag/DebugTemplate.h"
+#include "gui/gb/GbTemplate.h"
+#include "app/MainMenuTemplate.h"
+#include "gui/nes/NesTemplate.h"
+#include "app/PlaceholderTemplates.h"
+#include "app/PreferencesTemplate.h"
+#include "gui/diag/QuickTestTemplate.h"
+#include "gui/snes/SnesTemplate.h"
+#include "ui/Dialog.h"
+
+namespace ostrel {
+namespace {
+
+struct Named {
+  const char* name;
+  const DialogTemplate& (*tpl)();
+};
+const Named kTemplates[] = {
+    {"About", AboutTemplate},
+    {"DebugSystem", DebugSystemTemplate},
+    {"DebugTest", DebugTestTemplate},
+    {"GameGear", GameGearTemplate},
+    {"Gameboy", GbTemplate},
+    {"Genesis", GenesisTemplate},
+    {"MainMenu", MainMenuTemplate},
+    {"MasterSystem", MasterSystemTemplate},
+    {"NesAdvanced", NesAdvancedTemplate},
+    {"NesChecksum", NesChecksumTemplate},
+    {"Nes", NesTemplate},
+    {"OutputBuffer", OutputBufferTemplate},
+    {"PortGroup", PortGroupTemplate},
+    {"Preferences", PreferencesTemplate},
+    {"QuickTest", QuickTestTemplate},
+    {"Snes", SnesTemplate},
+    {"Splash", SplashTemplate},
+};
+
+// A window built from the template, whatever its frame.
+class Built : public CChildView {
+ public:
+  explicit Built(const DialogTemplate& tpl) : CChildView(tpl, nullptr) {}
+};
+
+// What a control's label needs, in pixels, beside its text: a check box or radio button its
+// indicator and the gap after it; a push button a pixel of frame and one of air each side.
+int ExtraWidth(const QWidget* w, const ControlTemplate& ct) {
+  const QStyle* style = w->style();
+  if (ct.styles & kPushLike) return 4;
+  if (qobject_cast<const QCheckBox*>(w)) {
+    return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+  }
+  if (qobject_cast<const QRadioButton*>(w)) {
+    return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
+           style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+  }
+  return 4;
+}
+
+TEST(TemplateFit, EveryLabelFitsItsRectangle) {
+  for (const Named& n : kTemplates) {
+    const DialogTemplate& tpl = n.tpl();
+    Built view(tpl);
+    // The controls are the window's direct child widgets, created in template order.
+    QList<QWidget*> widgets = view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(widgets.size(), static_cast<qsizetype>(tpl.controls.size())) << n.name;
+    for (size_t i = 0; i < tpl.controls.size(); ++i) {
+      const ControlTemplate& ct = tpl.controls[i];
+      QWidget* w = widgets[static_cast<qsizetype>(i)];
+      const QRect r = w->geometry();
+      const QFontMetrics fm(w->font());
+      QString text;
+      if (auto* label = qobject_cast<QLabel*>(w)) {
+        text = label->text();
+        if (text.isEmpty()) continue;
+        if (label->wordWrap()) {
+          // Word-wrapped: every word on a line of its own at worst, all lines in the height.
+          const QRect need = fm.boundingRect(QRect(0, 0, r.width(), INT_MAX), Qt::TextWordWrap, text);
+          EXPECT_LE(need.height(), r.height())
+              << n.name << ": \"" << text.toStdString() << "\" needs " << need.height() << " px of "
+              << r.height();
+          for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+            EXPECT_LE(fm.horizontalAdvance(word), r.width()) << n.name << ": \"" << word.toStdString() << "\"";
+          }
+        } else {
+          for (const QString& line : text.split('\n')) {
+            EXPECT_LE(fm.horizontalAdvance(line), r.width())
+                << n.name << ": \"" << line.toStdString() << "\" needs " << fm.horizontalAdvance(line)
+                << " px of " << r.width();
+          }
+          EXPECT_LE(fm.height() * static_cast<int>(text.count('\n') + 1), r.height() + 2)
+              << n.name << ": \"" << text.toStdString() << "\"";
+        }
+        continue;
+      }
+      auto* button = qobject_cast<QAbstractButton*>(w);
+      if (!button || ct.kind == ControlKind::PictureButton) continue;
+      text = button->text();
+      text.remove(QRegularExpression("&(?!&)"));
+      if (text.isEmpty()) continue;
+      const int need = fm.horizontalAdvance(text) + ExtraWidth(w, ct);
+      EXPECT_LE(need, r.width()) << n.name << ": \"" << text.toStdString() << "\" needs " << need << " px of "
+                                 << r.width();
+      EXPECT_LE(fm.height(), r.height() + 2) << n.name << ": \"" << text.toStdString() << "\"";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
