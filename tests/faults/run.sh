@@ -352,9 +352,10 @@ done
 
 # ---- little memory (the Release build: the sanitizers need more address space) ----
 if [ -n "$RELEASE" ]; then
-  # Below about 50 MB the shared libraries themselves no longer load; around 55 MB
-  # the program starts but its worker thread gets no stack.
-  for limit in 100000 60000 55000; do
+  # Below about 56 MB the shared libraries themselves no longer load (Qt Core's ICU,
+  # libcrypto); from there to about 64 MB the program starts but its worker thread
+  # gets no stack.
+  for limit in 100000 62000 58000; do
     begin "ulimit -v $limit: a dump finishes whole or says why it did not"
     rm -f lowmem.gb
     run 30 bash -c "ulimit -v $limit; exec \"\$0\" \"\$@\"" "$RELEASE" --simulate gb:demo,rom=512 gb save lowmem.gb
