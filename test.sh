@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 JOBS=$(jobs_for_build)
 
 export QT_QPA_PLATFORM=offscreen
@@ -47,4 +47,15 @@ for t in "${tsan_tests[@]}"; do
   echo "-- $t"
   "build/tsan/$t"
 done
+echo "== Fuzz targets, short form (their seed corpora and a few thousand mutations) =="
+./fuzz.sh --short all
+
+echo "== Fault suite (bounded: seeded signal runs, small mounts, low memory on Release) =="
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_WERROR=ON >/dev/null
+cmake --build build/release -j "$JOBS" --target ostrel-cli
+desktop=()
+[ -x build/asan/ostrel ] && desktop=(build/asan/ostrel)
+FAULT_ATOMIC=1 tests/faults/run.sh build/asan/ostrel-cli build/release/ostrel-cli "${desktop[@]}" | tee build/faults.log | grep -E "^(LOST|SKIP)|^Fault suite"
+[ "${PIPESTATUS[0]}" = 0 ]
+
 echo "All tests passed."

@@ -27,6 +27,9 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
 # window geometry (xwininfo), and ImageMagick to read and measure the screen.
 DISPLAY_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils imagemagick)
 
+# The fuzz targets (fuzz/, fuzz.sh): clang with libFuzzer and its sanitizer runtimes.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
 jobs_for_build() {
   local n
   n=$(nproc 2>/dev/null || echo 2)

@@ -1,6 +1,13 @@
 #include "app/OstrelApp.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMargins>
@@ -16,6 +23,7 @@
 #include "card/PortAccess.h"
 #include "core/Settings.h"
 #include "gui/sim/BenchWindow.h"
+#include "ops/BackgroundOperation.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
 #include "ui/DialogTemplate.h"
@@ -26,6 +34,46 @@ namespace ostrel {
 
 namespace {
 constexpr const char* kUsage = "usage: ostrel [--simulate PRESET] [--trace FILE]\n";
+
+// SIGTERM (shutdown, kill) and SIGHUP (the session went away) end the program the
+// way a user would: the running job is stopped, every dialog closes, the settings
+// are saved and the bench's battery RAM is written back. The handler only writes
+// a byte to a pipe; the UI thread does the rest.
+int gSignalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gSignalled = 0;
+void OnEndSignal(int) {
+  gSignalled = 1;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &byte, 1);
+}
+
+void CloseEverything() {
+  BackgroundOperation::StopEveryOperation();
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  }
+}
+
+// Installs the handlers; the returned notifier starts closing the windows, one
+// modal level per turn, until the main menu's loop has returned.
+std::unique_ptr<QSocketNotifier> WatchEndSignals(QTimer& closer) {
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  auto notifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, [&closer] {
+    char buffer[16];
+    while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    CloseEverything();
+    closer.start(20);
+  });
+  QObject::connect(&closer, &QTimer::timeout, [] { CloseEverything(); });
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  return notifier;
+}
 
 // Writes every port access to a file as it happens, one a line ("W 0x303 0x92").
 class TraceFileBus final : public PortBus {
@@ -172,6 +220,8 @@ int RunShell(const StartOptions& options) {
     SetPortBus(traced.get());
   }
 
+  QTimer closer;
+  std::unique_ptr<QSocketNotifier> endSignals = WatchEndSignals(closer);
   {
     CMainMenuDlg menu(nullptr);
     if (benchWindow) {
@@ -189,12 +239,24 @@ int RunShell(const StartOptions& options) {
     }
     menu.DoModal();
   }
+  closer.stop();
   SaveSettings();
 
+  int status = gSignalled ? 1 : 0;
   benchWindow.reset();
+  if (bench) {
+    // Written back now, so that a failure can be told (the bench would do it
+    // silently when it goes away).
+    if (!bench->Persist(error)) {
+      const std::string text = "The battery RAM of the simulated cartridge could not be written back:\n" + error;
+      std::fprintf(stderr, "ostrel: %s\n", text.c_str());
+      if (!gSignalled) ShowMessageBox(nullptr, text, kProgramCaption, BoxKind::Error);
+      status = 4;
+    }
+  }
   SetPortBus(nullptr);
   traced.reset();
-  return 0;
+  return status;
 }
 
 }  // namespace ostrel

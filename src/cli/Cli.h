@@ -38,6 +38,8 @@ class CliHost final : public OperationHost {
   bool Yes() const { return yes_; }
   // The stop flag of the last WM_OPERATION_FINISHED.
   bool LastStopped() const { return lastStopped_; }
+  // True once an operation has sent WM_OPERATION_STARTED.
+  bool Started() const { return started_; }
   // Whether a replace question was answered No since the last ClearDeclined (the
   // overwrite guard refused the job's output file).
   bool ReplaceDeclined() const { return replaceDeclined_; }
@@ -50,6 +52,7 @@ class CliHost final : public OperationHost {
   bool yes_;
   bool overwrite_;  // replace existing output files without asking
   bool lastStopped_ = false;
+  bool started_ = false;
   bool replaceDeclined_ = false;
   bool doubtful_ = false;
   std::map<int, std::string> controls_;

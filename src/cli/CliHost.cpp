@@ -77,6 +77,7 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
 }
 
 void CliHost::SendStarted(int code) {
+  started_ = true;
   if (op_) op_->HandleStarted(code);
 }
 

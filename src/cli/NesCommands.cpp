@@ -70,13 +70,24 @@ bool Choose(const CliArgs& a, const std::string& option, const Choices& choices,
   return true;
 }
 
-// A bank-count box as the dialog leaves it after its focus rule.
-std::string BankCountText(const CliArgs& a, const std::string& option) {
+// A bank-count box as the dialog leaves it after its focus rule. A count is a
+// whole number the mapper's 8-bit bank registers can reach (`least` to 255), taken
+// apart before any arithmetic.
+bool BankCountText(const CliArgs& a, const std::string& option, int least, std::string& out, std::string& error) {
   auto it = a.options.find(option);
   std::string text = it == a.options.end() ? kNesUnknown : it->second;
-  if (text.empty() || text == "?") return kNesUnknown;
-  if (text == kNesUnknown) return text;
-  return Format("%d", NesTextNumber(text));
+  if (text.empty() || text == "?" || text == kNesUnknown) {
+    out = kNesUnknown;
+    return true;
+  }
+  const bool digits = text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos;
+  const int n = digits ? NesTextNumber(text) : -1;
+  if (n < least || n > 255) {
+    error = Format("%s takes %d to 255 or ??, not %s", option.c_str(), least, text.c_str());
+    return false;
+  }
+  out = Format("%d", n);
+  return true;
 }
 
 // The NES dialog's boxes and check marks from the options.
@@ -91,9 +102,11 @@ bool FillNesDialog(CliHost& host, const CliArgs& a, int& verify, std::string& er
     return false;
   }
   host.SetControl(IDC_NES_MAPPER, item);
-  host.SetControl(IDC_NES_PRG_BANKS, BankCountText(a, "--prg-banks"));
-  host.SetControl(IDC_NES_CHR_BANKS, BankCountText(a, "--chr-banks"));
   std::string text;
+  if (!BankCountText(a, "--prg-banks", 0, text, error)) return false;
+  host.SetControl(IDC_NES_PRG_BANKS, text);
+  if (!BankCountText(a, "--chr-banks", 0, text, error)) return false;
+  host.SetControl(IDC_NES_CHR_BANKS, text);
   if (!Choose(a, "--prg-bank-kb", kPrgBankKb, "??", text, error)) return false;
   host.SetControl(IDC_NES_PRG_BANK_SIZE, text);
   if (!Choose(a, "--chr-bank-kb", kChrBankKb, "??", text, error)) return false;

@@ -95,20 +95,26 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
   host_.Route(&op);
   host_.ClearDeclined();
   host_.ClearDoubtful();
-  gInterrupted = 0;
+  if (gInterrupted) {  // stopped before it began; the flag stays for the command's later jobs
+    host_.Route(nullptr);
+    return kExitTerminated;
+  }
   bool userStop = false;
   if (op.StartOrStop(code, job)) {
     while (op.AnyRunning()) {
       ui_.RunFor(std::chrono::milliseconds(20));
-      if (gInterrupted) {
-        gInterrupted = 0;
-        if (op.AnyRunning()) {
-          userStop = true;
-          op.StartOrStop(code, Job{});  // Ctrl-C is Stop
-        }
+      if (gInterrupted && !userStop && op.AnyRunning()) {
+        userStop = true;
+        op.StartOrStop(code, Job{});  // Ctrl-C, SIGTERM, SIGHUP: Stop
       }
     }
     op.JoinFinished();
+  } else if (!host_.Started()) {
+    // No worker could be had (its box said why): nothing ran, so nothing finished.
+    ui_.RunPending();
+    host_.Route(nullptr);
+    std::fprintf(stderr, "ostrel-cli: the operation could not be started\n");
+    return kExitFailed;
   }
   if (const std::string written = op.File().Committed(); !written.empty())
     std::printf("Written: %s\n", std::filesystem::absolute(written).lexically_normal().c_str());
@@ -228,12 +234,12 @@ int Main(int argc, char** argv) {
   }
   SetPortBus(bus);
 
+  // Ctrl-C, a SIGTERM (shutdown, kill) and a SIGHUP (the terminal went away) all
+  // stop the job the same way, so the battery RAM is still written back.
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   // A reader that goes away early (`| head`) must not kill a job halfway through its
   // file: the lost pane text is only a display, the image and save files are not.
   std::signal(SIGPIPE, SIG_IGN);
@@ -249,14 +255,17 @@ int Main(int argc, char** argv) {
   auto failed = [&status] {
     if (status == kExitFinished || status == kExitDoubtful) status = kExitFailed;
   };
-  if (traceFile && std::fclose(traceFile) != 0) {
-    std::fprintf(stderr, "ostrel-cli: writing the trace file %s failed\n", trace.c_str());
-    failed();
+  if (traceFile) {
+    const bool traceFailed = std::ferror(traceFile) != 0;
+    if (std::fclose(traceFile) != 0 || traceFailed) {
+      std::fprintf(stderr, "ostrel-cli: writing the trace file %s failed\n", trace.c_str());
+      failed();
+    }
   }
   if (bench) {
     std::string error;
     if (!bench->Persist(error)) {
-      std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+      std::fprintf(stderr, "ostrel-cli: the battery RAM was not written back: %s\n", error.c_str());
       failed();
     }
   }

@@ -6,6 +6,7 @@
 #include "gb/GbSram.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
+#include "ops/InputFile.h"
 
 namespace ostrel {
 
@@ -47,12 +48,16 @@ struct FileUse {
 // false after the failure box.
 bool OpenJobFile(JobContext& ctx, const FileUse& use) {
   const std::string name = EnsureExtension(ctx.host, use.field, use.extension);
+  std::string why;
+  bool missing = false;  // the box alone says so, as for any file that cannot be opened
   if (use.mode[0] == 'w') {
     switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_GB_STATUS)) {
       case OutputOpen::Opened: return true;
       case OutputOpen::Declined: return false;
       case OutputOpen::Failed: break;
     }
+  } else if (!CheckInputFile(name, why, &missing) && !missing) {
+    ctx.host.AppendToPane(IDC_GB_STATUS, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
   } else if (ctx.file.Open(name, use.mode)) {
     return true;
   }

@@ -130,14 +130,52 @@ void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info) {
                       Format("Type Of Character Banks: %s\r\n", info.videoRam != 0 ? "VRAM" : "VROM"));
 }
 
+bool NesImageSizeFits(const NesCartridgeInfo& info, bool ines, std::string& why) {
+  const long long maxUnits = ines ? 255 : 4095;
+  const char* format = ines ? "an iNES 1.0 header" : "a NES 2.0 size field";
+  if (info.prgBankKb != 16 && info.prgBankKb != 32) {
+    why = Format("Program banks of %d kB cannot be read (16 or 32 kB).\r\n", info.prgBankKb);
+    return false;
+  }
+  if (info.prgBanks < 0 || info.prgBanks > 255) {
+    why = Format("%d program banks cannot be read (0 to 255).\r\n", info.prgBanks);
+    return false;
+  }
+  const long long prgKb = static_cast<long long>(info.prgBanks) * info.prgBankKb;
+  if (prgKb / 16 > maxUnits) {
+    why = Format("%d program banks of %d kB (%lld kB) are more than %s holds (%lld kB).\r\n", info.prgBanks,
+                 info.prgBankKb, prgKb, format, maxUnits * 16);
+    return false;
+  }
+  if (info.videoRam != 0) return true;  // character RAM is not part of the image
+  if (info.chrBankKb != 4 && info.chrBankKb != 8) {
+    why = Format("Character banks of %d kB cannot be read (4 or 8 kB).\r\n", info.chrBankKb);
+    return false;
+  }
+  if (info.chrBanks < 0 || info.chrBanks > 255) {
+    why = Format("%d character banks cannot be read (0 to 255).\r\n", info.chrBanks);
+    return false;
+  }
+  const long long chrKb = static_cast<long long>(info.chrBanks) * info.chrBankKb;
+  if (chrKb / 8 > maxUnits) {
+    why = Format("%d character banks of %d kB (%lld kB) are more than %s holds (%lld kB).\r\n", info.chrBanks,
+                 info.chrBankKb, chrKb, format, maxUnits * 8);
+    return false;
+  }
+  return true;
+}
+
 void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t header[16]) {
   std::memset(header, 0, 16);
   header[0] = 'N';
   header[1] = 'E';
   header[2] = 'S';
   header[3] = 0x1A;
-  header[4] = static_cast<uint8_t>((info.prgBanks * info.prgBankKb) >> 4);
-  header[5] = info.videoRam != 0 ? 0 : static_cast<uint8_t>((info.chrBanks * info.chrBankKb) >> 3);
+  // In range (NesImageSizeFits) before it gets here; worked out wide all the same.
+  const long long prgKb = static_cast<long long>(info.prgBanks) * info.prgBankKb;
+  const long long chrKb = static_cast<long long>(info.chrBanks) * info.chrBankKb;
+  header[4] = static_cast<uint8_t>(prgKb >> 4);
+  header[5] = info.videoRam != 0 ? 0 : static_cast<uint8_t>(chrKb >> 3);
   uint8_t flags = static_cast<uint8_t>(info.mapper << 4);
   if (dialog.IsChecked(IDC_NES_FOUR_SCREEN)) flags |= 0x08;
   if (dialog.IsChecked(IDC_NES_TRAINER)) flags |= 0x04;
@@ -168,8 +206,13 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   NesCartridgeInfo info;
   NesAnalyzeCartridge(reader, info);
   if (!FoundProgram(ctx.host, info)) StopOnFailure(ctx, kNoProgramLine);
-  CheckBankLayout(ctx, info);
   const bool raw = ctx.host.IsChecked(IDC_NES_RAW);
+  std::string why;
+  if (!NesImageSizeFits(info, !raw, why)) {
+    ctx.host.AppendToPane(IDC_NES_STATUS, why);
+    return false;
+  }
+  CheckBankLayout(ctx, info);
   DumpWatch watch(ctx.file, raw ? 0 : ctx.host.IsChecked(IDC_NES_TRAINER) ? 16 + 512 : 16);
   if (!raw) {
     uint8_t header[16];

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "nes/NesMappers.h"
 #include "ops/BackgroundOperation.h"
 
@@ -11,6 +13,12 @@ int NesVerifyLevelOf(OperationHost& dialog);
 // of every unknown value, the six Statistics lines. `reader.dialog` is the NES
 // dialog.
 void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info);
+
+// Whether the banks of `info` fit the image format: an iNES 1.0 header counts at
+// most 255 units of 16 kB program and 8 kB character memory; a raw image is held to
+// the 4095 units of NES 2.0. Checked before any size is worked out; false with a
+// sentence for the Status pane (ending in "\r\n").
+bool NesImageSizeFits(const NesCartridgeInfo& info, bool ines, std::string& why);
 
 // The 16-byte iNES header for `info` and the dialog's flag controls.
 void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t header[16]);

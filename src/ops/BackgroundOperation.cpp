@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include "ops/Format.h"
@@ -70,11 +71,39 @@ struct BackgroundOperation::Run {
   std::atomic<bool> ended{false};
 };
 
+namespace {
+std::mutex& LiveMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<BackgroundOperation*>& Live() {
+  static std::set<BackgroundOperation*> live;
+  return live;
+}
+}  // namespace
+
 BackgroundOperation::BackgroundOperation(OperationHost& dialog, UiDispatcher& ui, OperationFamily family,
                                          Hooks hooks)
-    : dialog_(dialog), ui_(ui), family_(std::move(family)), hooks_(std::move(hooks)) {}
+    : dialog_(dialog), ui_(ui), family_(std::move(family)), hooks_(std::move(hooks)) {
+  std::lock_guard lock(LiveMutex());
+  Live().insert(this);
+}
+
+void BackgroundOperation::StopEveryOperation() {
+  std::set<BackgroundOperation*> live;
+  {
+    std::lock_guard lock(LiveMutex());
+    live = Live();
+  }
+  for (BackgroundOperation* op : live)
+    if (op->AnyRunning()) op->dialog_.SendFinished(true, op->lastCode_);  // as the Stop press
+}
 
 BackgroundOperation::~BackgroundOperation() {
+  {
+    std::lock_guard lock(LiveMutex());
+    Live().erase(this);
+  }
   StopWorker();
   file_.Abandon();
 }
@@ -102,6 +131,7 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
   // from a nested event loop): its record must outlive that call, so nothing starts.
   if (run_ && run_->thread.joinable()) return false;
   running_[family_.IsFixed() ? 0 : code] = true;
+  lastCode_ = code;
   if (hooks_.updateButtons) hooks_.updateButtons();
 
   auto run = std::make_shared<Run>();

@@ -91,6 +91,10 @@ class BackgroundOperation {
   JobFile& File() { return file_; }
   UiDispatcher& Ui() { return ui_; }
 
+  // Stop pressed on every operation that runs now, in every dialog (the desktop
+  // program on SIGTERM and SIGHUP). UI thread.
+  static void StopEveryOperation();
+
  private:
   struct Run;
   friend class MarshalledHost;
@@ -104,6 +108,7 @@ class BackgroundOperation {
   std::shared_ptr<Run> run_;  // the worker record
   JobFile file_;
   int servingWorker_ = 0;  // > 0 while a worker's call runs on the UI thread
+  int lastCode_ = 0;       // the code the running operation was started with
 };
 
 // A worker's view of its dialog: each call is a stop point. Calls that return

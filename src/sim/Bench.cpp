@@ -180,6 +180,14 @@ bool Bench::Apply(const Preset& in, std::string& error) {
     error = "unknown bench preset '" + preset.kind + "' (known: " + names + ")";
     return false;
   }
+  // The running program's battery RAM goes back to its file before the new preset
+  // reads any file: re-plugging the same cartridge must find the changes made since
+  // the start. If it cannot be kept, the cartridge stays in.
+  std::string kept;
+  if (!Persist(kept)) {
+    error = "the plugged cartridge stays in: " + kept;
+    return false;
+  }
   std::string why;
   auto extension = factory(preset, why);
   if (!why.empty()) {

@@ -28,8 +28,10 @@ bool IsRamWindow(uint16_t address) {
 
 }  // namespace
 
-GbExtension::GbExtension(std::unique_ptr<GbCartridge> cartridge, std::string savePath)
-    : cartridge_(std::move(cartridge)), savePath_(std::move(savePath)) {}
+GbExtension::GbExtension(std::unique_ptr<GbCartridge> cartridge, std::string savePath, const SaveFileImage& save)
+    : cartridge_(std::move(cartridge)), savePath_(std::move(savePath)), footer_(save.footer) {
+  if (cartridge_ && save.existed) persisted_ = cartridge_->RamImage();
+}
 
 std::string GbExtension::Describe() const {
   std::lock_guard lock(mutex_);
@@ -107,34 +109,26 @@ bool GbExtension::Persist(std::string& error) {
   std::lock_guard lock(mutex_);
   if (!cartridge_ || savePath_.empty() || !cartridge_->HasBattery()) return true;
   const std::vector<uint8_t> image = cartridge_->RamImage();
+  if (image.empty() || (persisted_ && *persisted_ == image)) return true;  // nothing new to keep
   // Written beside the old save and renamed over it (through a symlink, keeping the
-  // mode), so a failed write never leaves a half save file behind.
+  // mode), so a failed write never leaves a half save file behind; a footer read
+  // with the save stays behind the RAM.
+  std::vector<uint8_t> bytes = image;
+  bytes.insert(bytes.end(), footer_.begin(), footer_.end());
   std::string why;
-  if (!WriteFileReplacing(savePath_, image.data(), image.size(), why)) {
+  if (!WriteFileReplacing(savePath_, bytes.data(), bytes.size(), why)) {
     error = savePath_ + ": the battery RAM could not be written (" + why + ")";
     return false;
   }
+  persisted_ = image;
   return true;
 }
 
-bool LoadGbSaveFile(GbCartridge& cartridge, const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    if (errno == ENOENT) return true;
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::vector<uint8_t> image;
-  uint8_t block[4096];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) image.insert(image.end(), block, block + got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    error = path + ": read error";
-    return false;
-  }
-  cartridge.LoadRamImage(image);
+bool LoadGbSaveFile(GbCartridge& cartridge, const std::string& path, std::string& error, SaveFileImage* save) {
+  SaveFileImage image;
+  if (!ReadSaveFile(path, cartridge.RamImage().size(), image, error)) return false;
+  if (image.existed) cartridge.LoadRamImage(image.ram);
+  if (save) *save = std::move(image);
   return true;
 }
 

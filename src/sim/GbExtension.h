@@ -10,10 +10,13 @@
 // rising write strobe.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/Extension.h"
 #include "sim/GbCartridge.h"
+#include "sim/SaveFile.h"
 
 namespace ostrel::sim {
 
@@ -21,7 +24,10 @@ class GbExtension final : public Extension {
  public:
   // `cartridge` may be null (an empty slot). With `savePath`, the cartridge's
   // battery RAM is written there by Persist.
-  explicit GbExtension(std::unique_ptr<GbCartridge> cartridge, std::string savePath = {});
+  // `save` is what LoadGbSaveFile found there: its clock footer goes back out behind
+  // the RAM, and a RAM that still holds what the file holds is not written again.
+  explicit GbExtension(std::unique_ptr<GbCartridge> cartridge, std::string savePath = {},
+                       const SaveFileImage& save = {});
 
   std::string Describe() const override;
   void LinesChanged(const CardLines& before, const CardLines& after) override;
@@ -45,10 +51,14 @@ class GbExtension final : public Extension {
   uint64_t stray_ = 0;
   std::unique_ptr<GbCartridge> cartridge_;
   std::string savePath_;
+  std::vector<uint8_t> footer_;
+  std::optional<std::vector<uint8_t>> persisted_;  // the RAM image the file holds now
 };
 
 // Reads a save file into the cartridge's battery RAM. A missing file leaves the RAM
-// as it is (a fresh battery); false with `error` set on a read error.
-bool LoadGbSaveFile(GbCartridge& cartridge, const std::string& path, std::string& error);
+// as it is (a fresh battery); false with `error` set when the file is no regular
+// file, cannot be read or has a size other than the RAM's (plus a clock footer).
+bool LoadGbSaveFile(GbCartridge& cartridge, const std::string& path, std::string& error,
+                    SaveFileImage* save = nullptr);
 
 }  // namespace ostrel::sim

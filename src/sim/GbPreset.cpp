@@ -2,15 +2,12 @@
 // header), "gb:demo[:rom|mbc1|mbc2]" (demo images with right checksums), "gb:empty"
 // (the adapter without a cartridge), with ",save=FILE" for the battery RAM, sizes
 // for the demo boards and worn RAM bits.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ops/InputFile.h"
 #include "sim/Bench.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
@@ -33,6 +30,9 @@ constexpr DemoBoard kDemoBoards[] = {
     {"rom", 0x00, 32, 0, 32},
     {"mbc2", 0x06, 128, 0, 256},
 };
+
+// The largest ROM a Game Boy header describes (size code 8: 8 MB).
+constexpr uint64_t kGbMaxRomBytes = 8 * 1024 * 1024;
 
 struct SizeCode {
   int kb;
@@ -120,12 +120,11 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
       error = "gb: rom= and ram= are for demo cartridges; a file's header gives its sizes";
       return nullptr;
     }
-    std::ifstream in(preset.arg, std::ios::binary);
-    if (!in) {
-      error = "gb: cannot open " + preset.arg + ": " + std::strerror(errno);
+    std::string why;
+    if (!ReadInputFile(preset.arg, kGbMaxRomBytes, rom, why)) {
+      error = "gb: the Game Boy image " + preset.arg + " " + why;
       return nullptr;
     }
-    rom.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   std::string why;
@@ -142,12 +141,17 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
     }
     cartridge->LoadRamImage(image);
   }
+  SaveFileImage save;
   if (!savePath.empty()) {
     if (!cartridge->HasBattery()) {
       error = "gb: save=FILE needs a cartridge with battery RAM (types 0x03 and 0x06)";
       return nullptr;
     }
-    if (!LoadGbSaveFile(*cartridge, savePath, why)) {
+    if (cartridge->RamSize() == 0) {
+      error = "gb: this cartridge has no RAM to keep in " + savePath;
+      return nullptr;
+    }
+    if (!LoadGbSaveFile(*cartridge, savePath, why, &save)) {
       error = "gb: " + why;
       return nullptr;
     }
@@ -162,7 +166,7 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
       return nullptr;
     }
   }
-  return std::make_shared<GbExtension>(std::move(cartridge), savePath);
+  return std::make_shared<GbExtension>(std::move(cartridge), savePath, save);
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 // optional 512-byte trainer, the program ROM and the character ROM.
 #include "sim/NesImage.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "ops/InputFile.h"
 #include "sim/NesMapper.h"
 
 namespace ostrel::sim {
 
 bool ParseINes(const std::vector<uint8_t>& bytes, NesImage& image, std::string& error) {
+  if (bytes.size() > kINesMaxFileBytes) {
+    error = "larger than any iNES 1.0 image";
+    return false;
+  }
   if (bytes.size() < 16 || bytes[0] != 'N' || bytes[1] != 'E' || bytes[2] != 'S' || bytes[3] != 0x1A) {
     error = "not an iNES image";
     return false;
@@ -55,12 +57,12 @@ bool ParseINes(const std::vector<uint8_t>& bytes, NesImage& image, std::string& 
 }
 
 bool LoadINesFile(const std::string& path, NesImage& image, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!ReadInputFile(path, kINesMaxFileBytes, bytes, why)) {
+    error = "the NES image " + path + " " + why;
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!ParseINes(bytes, image, error)) {
     error = path + ": " + error;
     return false;

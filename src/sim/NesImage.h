@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct NesImage {
 
   bool ChrRam() const { return chr.empty(); }
 };
+
+// The largest file an iNES 1.0 header can describe: header, trainer, 255 x 16 kB
+// of program ROM and 255 x 8 kB of character ROM.
+inline constexpr size_t kINesMaxFileBytes = 16 + 512 + 255 * size_t{0x4000} + 255 * size_t{0x2000};
 
 // Reads an iNES 1.0 image. False with `error` set when it is not one, or when the
 // sizes do not add up.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/SaveFile.h"
 #include "ops/JobFile.h"
 
 namespace ostrel::sim {
@@ -29,33 +30,31 @@ void SnesBatteryRam::SetStuckBit(size_t offset, int bit, bool level) {
 }
 
 bool SnesBatteryRam::Load(const std::string& path, std::string& error) {
+  SaveFileImage save;
+  if (!ReadSaveFile(path, bytes_.size(), save, error)) return false;
   savePath_ = path;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (errno == ENOENT) return true;  // a fresh save: created when the bench goes away
-    error = "cannot open save file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const size_t got = std::fread(bytes_.data(), 1, bytes_.size(), f);
-  const bool bad = std::ferror(f);
-  std::fclose(f);
-  (void)got;
-  if (bad) {
-    error = "cannot read save file " + path;
-    return false;
+  footer_ = std::move(save.footer);
+  if (save.existed) {
+    bytes_ = std::move(save.ram);
+    persisted_ = bytes_;
   }
   return true;
 }
 
-bool SnesBatteryRam::Persist(std::string& error) const {
+bool SnesBatteryRam::Persist(std::string& error) {
   if (savePath_.empty() || bytes_.empty()) return true;
+  if (persisted_ && *persisted_ == bytes_) return true;  // unchanged: the file stays as it is
   // Written beside the old save and renamed over it (through a symlink, keeping the
-  // mode), so a failed write leaves the old save whole instead of a half-written one.
+  // mode), so a failed write leaves the old save whole instead of a half-written one;
+  // a footer read with the save stays behind the RAM.
+  std::vector<uint8_t> bytes = bytes_;
+  bytes.insert(bytes.end(), footer_.begin(), footer_.end());
   std::string why;
-  if (!WriteFileReplacing(savePath_, bytes_.data(), bytes_.size(), why)) {
+  if (!WriteFileReplacing(savePath_, bytes.data(), bytes.size(), why)) {
     error = "cannot write save file " + savePath_ + ": " + why;
     return false;
   }
+  persisted_ = bytes_;
   return true;
 }
 

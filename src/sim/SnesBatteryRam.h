@@ -24,11 +24,11 @@ class SnesBatteryRam {
   // A cell whose bit is held at one level whatever is written (a worn chip).
   void SetStuckBit(size_t offset, int bit, bool level);
 
-  // The save file: loaded now (a missing file leaves the RAM as it is, a shorter
-  // one fills the RAM from the start), written back by Persist (beside the old
-  // one first, then renamed over it).
+  // The save file: loaded now (a missing file leaves the RAM as it is; any size
+  // but the RAM's, plus perhaps a clock footer, is refused), written back by
+  // Persist (beside the old one first, then renamed over it) when the RAM changed.
   bool Load(const std::string& path, std::string& error);
-  bool Persist(std::string& error) const;
+  bool Persist(std::string& error);
   const std::string& SavePath() const { return savePath_; }
 
  private:
@@ -42,6 +42,8 @@ class SnesBatteryRam {
   std::vector<uint8_t> bytes_;
   std::vector<Stuck> stuck_;
   std::string savePath_;
+  std::vector<uint8_t> footer_;                   // kept behind the RAM
+  std::optional<std::vector<uint8_t>> persisted_;  // what the file holds now
 };
 
 }  // namespace ostrel::sim

@@ -1,8 +1,6 @@
 #include "sim/SnesRomImage.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "ops/InputFile.h"
 
 namespace ostrel::sim {
 namespace {
@@ -69,6 +67,10 @@ void SnesFixChecksum(std::vector<uint8_t>& rom, size_t headerOffset) {
 
 std::unique_ptr<SnesCartridge> SnesCartridgeFromImage(std::vector<uint8_t> image, std::optional<bool> hiRom,
                                                       std::string& error) {
+  if (image.size() > kSnesMaxImageBytes) {
+    error = "SNES image too large (" + std::to_string(image.size()) + " bytes): no board holds more than 8 MB";
+    return nullptr;
+  }
   std::vector<uint8_t> rom = StripSnesCopierHeader(std::move(image));
   if (rom.size() < kLoHeader + 64) {
     error = "SNES image too small (" + std::to_string(rom.size()) + " bytes): no internal header";
@@ -85,19 +87,10 @@ std::unique_ptr<SnesCartridge> SnesCartridgeFromImage(std::vector<uint8_t> image
 
 std::unique_ptr<SnesCartridge> LoadSnesImage(const std::string& path, std::optional<bool> hiRom,
                                              std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot open SNES image " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
   std::vector<uint8_t> image;
-  uint8_t block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) > 0) image.insert(image.end(), block, block + got);
-  const bool bad = std::ferror(f);
-  std::fclose(f);
-  if (bad) {
-    error = "cannot read SNES image " + path;
+  std::string why;
+  if (!ReadInputFile(path, kSnesMaxImageBytes, image, why)) {
+    error = "the SNES image " + path + " " + why;
     return nullptr;
   }
   return SnesCartridgeFromImage(std::move(image), hiRom, error);

@@ -15,6 +15,9 @@ namespace ostrel::sim {
 // file size: 512 bytes over a whole number of kilobytes). The board type is read
 // from the internal header at 0x7FC0 (LoROM) or 0xFFC0 (HiROM), whichever is valid.
 
+// The largest image a board holds (8 MB, the ExHiROM limit) behind a copier header.
+inline constexpr size_t kSnesMaxImageBytes = 8 * size_t{1024 * 1024} + 512;
+
 // Strips a copier header, if there is one.
 std::vector<uint8_t> StripSnesCopierHeader(std::vector<uint8_t> image);
 // True when the internal header at 0xFFC0 looks better than the one at 0x7FC0.

@@ -6,6 +6,7 @@
 #include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
+#include "ops/InputFile.h"
 #include "ops/SramBackup.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesBus.h"
@@ -118,12 +119,16 @@ bool SramFileFailure(OperationHost& dialog, const char* text) {
 // Opening the file is the dialog's part of operations 5 and 6.
 bool OpenSramFile(JobContext& ctx, const char* mode, const char* failure) {
   const std::string name = EnsureExtension(ctx.host, IDC_SNES_SRAM_FILE, "srm");
+  std::string why;
+  bool missing = false;  // the box alone says so, as for any file that cannot be opened
   if (mode[0] == 'w') {
     switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus)) {
       case OutputOpen::Opened: return true;
       case OutputOpen::Declined: return false;
       case OutputOpen::Failed: break;
     }
+  } else if (!CheckInputFile(name, why, &missing) && !missing) {
+    ctx.host.AppendToPane(kStatus, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
   } else if (ctx.file.Open(name, mode)) {
     return true;
   }

@@ -3,8 +3,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "core/Settings.h"
+#include "ops/InputFile.h"
 
 namespace ostrel {
 
@@ -13,6 +18,34 @@ QString ApplicationName() {
   QString name = QCoreApplication::applicationName();
   if (name.isEmpty() && QCoreApplication::instance() == nullptr) name = "ostrel";
   return name;
+}
+
+// Where QSettings keeps the store (the user's configuration folder); worked out
+// here, because QSettings reads the file as soon as it is made.
+std::string StorePath() {
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return (base + "/Tessaly Software/" + ApplicationName() + ".conf").toStdString();
+}
+
+// The store is read only when it is a regular file of a sensible size; a FIFO, a
+// device or a huge file there would hang or flood the program. A missing store is
+// fine (the defaults).
+constexpr uint64_t kMaxStoreBytes = 64 * 1024;
+bool StoreUsable(const char* purpose) {
+  const std::string path = StorePath();
+  std::string why;
+  bool missing = false;
+  uint64_t size = 0;
+  const int fd = OpenInputFile(path, size, why, &missing);
+  if (fd >= 0) {
+    ::close(fd);
+    if (size <= kMaxStoreBytes) return true;
+    why = "is larger than " + SizeText(kMaxStoreBytes);
+  } else if (missing) {
+    return true;
+  }
+  std::fprintf(stderr, "ostrel: the settings file %s %s; %s\n", path.c_str(), why.c_str(), purpose);
+  return false;
 }
 
 int32_t ReadValue(QSettings& store, const char* key, int32_t fallback) {
@@ -25,6 +58,12 @@ int32_t ReadValue(QSettings& store, const char* key, int32_t fallback) {
 }  // namespace
 
 void LoadSettings() {
+  if (!StoreUsable("the defaults are used")) {
+    TheSettings().CardAddress = kDefaultCardAddress;
+    TheSettings().PulsateDelay = kDefaultPulsateDelay;
+    TheSettings().Warnings = kDefaultWarnings;
+    return;
+  }
   QSettings store("Tessaly Software", ApplicationName());
   store.beginGroup("Preferences");
   Settings& s = TheSettings();
@@ -45,6 +84,7 @@ void LoadSettings() {
 }
 
 void SaveSettings() {
+  if (!StoreUsable("the settings are not saved")) return;
   QSettings store("Tessaly Software", ApplicationName());
   store.beginGroup("Preferences");
   Settings& s = TheSettings();

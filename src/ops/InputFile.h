@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// Every file the program or the bench reads goes through here first: only a
+// regular file (or a link to one) is opened, and never in a way that could block
+// (a FIFO would wait in open() for a writer that never comes). Reasons are short
+// phrases to follow the file's name: "is a directory", "is larger than 8 MB".
+
+// Opens `path` for reading. -1 with `reason` set when it cannot be opened or is
+// not a regular file; `size` is the file's size. `missing` tells a file that does
+// not exist apart from every other failure.
+int OpenInputFile(const std::string& path, uint64_t& size, std::string& reason, bool* missing = nullptr);
+
+// Reads a whole input file of at most `maxSize` bytes (the largest the format
+// allows) without reading past that size, whatever the file claims.
+bool ReadInputFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& reason,
+                   bool* missing = nullptr);
+
+// True when `path` is a regular file (or a link to one) that can be opened for
+// reading; the reason otherwise. Checked before a job's file is opened for reading,
+// so a FIFO or a device never reaches the stream.
+bool CheckInputFile(const std::string& path, std::string& reason, bool* missing = nullptr);
+
+// "8 MB", "32 kB", "44 bytes": sizes in reasons.
+std::string SizeText(uint64_t bytes);
+
+}  // namespace ostrel
