@@ -103,6 +103,10 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
   if (op.StartOrStop(code, job)) {
     while (op.AnyRunning()) {
       ui_.RunFor(std::chrono::milliseconds(20));
+      if (op.FinishLostWorker()) {
+        std::fprintf(stderr, "ostrel-cli: the operation ended without reporting its end (out of memory?)\n");
+        break;
+      }
       if (gInterrupted && !userStop && op.AnyRunning()) {
         userStop = true;
         op.StartOrStop(code, Job{});  // Ctrl-C, SIGTERM, SIGHUP: Stop

@@ -212,6 +212,12 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
   if (hooks_.updateButtons) hooks_.updateButtons();
 }
 
+bool BackgroundOperation::FinishLostWorker() {
+  if (!run_ || !run_->ended.load() || run_->stop->Stopped() || !AnyRunning()) return false;
+  dialog_.SendFinished(true, lastCode_);  // as the dialog's own finish message
+  return true;
+}
+
 void BackgroundOperation::JoinFinished() {
   if (!run_ || !run_->thread.joinable()) return;
   if (servingWorker_ > 0) return;

@@ -88,6 +88,10 @@ class BackgroundOperation {
   // while that worker waits on the UI thread).
   void JoinFinished();
 
+  // UI thread: a worker that ended without its finish reaching the dialog (its last
+  // calls failed, e.g. out of memory) is finished here as stopped. True when it was.
+  bool FinishLostWorker();
+
   JobFile& File() { return file_; }
   UiDispatcher& Ui() { return ui_; }
 

@@ -1,5 +1,6 @@
 #include "ops/DumpDigest.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -18,7 +19,15 @@ struct MdFree {
 };
 using MdContext = std::unique_ptr<EVP_MD_CTX, MdFree>;
 
+// libcrypto sets itself up on first use; under memory pressure that can fail, and a
+// digest started after a failed set-up would use half-made locks. Check it first.
+void EnsureCryptoReady() {
+  static const bool ready = OPENSSL_init_crypto(0, nullptr) == 1;
+  if (!ready) throw std::runtime_error("The digests could not be set up (libcrypto failed to start).");
+}
+
 MdContext NewContext(const EVP_MD* md) {
+  EnsureCryptoReady();
   MdContext c(EVP_MD_CTX_new());
   if (!c || EVP_DigestInit_ex(c.get(), md, nullptr) != 1) throw std::runtime_error("digest unavailable");
   return c;

@@ -458,5 +458,56 @@ TEST(JobFile, ReadsBackWhatWasWritten) {
   EXPECT_TRUE(file.Close());
 }
 
+
+// A dialog that can take neither an error box nor the worker's two finish messages
+// (the job's and the one after the failed box), as when memory runs out: the worker
+// ends without the dialog learning of it, and the front end's loop finishes it as
+// stopped.
+class LostFinishHost final : public OperationHost {
+ public:
+  explicit LostFinishHost(FakeHost& inner) : inner_(inner) {}
+  void AppendToPane(int pane, std::string_view text) override { inner_.AppendToPane(pane, text); }
+  std::string ControlText(int id) override { return inner_.ControlText(id); }
+  bool IsChecked(int id) override { return inner_.IsChecked(id); }
+  void SetControlText(int id, std::string_view text) override { inner_.SetControlText(id, text); }
+  BoxAnswer MessageBox(std::string_view, std::string_view, BoxKind) override { throw std::bad_alloc(); }
+  void SendStarted(int code) override { op->HandleStarted(code); }
+  void SendFinished(bool stopped, int code) override {
+    if (refused_ < 2) {
+      ++refused_;
+      throw std::bad_alloc();
+    }
+    inner_.SendFinished(stopped, code);  // recorded
+    op->HandleFinished(stopped, code);
+  }
+  BackgroundOperation* op = nullptr;
+
+ private:
+  FakeHost& inner_;
+  int refused_ = 0;
+};
+
+TEST_F(BackgroundOperationTest, AWorkerWhoseFinishNeverArrivedIsFinishedAsStopped) {
+  LostFinishHost dialog(host);
+  QueueDispatcher ui;
+  BackgroundOperation op(dialog, ui, CartridgeFamily(kStats, kStatus, true));
+  dialog.op = &op;
+  EXPECT_FALSE(op.FinishLostWorker());  // nothing runs
+  ASSERT_TRUE(op.StartOrStop(2, [](JobContext&) { return true; }));
+  // The worker's finish fails on the UI thread; the worker ends on its own.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // only a hang guard
+  bool finished = false;
+  while (!finished && std::chrono::steady_clock::now() < deadline) {
+    ui.RunFor(std::chrono::milliseconds(2));
+    finished = op.FinishLostWorker();
+  }
+  ASSERT_TRUE(finished);
+  EXPECT_FALSE(op.AnyRunning());
+  op.JoinFinished();
+  EXPECT_EQ(host.Events(), std::vector<std::string>{"finished 1 2"});
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+  EXPECT_FALSE(op.FinishLostWorker());  // once
+}
+
 }  // namespace
 }  // namespace ostrel
