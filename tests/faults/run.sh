@@ -68,12 +68,14 @@ expect_clean() {
   [ "$rc" = 124 ] && fail "hung"
   true
 }
-# The last non-blank line of stdout must be the end header the status asks for.
+# The last non-blank line of stdout must be the end header the status asks for (a
+# finished run's "Written: PATH" line, printed after it, aside).
 expect_last_line() {
   local last
-  last=$(grep -v '^[[:space:]]*$' <<<"$out" | tail -n 1)
+  last=$(grep -v '^[[:space:]]*$' <<<"$out" | grep -v '^Written: ' | tail -n 1)
   case "$1" in
-    terminated) grep -q -- "terminated at" <<<"$last" || fail "last line is not the terminated line: '$last'" ;;
+    terminated) grep -q -- "terminated at" <<<"$last" || fail "last line is not the terminated line: '$last'"
+      if grep -q '^Written: ' <<<"$out"; then fail "a stopped run says it wrote its file"; fi ;;
     finished) grep -q -- "finished at" <<<"$last" || fail "last line is not the finished line: '$last'" ;;
   esac
 }
