@@ -382,7 +382,7 @@ TEST(DatFolderTest, TheDefaultFolderFollowsXdgDataHome) {
   const std::string keep = saved ? saved : "";
   ::setenv("XDG_DATA_HOME", "/data/here", 1);
   EXPECT_EQ(DefaultDatFolder(), "/data/here/ostrel/dat/");
-  ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the spec for it says
+  ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the XDG base-directory rules say
   EXPECT_EQ(DefaultDatFolder(), std::string(std::getenv("HOME")) + "/.local/share/ostrel/dat/");
   ::unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(DefaultDatFolder(), std::string(std::getenv("HOME")) + "/.local/share/ostrel/dat/");
