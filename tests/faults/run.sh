@@ -148,7 +148,7 @@ for kind in snes gb; do
     cp keep.$ext keep0.$ext
     run 20 "$CLI" --simulate "$kind:demo,save=keep.$ext" --yes "$kind" sram-restore "$f"
     expect_clean
-    expect_rc 1 4
+    expect_rc 4
     grep -qF -- "\"$f\" is" <<<"$out" || fail "no line names $f and says what it is"
     expect_last_line terminated
     same keep.$ext keep0.$ext "the battery RAM changed"
@@ -245,7 +245,7 @@ done
 begin "255 banks of 32 kB do not fit an iNES 1.0 header (no wrapped byte 4)"
 run 60 "$CLI" --simulate nes:demo nes save wrap.nes --prg-banks 255 --prg-bank-kb 32 --chr-banks 4 --chr-bank-kb 8
 expect_clean
-expect_rc 1 4
+expect_rc 4
 grep -q "more than an iNES 1.0 header holds" <<<"$out" || fail "no line says why"
 expect_last_line terminated
 end
@@ -310,7 +310,7 @@ if is_root; then
   begin "full disk: a dump fails with its box and the terminated line"
   run 60 "$CLI" --simulate snes:demo snes save full/d.smc
   expect_clean
-  expect_rc 1 4
+  expect_rc 4
   expect_err "error"
   expect_last_line terminated
   end
@@ -330,7 +330,7 @@ if is_root; then
   begin "read-only folder: a dump cannot be made"
   run 30 "$CLI" --simulate gb:demo gb save ro/d.gb
   expect_clean
-  expect_rc 1 4
+  expect_rc 4
   [ -e ro/d.gb ] && fail "ro/d.gb exists"
   end
   begin "read-only folder: a trace file cannot be made"
