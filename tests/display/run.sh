@@ -13,7 +13,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 app=$build/ostrel
 cli=$build/ostrel-cli
 probe=$build/EventOrderProbe
-for p in "$app" "$cli" "$probe"; do
+screengrab=$build/ScreenGrab
+for p in "$app" "$cli" "$probe" "$screengrab"; do
   [ -x "$p" ] || { echo "display: $p is not built" >&2; exit 1; }
 done
 for t in Xvfb openbox xdotool xwininfo convert; do
@@ -96,29 +97,38 @@ key() { sleep 0.2 && xdotool key "$@"; }
 double_click() { point "$@" && sleep 0.1 && xdotool click --repeat 2 --delay 80 1; }
 
 # --- Screen --------------------------------------------------------------------------------
-# Grabs the whole screen into $shots/$1.png: the X server's frame buffer itself (Xvfb keeps
-# it in $tmp/fb as an XWD file), exactly what a monitor would show. Not `xwd -root`: this
-# server answers GetImage on the root with black where a window of ours lies wholly inside
-# another of ours (a warning box or Preferences over the main menu) although the frame
-# buffer holds the painted window, and `import -window root` reads every window by itself.
-grab() { convert "xwd:$tmp/fb/Xvfb_screen0" "$shots/$1.png"; }
-# Mean and spread of the pixels of window $2 in grab $1: a black window has a mean near 0, a
-# blank one (nothing drawn but one colour) a spread near 0.
+# Grabs the whole screen twice: into $shots/$1.png the X server's frame buffer itself (Xvfb
+# keeps it in $tmp/fb as an XWD file), exactly what a monitor shows; into $shots/$1-server.png
+# what the server answers a GetImage on the root window (what screenshot tools read). A window
+# counts as painted only when both show it. Not `xwd -root`: xwd sees that Qt gives its windows
+# a colormap of their own, reads the screen window by window and leaves black any window of
+# ours that lies wholly inside another (a warning box or Preferences over the main menu), though
+# the frame buffer and the server's own answer hold the painted window; `import -window root`
+# also reads every window by itself.
+grab() {
+  convert "xwd:$tmp/fb/Xvfb_screen0" "$shots/$1.png"
+  "$screengrab" "$shots/$1-server.png" 2>>"$shots/ostrel.log" ||
+    fail "the server's GetImage of the screen for $1 (see $shots/ostrel.log)"
+}
+# Mean and spread of the pixels of window $2 in picture $1: a black window has a mean near 0,
+# a blank one (nothing drawn but one colour) a spread near 0.
 stats() {
   local x y w h
   read -r x y w h < <(geom "$2")
   convert "$shots/$1.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
     -format '%[fx:mean] %[fx:standard_deviation]' info:
 }
-# Checks that window $2 (titled $3) is painted in grab $1.
+# Checks that window $2 (titled $3) is painted in both pictures of grab $1.
 painted() {
-  local mean spread
-  read -r mean spread < <(stats "$1" "$2")
-  if awk -v m="$mean" -v s="$spread" 'BEGIN { exit !(m > 0.25 && s > 0.04) }'; then
-    pass "\"$3\" paints (mean $mean, spread $spread)"
-  else
-    fail "\"$3\" is not painted on screen (mean $mean, spread $spread; see $shots/$1.png)"
-  fi
+  local mean spread pic
+  for pic in "$1" "$1-server"; do
+    read -r mean spread < <(stats "$pic" "$2")
+    if awk -v m="$mean" -v s="$spread" 'BEGIN { exit !(m > 0.25 && s > 0.04) }'; then
+      pass "\"$3\" paints in $pic (mean $mean, spread $spread)"
+    else
+      fail "\"$3\" is not painted on screen (mean $mean, spread $spread; see $shots/$pic.png)"
+    fi
+  done
 }
 # Checks that window $1 is centred over window $2 (within 40 pixels).
 centred_over() {
