@@ -61,13 +61,13 @@ set(CPACK_PACKAGE_NAME ostrel)
 set(CPACK_PACKAGE_VENDOR "Tessaly Software")
 set(CPACK_PACKAGE_CONTACT "Ostrel maintainers <maintainers@users.noreply.c-seed-25071795.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cartridge dumper for the Ostrel I/O card")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "cartridge dumper for the Ostrel I/O card
- Ostrel drives the Ostrel card, an ISA I/O card with two 8255 PPIs, and its NES,
- SNES and Game Boy extensions: it dumps cartridges to image files, analyses their
- headers and checksums, backs up, restores, tests and clears their battery RAM,
- and checks the card itself. A simulated bench models the card and its
- cartridges. The package holds the desktop program (ostrel) and the terminal
- program (ostrel-cli).")
+# The long description under the summary line (CPack indents it).
+set(CPACK_PACKAGE_DESCRIPTION "Ostrel drives the Ostrel card, an ISA I/O card with two 8255 PPIs, and its NES,
+SNES and Game Boy extensions: it dumps cartridges to image files, analyses their
+headers and checksums, backs up, restores, tests and clears their battery RAM,
+and checks the card itself. A simulated bench models the card and its
+cartridges. The package holds the desktop program (ostrel) and the terminal
+program (ostrel-cli).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
