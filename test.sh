@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"
 JOBS=$(jobs_for_build)
 
 export QT_QPA_PLATFORM=offscreen
@@ -57,5 +57,18 @@ desktop=()
 [ -x build/asan/ostrel ] && desktop=(build/asan/ostrel)
 FAULT_ATOMIC=1 tests/faults/run.sh build/asan/ostrel-cli build/release/ostrel-cli "${desktop[@]}" | tee build/faults.log | grep -E "^(LOST|SKIP)|^Fault suite"
 [ "${PIPESTATUS[0]}" = 0 ]
+
+echo "== Debian package: cpack -G DEB, dpkg -i, the opt-in real-card access, dpkg -r =="
+# It installs into this machine, so it runs only as root and where dpkg is (CI); it says why
+# it skips anywhere else.
+cmake --build build/release -j "$JOBS" --target ostrel ostrel-cli ostrel_data
+deb_status=0
+tests/install/deb.sh build/release || deb_status=$?
+if [ "$deb_status" -eq 77 ]; then
+  echo "Debian package test skipped (see the SKIP line above)."
+elif [ "$deb_status" -ne 0 ]; then
+  echo "Debian package test failed (status $deb_status)" >&2
+  exit 1
+fi
 
 echo "All tests passed."

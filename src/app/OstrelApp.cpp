@@ -11,16 +11,19 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMargins>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <memory>
+#include <set>
 
 #include "app/MainMenuDlg.h"
 #include "app/PreferencesDlg.h"
 #include "card/CardIo.h"
 #include "card/PortAccess.h"
+#include "core/CommandLine.h"
 #include "core/Settings.h"
 #include "gui/sim/BenchWindow.h"
 #include "ops/BackgroundOperation.h"
@@ -33,7 +36,49 @@
 namespace ostrel {
 
 namespace {
-constexpr const char* kUsage = "usage: ostrel [--simulate PRESET] [--trace FILE]\n";
+void PrintUsage() {
+  std::printf(
+      "usage: ostrel [--simulate PRESET] [--trace FILE] [Qt options]\n"
+      "       ostrel --help | --version\n\n"
+      "The desktop program for the Ostrel card: NES, SNES and Game Boy cartridges and the\n"
+      "card's diagnostics. Without --simulate it works on the real card.\n\n"
+      "  --simulate PRESET  run on the simulated bench instead, with its window beside the menu\n"
+      "  --trace FILE       write every port access to FILE as it happens, one a line\n"
+      "  -h, --help         this text\n"
+      "  --version          the program's version\n\n"
+      "PRESET: none | test[,stuck0=REG.BIT][,stuck1=REG.BIT][,short=REG.BIT+REG.BIT]");
+  for (const auto& kind : sim::ExtensionKinds())
+    if (kind.name != "none" && kind.name != "test") std::printf(" | %s", kind.usage.c_str());
+  std::printf(
+      "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n\n"
+      "Qt's own options (-platform NAME, -style NAME, -display DISPLAY, ...) are passed on to Qt.\n");
+}
+
+// Qt's own command-line options (QGuiApplication, QApplication and the X11 ones), which
+// QApplication takes out of the arguments itself: with a value, and without.
+const std::set<std::string> kQtValued = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+                                         "-qmljsdebugger", "-qwindowgeometry", "-qwindowicon",
+                                         "-qwindowtitle", "-session", "-display", "-geometry", "-style",
+                                         "-stylesheet", "-name", "-title", "-visual"};
+const std::set<std::string> kQtFlags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+
+// Leaves out Qt's options ("-style fusion", "--style=fusion", "-stylesheet=x.qss").
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> ours;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string a = args[i];
+    if (a.rfind("--", 0) == 0) a.erase(0, 1);
+    const auto eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    if (kQtValued.count(name)) {
+      if (eq == std::string::npos) ++i;
+      continue;
+    }
+    if (kQtFlags.count(a)) continue;
+    ours.push_back(args[i]);
+  }
+  return ours;
+}
 
 // SIGTERM (shutdown, kill) and SIGHUP (the session went away) end the program the
 // way a user would: the running job is stopped, every dialog closes, the settings
@@ -127,31 +172,33 @@ ShellPlacement PlaceShell(const QRect& area, const QSize& benchFrame, const QSiz
   return p;
 }
 
-bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& options, std::string& error) {
+bool ParseCommandLine(const std::vector<std::string>& args, StartOptions& options, StartRequest& request,
+                      std::string& error) {
   options = StartOptions{};
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--simulate") {
-      if (i + 1 >= args.size()) {
-        error = "--simulate needs a bench preset (test, none, nes:demo, snes:demo, gb:demo, ...)";
-        return false;
-      }
-      options.simulate = true;
-      options.preset = args[++i];
-    } else if (a == "--trace") {
-      if (i + 1 >= args.size()) {
-        error = "--trace needs a file";
-        return false;
-      }
-      options.trace = args[++i];
-    } else if (a.rfind("--simulate=", 0) == 0) {
-      options.simulate = true;
-      options.preset = a.substr(11);
-    } else {
-      error = "unknown argument '" + a + "'";
-      return false;
-    }
+  request = StartRequest::Run;
+  bool help = false, version = false;
+  CLI::App parser("", "ostrel");
+  parser.set_help_flag();  // the usage text is our own
+  LastValueWins(parser);
+  parser.add_flag("-h,--help", help);
+  parser.add_flag("--version", version);
+  CLI::Option* simulate = parser.add_option("--simulate", options.preset);
+  parser.add_option("--trace", options.trace);
+  std::vector<std::string> reversed = WithoutQtOptions(args);
+  std::reverse(reversed.begin(), reversed.end());  // CLI11 takes the words last first
+  try {
+    parser.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    error = ParseErrorText(e);
+    if (error == "--simulate needs a value")
+      error = "--simulate needs a bench preset (test, none, nes:demo, snes:demo, gb:demo, ...)";
+    return false;
   }
+  if (help || version) {
+    request = help ? StartRequest::Help : StartRequest::Version;
+    return true;
+  }
+  options.simulate = simulate->count() > 0;
   if (options.simulate && options.preset.empty()) {
     error = "--simulate needs a bench preset";
     return false;
@@ -159,22 +206,41 @@ bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& optio
   return true;
 }
 
+bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& options, std::string& error) {
+  StartRequest request = StartRequest::Run;
+  if (!ParseCommandLine(args, options, request, error)) return false;
+  if (request != StartRequest::Run) {
+    error = "--help and --version start nothing";
+    return false;
+  }
+  return true;
+}
+
 int RunOstrel(int argc, char** argv) {
+  // The arguments first, before any Qt object exists: --help and --version need no display.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  StartOptions options;
+  StartRequest request = StartRequest::Run;
+  std::string error;
+  if (!ParseCommandLine(args, options, request, error)) {
+    PrintUsageError("ostrel", error);
+    return 2;
+  }
+  if (request == StartRequest::Help) {
+    PrintUsage();
+    return 0;
+  }
+  if (request == StartRequest::Version) {
+    PrintVersion("ostrel");
+    return 0;
+  }
+
   QApplication app(argc, argv);
   // Only the modal dialogs run loops; closing the bench window must not end one of them.
   app.setQuitOnLastWindowClosed(false);
   InitOstrelResources();
   app.setWindowIcon(ProgramIcon(120));
-
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  StartOptions options;
-  std::string error;
-  if (!ParseStartOptions(args, options, error)) {
-    std::fprintf(stderr, "ostrel: %s\n%s", error.c_str(), kUsage);
-    return 2;
-  }
-
   return RunShell(options);
 }
 
@@ -188,7 +254,7 @@ int RunShell(const StartOptions& options) {
   if (options.simulate) {
     bench = std::make_unique<sim::Bench>();
     if (!bench->Apply(options.preset, error)) {
-      std::fprintf(stderr, "ostrel: %s\n%s", error.c_str(), kUsage);
+      PrintUsageError("ostrel", error);
       return 2;
     }
     SetPortBus(&bench->Card());

@@ -15,6 +15,11 @@ struct StartOptions {
 };
 // False with `error` set on anything else.
 bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& options, std::string& error);
+// The whole command line, Qt's own options left out (QApplication takes them): the start
+// options, or a request for the usage text or the version. False with `error` set on a fault.
+enum class StartRequest { Run, Help, Version };
+bool ParseCommandLine(const std::vector<std::string>& args, StartOptions& options, StartRequest& request,
+                      std::string& error);
 
 // Where the bench window and the main menu open (frame positions). The dialogs open centred
 // over the main menu, none larger than `dialogFrame`; the bench window takes the top right
@@ -32,8 +37,9 @@ ShellPlacement PlaceShell(const QRect& area, const QSize& benchFrame, const QSiz
 inline constexpr int kLargestDialogW = 363;
 inline constexpr int kLargestDialogH = 289;
 
-// The application: card or bench behind the card access, then the main menu run modally, then
-// the settings written back. Returns the exit status.
+// The application: the command line read (--help and --version answered without a display),
+// card or bench behind the card access, then the main menu run modally, then the settings
+// written back. Returns the exit status.
 int RunOstrel(int argc, char** argv);
 // The same once the QApplication exists (tests run it too). 0, or 2 for a preset the bench
 // does not take.

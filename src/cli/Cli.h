@@ -115,7 +115,7 @@ CliCommand NesCommand();
 CliCommand QuickTestCommand();
 CliCommand SnesCommand();
 
-// Prints "ostrel-cli: <message>" and the usage to stderr; returns kExitUsage.
+// Prints "ostrel-cli: <message>" and a pointer to --help to stderr; returns kExitUsage.
 int UsageError(const std::string& message);
 
 }  // namespace ostrel::cli

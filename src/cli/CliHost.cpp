@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "cli/Cli.h"
+#include "core/CommandLine.h"
 
 namespace ostrel::cli {
 
@@ -89,35 +90,25 @@ void CliHost::SendFinished(bool stopped, int code) {
 bool ParseCliArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,
                   const std::set<std::string>& flags, CliArgs& out, std::string& error) {
   out = CliArgs{};
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      std::string name = a, value;
-      bool inlineValue = false;
-      if (auto eq = a.find('='); eq != std::string::npos) {
-        name = a.substr(0, eq);
-        value = a.substr(eq + 1);
-        inlineValue = true;
-      }
-      if (valued.count(name)) {
-        if (!inlineValue) {
-          if (i + 1 >= args.size()) {
-            error = name + " needs a value";
-            return false;
-          }
-          value = args[++i];
-        }
-        out.options[name] = value;
-      } else if (flags.count(name) && !inlineValue) {
-        out.flags.insert(name);
-      } else {
-        error = "unknown option " + a;
-        return false;
-      }
-    } else {
-      out.positionals.push_back(a);
-    }
+  CLI::App parser;
+  parser.set_help_flag();
+  LastValueWins(parser);
+  std::vector<std::pair<std::string, CLI::Option*>> options, switches;
+  for (const std::string& name : valued) options.emplace_back(name, parser.add_option(name));
+  for (const std::string& name : flags) switches.emplace_back(name, parser.add_flag(name)->disable_flag_override());
+  parser.add_option("words", out.positionals);
+  // CLI11 takes the words last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    parser.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    error = ParseErrorText(e);
+    return false;
   }
+  for (const auto& [name, option] : options)
+    if (option->count() > 0) out.options[name] = option->results().back();
+  for (const auto& [name, option] : switches)
+    if (option->count() > 0) out.flags.insert(name);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "card/CardIo.h"
 #include "card/PortAccess.h"
 #include "cli/Cli.h"
+#include "core/CommandLine.h"
 #include "core/Settings.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
@@ -52,7 +53,8 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: ostrel-cli [--simulate PRESET] [--card-address 0|1] [--pulsate-delay MS]\n"
                "                  [--trace FILE] [--yes] [--dat FILE|DIR] [--overwrite] [--no-backup]\n"
-               "                  COMMAND [ARGS...]\n\n"
+               "                  COMMAND [ARGS...]\n"
+               "       ostrel-cli --help | --version\n\n"
                "  --overwrite   replace an existing output file without asking (otherwise it is\n"
                "                replaced only after a Yes typed on a terminal)\n"
                "  --no-backup   no backup of the battery RAM before a restore, clear or test\n"
@@ -85,8 +87,7 @@ std::vector<CliCommand> CliCommands() {
 }
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "ostrel-cli: %s\n\n", message.c_str());
-  PrintUsage(stderr);
+  PrintUsageError("ostrel-cli", message);
   return kExitUsage;
 }
 
@@ -146,39 +147,41 @@ int CliContext::RunOnUiThread(const std::function<void(OperationHost&)>& fn) {
 int Main(int argc, char** argv) {
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
-  bool simulated = false, yes = false, overwrite = false, noBackup = false;
+  bool help = false, version = false, yes = false, overwrite = false, noBackup = false;
   std::optional<std::string> dat;  // the DAT files dumps are matched against
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
-      PrintUsage(stdout);
-      return kExitFinished;
-    } else if (a == "--simulate") {
-      if (!value(simulate)) return UsageError("--simulate needs a preset");
-      simulated = true;
-    } else if (a == "--trace") {
-      if (!value(trace)) return UsageError("--trace needs a file");
-    } else if (a == "--card-address") {
-      if (!value(cardAddress)) return UsageError("--card-address needs 0 or 1");
-    } else if (a == "--pulsate-delay") {
-      if (!value(pulsateDelay)) return UsageError("--pulsate-delay needs milliseconds");
-    } else if (a == "--dat") {
-      if (!value(dat.emplace())) return UsageError("--dat needs a DAT file or a folder of them");
-    } else if (a == "--yes") {
-      yes = true;
-    } else if (a == "--overwrite") {
-      overwrite = true;
-    } else if (a == "--no-backup") {
-      noBackup = true;
-    } else {
-      rest.push_back(a);
-    }
+  // The global options may stand anywhere, before or after the command; everything else
+  // (the command, its words and its own options) stays in order for the command.
+  CLI::App parser("", "ostrel-cli");
+  parser.set_help_flag();  // the usage text is our own
+  parser.allow_extras();
+  LastValueWins(parser);
+  parser.add_flag("-h,--help", help);
+  parser.add_flag("--version", version);
+  CLI::Option* simulateOpt = parser.add_option("--simulate", simulate);
+  parser.add_option("--trace", trace);
+  parser.add_option("--card-address", cardAddress);
+  parser.add_option("--pulsate-delay", pulsateDelay);
+  CLI::Option* datOpt = parser.add_option("--dat");
+  parser.add_flag("--yes", yes);
+  parser.add_flag("--overwrite", overwrite);
+  parser.add_flag("--no-backup", noBackup);
+  try {
+    parser.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(ParseErrorText(e));
   }
+  if (help) {
+    PrintUsage(stdout);
+    return kExitFinished;
+  }
+  if (version) {
+    PrintVersion("ostrel-cli");
+    return kExitFinished;
+  }
+  const bool simulated = simulateOpt->count() > 0;
+  if (datOpt->count() > 0) dat = datOpt->results().back();
+  rest = parser.remaining();
+  if (!rest.empty() && rest[0].size() > 1 && rest[0][0] == '-') return UsageError("unknown option " + rest[0]);
   if (rest.empty()) return UsageError("no command given");
 
   // The stored settings, with this run's overrides; never written back.

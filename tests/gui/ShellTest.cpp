@@ -733,6 +733,54 @@ TEST(StartOptions, OnlySimulateIsTaken) {
   EXPECT_FALSE(ParseStartOptions({"--trace"}, o, error));
 }
 
+// The whole command line: --help and --version wherever they stand, Qt's own options left
+// to QApplication, everything else a fault.
+TEST(StartOptions, TheCommandLineAnswersHelpAndVersionAndLeavesQtItsOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    StartRequest request;
+    std::string preset;
+    std::string trace;
+  };
+  const Case cases[] = {
+      {{"--help"}, true, StartRequest::Help, "", ""},
+      {{"-h"}, true, StartRequest::Help, "", ""},
+      {{"--simulate", "test", "--version"}, true, StartRequest::Version, "", ""},
+      {{"--simulate=gb:demo", "--trace=t.txt"}, true, StartRequest::Run, "gb:demo", "t.txt"},
+      {{"-platform", "offscreen", "--simulate", "test", "-style=fusion", "-reverse"}, true, StartRequest::Run,
+       "test", ""},
+      {{"--simulate", "nes:demo", "--simulate", "snes:demo"}, true, StartRequest::Run, "snes:demo", ""},
+      {{"--simulate="}, false, StartRequest::Run, "", ""},
+      {{"--bogus"}, false, StartRequest::Run, "", ""},
+      {{"-x"}, false, StartRequest::Run, "", ""},
+      {{"game.nes"}, false, StartRequest::Run, "", ""},
+  };
+  for (const Case& c : cases) {
+    StartOptions o;
+    StartRequest request = StartRequest::Run;
+    std::string error;
+    const bool ok = ParseCommandLine(c.args, o, request, error);
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    ASSERT_EQ(ok, c.ok) << line << error;
+    if (!ok) {
+      EXPECT_FALSE(error.empty()) << line;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << line << error;
+      continue;
+    }
+    EXPECT_EQ(request, c.request) << line;
+    if (request != StartRequest::Run) continue;
+    EXPECT_EQ(o.simulate, !c.preset.empty()) << line;
+    EXPECT_EQ(o.preset, c.preset) << line;
+    EXPECT_EQ(o.trace, c.trace) << line;
+  }
+  StartOptions o;
+  std::string error;
+  EXPECT_TRUE(ParseStartOptions({"-platform", "offscreen"}, o, error)) << error;
+  EXPECT_FALSE(o.simulate);
+}
+
 // The bench window beside the dialogs: on every screen from 1366 x 768 up (2732 x 1536 at
 // 200 % is 1366 x 768 to Qt) it covers neither the main menu nor any dialog, which open
 // centred over it; on a smaller one it goes behind them.

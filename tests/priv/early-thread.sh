@@ -28,6 +28,13 @@ check "ostrel-cli (real card)" "$cli" quicktest
 if [ -n "$gui" ]; then
   check ostrel env QT_QPA_PLATFORM=offscreen "$gui" --simulate test
 fi
+# The drop comes before the command line is read: --help and --version go through it too.
+check "ostrel-cli --help" "$cli" --help
+check "ostrel-cli --version" "$cli" --version
+if [ -n "$gui" ]; then
+  check "ostrel --help" env -u DISPLAY "$gui" --help
+  check "ostrel --version" env -u DISPLAY "$gui" --version
+fi
 # Without the early thread the same runs start.
 "$cli" --simulate test quicktest >"$tmp/out" 2>&1 || fail "without the early thread the run works: $(cat "$tmp/out")"
 echo "1 passed, 0 failed"
