@@ -22,6 +22,30 @@ bool CreateFailure(OperationHost& dialog, const std::string& name) {
 
 }  // namespace
 
+uint32_t SnesRomAddress(uint32_t offset, SnesMap map) {
+  switch (map) {
+    case SnesMap::HiRom: return offset;
+    // The first 4 MB answer in banks 0xC0-0xFF, the rest in banks 0x40-0x7F.
+    case SnesMap::ExHiRom: return offset < 0x400000 ? (0xC00000 | offset) : offset;
+    case SnesMap::LoRom: break;
+  }
+  return SnesRomAddress(offset, false);
+}
+
+size_t SnesUpperChipBytes(const std::vector<uint8_t>& upper) {
+  const size_t half = upper.size();
+  if (half < 4 || std::all_of(upper.begin(), upper.end(), [&](uint8_t b) { return b == upper[0]; })) return half;
+  auto repeats = [&](size_t period) {
+    return std::equal(upper.begin() + static_cast<std::ptrdiff_t>(period), upper.end(), upper.begin());
+  };
+  size_t chip = half;
+  for (size_t period : {half / 2, half / 4}) {
+    if (!repeats(period)) break;
+    chip = period;
+  }
+  return chip;
+}
+
 uint32_t SnesRomAddress(uint32_t offset, bool hiRom) {
   if (hiRom) return offset;
   const uint32_t bank = offset >> 15;
@@ -49,11 +73,11 @@ bool Unsettled(OperationHost& dialog, uint32_t address, const SettledByte& s) {
 // One pass over the image offsets [begin, end) into `bytes`, a dot per 4 kB of
 // addresses. With Verify x2 each byte is read twice and a pair that differs is
 // settled by re-reads. False after the line of a byte that never settled.
-bool ReadPass(OperationHost& dialog, uint32_t begin, uint32_t end, bool hiRom, int level,
+bool ReadPass(OperationHost& dialog, uint32_t begin, uint32_t end, SnesMap map, int level,
               std::vector<uint8_t>& bytes, Rereads& rereads) {
   bytes.resize(end - begin);
   for (uint32_t offset = begin; offset < end; ++offset) {
-    const uint32_t address = SnesRomAddress(offset, hiRom);
+    const uint32_t address = SnesRomAddress(offset, map);
     if ((address & 0xFFF) == 0) dialog.AppendToPane(IDC_SNES_STATUS, ".");
     uint8_t byte = SnesReadByte(address);
     if (level == kVerifyTwice) {
@@ -77,6 +101,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   const int status = IDC_SNES_STATUS;
   if (!SnesHeaderGate(dialog, false)) return false;
   SnesAnalyze(dialog);
+  if (!SnesChipAllowsAccess(dialog)) return false;
   const int code = SnesRomSizeCode();
   if (code > kSnesMaxRomSizeCode) {
     dialog.AppendToPane(status, Format("ROM size code %d is beyond any SNES cartridge (over 8 MB): "
@@ -85,7 +110,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
     return false;
   }
   const int level = VerifyLevelOf(dialog, IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY_X2);
-  const bool hiRom = SnesIsHiRom();
+  const SnesMap map = SnesCurrentMap();
   // Cartridges under 512 kB (256 kB is common) are one short chunk, not none.
   const uint32_t romBytes = SnesPowerKb(code) * 1024;
   const uint32_t chunks = (romBytes + kSnesChunkBytes - 1) / kSnesChunkBytes;
@@ -95,31 +120,47 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   uint32_t sum = 0;
   Rereads rereads;
   std::vector<uint8_t> first, second;
+  // From 1 MB on, the upper half of the window is held until it is known whether
+  // it is one chip or the repeats of a smaller second chip.
+  const uint32_t half = romBytes >= 0x100000 ? romBytes / 2 : romBytes;
+  std::vector<uint8_t> upper;
   for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
     dialog.AppendToPane(status, Format("Reading chunk %ld\r\n", static_cast<long>(chunk)));
     const uint32_t begin = chunk * kSnesChunkBytes;
     const uint32_t end = std::min(romBytes, (chunk + 1) * kSnesChunkBytes);
-    if (!ReadPass(dialog, begin, end, hiRom, level, first, rereads)) return false;
+    if (!ReadPass(dialog, begin, end, map, level, first, rereads)) return false;
     dialog.AppendToPane(status, "\r\n");
     if (level != kVerifyNone) {
       // The chunk is compared byte by byte and settled before any of it is written.
       dialog.AppendToPane(status, Format("Verifying chunk %ld\r\n", static_cast<long>(chunk)));
-      if (!ReadPass(dialog, begin, end, hiRom, level, second, rereads)) return false;
+      if (!ReadPass(dialog, begin, end, map, level, second, rereads)) return false;
       dialog.AppendToPane(status, "\r\n");
       BlockCheck check = SettleBlock(
-          first, second, [&](size_t i) { return SnesReadByte(SnesRomAddress(begin + uint32_t(i), hiRom)); },
+          first, second, [&](size_t i) { return SnesReadByte(SnesRomAddress(begin + uint32_t(i), map)); },
           [&](size_t i, const SettledByte& s) {
-            rereads.lines.push_back(SettledLine(Where(SnesRomAddress(begin + uint32_t(i), hiRom)), s));
+            rereads.lines.push_back(SettledLine(Where(SnesRomAddress(begin + uint32_t(i), map)), s));
           });
       rereads.bytes += check.rereadBytes;
       if (!check.settled)
-        return Unsettled(dialog, SnesRomAddress(begin + uint32_t(check.failedIndex), hiRom), check.failed);
+        return Unsettled(dialog, SnesRomAddress(begin + uint32_t(check.failedIndex), map), check.failed);
     }
     for (const std::string& line : rereads.lines) dialog.AppendToPane(status, line);
     rereads.lines.clear();
     for (uint8_t byte : first) sum += byte;
-    if (!first.empty() && !image.Write(first.data(), first.size()))
+    if (begin >= half) {
+      upper.insert(upper.end(), first.begin(), first.end());
+    } else if (!first.empty() && !image.Write(first.data(), first.size())) {
       return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+    }
+  }
+  if (!upper.empty()) {
+    const size_t chip = SnesUpperChipBytes(upper);
+    if (chip < upper.size())
+      dialog.AppendToPane(status, Format("Two ROM chips: the upper %u kB repeat a %u kB chip, so the image holds "
+                                         "the real %u kB\r\n",
+                                         unsigned(upper.size() / 1024), unsigned(chip / 1024),
+                                         unsigned((half + chip) / 1024)));
+    if (!image.Write(upper.data(), chip)) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
   }
   if (!image.Close()) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
   if (rereads.bytes > 0) dialog.AppendToPane(status, RereadCountLine(rereads.bytes));

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "ops/BackgroundOperation.h"
+#include "snes/SnesAnalyze.h"
 
 namespace ostrel {
 
@@ -18,6 +20,16 @@ inline constexpr uint32_t kSnesChunkBytes = 0x80000;
 // there the upper half is read. Otherwise the top of a 4 MB ROM would be dumped as
 // the battery save.
 uint32_t SnesRomAddress(uint32_t offset, bool hiRom);
+// The same for every map. ExHiROM images hold the ROM as the preservation sets
+// store it: the 4 MB of banks 0xC0-0xFF first, then banks 0x40-0x7F, so image
+// offset 0x40FFC0 is the header at 0x00FFC0.
+uint32_t SnesRomAddress(uint32_t offset, SnesMap map);
+
+// A ROM of two chips fills the header's power-of-two size by repeating its
+// smaller upper chip. Given the upper half of the window as read, the size of
+// that chip when the half is made of its repeats (a half or a quarter of the half;
+// a half of one byte value is filler, not a chip), else the whole half.
+size_t SnesUpperChipBytes(const std::vector<uint8_t>& upperHalf);
 
 // Analyses, then reads the whole ROM into `image` chunk by chunk with progress
 // dots and compares the sum with the header's checksum. Closes the file at the
