@@ -74,6 +74,10 @@ std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoOptions& options) {
   // The size code rounds a two-chip ROM up to the next power of two.
   rom[h + 23] = static_cast<uint8_t>(CeilLog2(options.romKb));
   rom[h + 24] = static_cast<uint8_t>(options.ramKb ? Log2(options.ramKb) : 0);
+  // The expansion header that licensee 0x33 announces: maker, game code, no
+  // expansion RAM, no special version, no chip subtype.
+  std::memcpy(&rom[h - 16], "01ODEM", 6);
+  std::memset(&rom[h - 10], 0x00, 10);
   rom[h + 25] = 0x01;  // region
   rom[h + 26] = 0x33;  // licensee: extended header
   rom[h + 27] = 0x00;  // version

@@ -272,6 +272,8 @@ std::string SnesChipsetText(uint8_t chipset, uint8_t subtype) {
     return kPlain[parts];
   }
   const std::string chip = ChipName(chipset, subtype);
+  // 9: the SPC7110 board with its real-time clock (0xF9).
+  if (!chip.empty() && parts == 9 && chipset >> 4 == 0xF) return Format("ROM, %s, RAM, battery and real-time clock", chip.c_str());
   if (chip.empty() || parts < 3 || parts > 6) return "Unknown";
   constexpr const char* kWith[] = {"ROM and %s", "ROM, %s and RAM", "ROM, %s, RAM and battery",
                                    "ROM, %s and battery"};
@@ -280,7 +282,7 @@ std::string SnesChipsetText(uint8_t chipset, uint8_t subtype) {
 
 const char* SnesChipNeedingClock(uint8_t chipset, uint8_t subtype) {
   const unsigned parts = chipset & 0x0F;
-  if (parts < 3 || parts > 6) return nullptr;
+  if ((parts < 3 || parts > 6) && parts != 9) return nullptr;
   switch (chipset >> 4) {
     case 0x3: return "SA-1";
     case 0x4: return "S-DD1";
