@@ -75,7 +75,7 @@ std::string SnesCartridge::Title() const {
 std::string SnesCartridge::Describe() const {
   std::string text = std::string(BoardName()) + " cartridge \"" + Title() + "\", " +
                      std::to_string(rom_.size() / 1024) + " kB ROM";
-  if (rom_.size() % 1024 != 0 || (rom_.size() & (rom_.size() - 1)) != 0) text += " (two chips)";
+  if ((rom_.size() & (rom_.size() - 1)) != 0) text += " (two chips)";
   if (!coprocessor_.empty()) text += ", " + coprocessor_;
   if (HasRam()) text += ", " + std::to_string(ram_.Size() / 1024) + " kB static RAM";
   if (!ram_.SavePath().empty()) text += " (save " + ram_.SavePath() + ")";

@@ -249,7 +249,8 @@ struct SizeCase {
   uint32_t sramBase;
 };
 void PrintTo(const SizeCase& c, std::ostream* os) {
-  *os << sim::SnesHeaderOffset(c.spec.map) << " " << c.spec.romKb << " kB";
+  const char* names[] = {"LoROM", "HiROM", "ExHiROM"};
+  *os << names[static_cast<int>(c.spec.map)] << " " << c.spec.romKb << " kB";
 }
 
 class SnesRealSizeTest : public SnesMapTest, public ::testing::WithParamInterface<SizeCase> {};
