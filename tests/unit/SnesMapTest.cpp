@@ -104,8 +104,8 @@ TEST(SnesMirrorTest, UpperChipFoundFromTheRepeats) {
   std::vector<uint8_t> chip(0x40000);
   for (auto& b : chip) b = static_cast<uint8_t>(rng());
   auto repeated = [&](size_t times) {
-    std::vector<uint8_t> half;
-    for (size_t i = 0; i < times; ++i) half.insert(half.end(), chip.begin(), chip.end());
+    std::vector<uint8_t> half(times * chip.size());
+    for (size_t i = 0; i < half.size(); ++i) half[i] = chip[i % chip.size()];
     return half;
   };
   EXPECT_EQ(SnesUpperChipBytes(repeated(1)), chip.size());       // one chip, nothing repeats
@@ -286,6 +286,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{{SnesBoardMap::LoRom, 3072, 32}, 0x700000},
                       SizeCase{{SnesBoardMap::HiRom, 2560, 8}, 0x206000},
                       SizeCase{{SnesBoardMap::HiRom, 3072, 8}, 0x206000}));
+
+// The RAM of HiROM-type boards is written with POE (/ROMSEL) high; on ExHiROM in
+// banks 0x80-0xBF. A write cycle of the wrong kind leaves the RAM as it was.
+TEST_F(SnesMapTest, ExHiRomStaticRamIsRestoredInItsWindow) {
+  testing::ScratchDataHome dataHome;
+  SnesBench bench(Board(RandomImage({SnesBoardMap::ExHiRom, 6144, 16}, 5)));
+  std::vector<uint8_t> save(16384);
+  for (size_t i = 0; i < save.size(); ++i) save[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+  ASSERT_TRUE(testing::WriteFileBytes(dir.Path("ex.srm"), save));
+  FakeHost host;
+  host.SetText(IDC_SNES_SRAM_FILE, dir.Path("ex"));
+  OperationHarness run(host, SnesFamily());
+  ASSERT_TRUE(run.Run(kSnesRestoreSram, SnesRestoreSramJob)) << host.Pane(kStatus);
+  EXPECT_EQ(bench.Ram(), save);
+  EXPECT_EQ(SramBase, 0xA06000u);
+  // Two banks of 8 kB: the second one starts at 0xA16000.
+  EXPECT_EQ(SnesSramAddress(0x2000, true), 0xA16000u);
+}
 
 TEST(SnesChipsetTest, EveryValueOfThePublicTableIsNamed) {
   struct Case {
