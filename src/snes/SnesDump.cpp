@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
@@ -32,17 +34,91 @@ uint32_t SnesRomAddress(uint32_t offset, SnesMap map) {
   return SnesRomAddress(offset, false);
 }
 
-size_t SnesUpperChipBytes(const std::vector<uint8_t>& upper) {
-  const size_t half = upper.size();
-  if (half < 4 || std::all_of(upper.begin(), upper.end(), [&](uint8_t b) { return b == upper[0]; })) return half;
-  auto repeats = [&](size_t period) {
-    return std::equal(upper.begin() + static_cast<std::ptrdiff_t>(period), upper.end(), upper.begin());
-  };
-  size_t chip = half;
-  for (size_t period : {half / 2, half / 4}) {
-    if (!repeats(period)) break;
-    chip = period;
+SnesUpperHalf::SnesUpperHalf(size_t half, Sink sink) : half_(half), sink_(std::move(sink)) {}
+
+uint64_t SnesUpperHalf::BlockHash(const uint8_t* block) {
+  const auto n = static_cast<uInt>(kBlock);
+  return uint64_t{crc32(0, block, n)} << 32 | adler32(1, block, n);
+}
+
+bool SnesUpperHalf::Flush() {
+  if (pending_.empty()) return true;
+  const bool ok = sink_(pending_.data(), pending_.size());
+  pending_.clear();
+  return ok;
+}
+
+bool SnesUpperHalf::Add(const uint8_t* data, size_t size) {
+  for (size_t at = 0; at < size; at += kBlock) {
+    const uint8_t* block = data + at;
+    const size_t offset = hashes_.size() * kBlock;
+    if (offset == 0) first_ = block[0];
+    if (oneValue_)
+      oneValue_ = std::all_of(block, block + kBlock, [this](uint8_t b) { return b == first_; });
+    hashes_.push_back(BlockHash(block));
+    const size_t index = hashes_.size() - 1;
+    const size_t quarter = half_ / 4 / kBlock;
+    // Each block against the one a quarter and a half of the half before it.
+    if (offset >= half_ / 4) quarterRepeats_ = quarterRepeats_ && hashes_[index] == hashes_[index - quarter];
+    if (offset >= half_ / 2) halfRepeats_ = halfRepeats_ && hashes_[index] == hashes_[index - 2 * quarter];
+    // A block is held only while it may turn out to be a repeat; the rest of the
+    // image is written as it comes.
+    bool hold = false;
+    if (offset >= half_ / 2) {
+      hold = quarterRepeats_ || halfRepeats_;
+    } else if (offset >= half_ / 4) {
+      hold = quarterRepeats_;
+    }
+    if (!hold) {
+      if (!quarterRepeats_ && !halfRepeats_ && !Flush()) return false;
+      if (!quarterRepeats_ && offset < half_ / 2 && !Flush()) return false;
+      // Held blocks of the second quarter are in the image once only a half can repeat.
+      if (!sink_(block, kBlock)) return false;
+      continue;
+    }
+    if (!quarterRepeats_ && offset >= half_ / 2 && pendingFrom_ < half_ / 2) {
+      // The second quarter is in the image after all: written, the rest stays held.
+      const size_t keep = offset - half_ / 2;
+      const size_t out = pending_.size() - keep;
+      if (!sink_(pending_.data(), out)) return false;
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(out));
+      pendingFrom_ = half_ / 2;
+    }
+    if (pending_.empty()) pendingFrom_ = offset;
+    pending_.insert(pending_.end(), block, block + kBlock);
   }
+  return true;
+}
+
+bool SnesUpperHalf::Finish(size_t& chip) {
+  const bool complete = hashes_.size() * kBlock == half_;
+  // A half of one byte value is filler, not the repeats of a chip.
+  if (!complete || oneValue_) {
+    chip = hashes_.size() * kBlock;
+    return Flush();
+  }
+  if (quarterRepeats_) {
+    chip = half_ / 4;
+  } else if (halfRepeats_) {
+    chip = half_ / 2;
+    // Only the repeats are still held.
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(half_ / 2 - pendingFrom_));
+  } else {
+    chip = half_;
+    return Flush();
+  }
+  pending_.clear();
+  return true;
+}
+
+size_t SnesUpperChipBytes(const std::vector<uint8_t>& upper) {
+  size_t written = 0;
+  SnesUpperHalf half(upper.size(), [&](const uint8_t*, size_t n) {
+    written += n;
+    return true;
+  });
+  size_t chip = 0;
+  if (!half.Add(upper.data(), upper.size()) || !half.Finish(chip) || written != chip) return 0;
   return chip;
 }
 
@@ -123,7 +199,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   // From 1 MB on, the upper half of the window is held until it is known whether
   // it is one chip or the repeats of a smaller second chip.
   const uint32_t half = romBytes >= 0x100000 ? romBytes / 2 : romBytes;
-  std::vector<uint8_t> upper;
+  SnesUpperHalf upper(half, [&image](const uint8_t* data, size_t size) { return image.Write(data, size); });
   for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
     dialog.AppendToPane(status, Format("Reading chunk %ld\r\n", static_cast<long>(chunk)));
     const uint32_t begin = chunk * kSnesChunkBytes;
@@ -147,20 +223,17 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
     for (const std::string& line : rereads.lines) dialog.AppendToPane(status, line);
     rereads.lines.clear();
     for (uint8_t byte : first) sum += byte;
-    if (begin >= half) {
-      upper.insert(upper.end(), first.begin(), first.end());
-    } else if (!first.empty() && !image.Write(first.data(), first.size())) {
-      return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
-    }
+    const bool written = begin >= half ? upper.Add(first.data(), first.size())
+                                       : first.empty() || image.Write(first.data(), first.size());
+    if (!written) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
   }
-  if (!upper.empty()) {
-    const size_t chip = SnesUpperChipBytes(upper);
-    if (chip < upper.size())
+  if (half < romBytes) {
+    size_t chip = 0;
+    if (!upper.Finish(chip)) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+    if (chip < half)
       dialog.AppendToPane(status, Format("Two ROM chips: the upper %u kB repeat a %u kB chip, so the image holds "
                                          "the real %u kB\r\n",
-                                         unsigned(upper.size() / 1024), unsigned(chip / 1024),
-                                         unsigned((half + chip) / 1024)));
-    if (!image.Write(upper.data(), chip)) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+                                         unsigned(half / 1024), unsigned(chip / 1024), unsigned((half + chip) / 1024)));
   }
   if (!image.Close()) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
   if (rereads.bytes > 0) dialog.AppendToPane(status, RereadCountLine(rereads.bytes));

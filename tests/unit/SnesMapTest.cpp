@@ -116,6 +116,22 @@ TEST(SnesMirrorTest, UpperChipFoundFromTheRepeats) {
   std::vector<uint8_t> almost = repeated(2);
   almost.back() ^= 1;
   EXPECT_EQ(SnesUpperChipBytes(almost), almost.size());
+  // Quarters A, B: repeats found late still leave every byte of the image written.
+  std::vector<uint8_t> other(chip.size());
+  for (auto& b : other) b = static_cast<uint8_t>(rng());
+  auto quarters = [&](const char* pattern) {
+    std::vector<uint8_t> half;
+    for (const char* q = pattern; *q; ++q) {
+      const auto& part = *q == 'A' ? chip : other;
+      half.resize(half.size() + part.size());
+      std::copy(part.begin(), part.end(), half.end() - static_cast<std::ptrdiff_t>(part.size()));
+    }
+    return half;
+  };
+  EXPECT_EQ(SnesUpperChipBytes(quarters("ABAB")), 2 * chip.size());
+  EXPECT_EQ(SnesUpperChipBytes(quarters("AABA")), 4 * chip.size());
+  EXPECT_EQ(SnesUpperChipBytes(quarters("AAAB")), 4 * chip.size());
+  EXPECT_EQ(SnesUpperChipBytes(quarters("ABAA")), 4 * chip.size());
 }
 
 TEST(SnesMirrorTest, ExHiRomImageOrder) {
