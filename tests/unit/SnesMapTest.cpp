@@ -35,7 +35,7 @@ size_t HeaderAt(SnesBoardMap map) {
 // A ROM image of random bytes with a valid header for `map`: the size code
 // rounded up to the next power of two, the checksum over the ROM as the board
 // mirrors it.
-struct ImageSpec {
+struct CartRecipe {
   SnesBoardMap map;
   size_t romKb;
   size_t ramKb = 0;
@@ -44,25 +44,25 @@ struct ImageSpec {
   uint8_t expansionRamCode = 0;
 };
 
-std::vector<uint8_t> RandomImage(const ImageSpec& spec, uint32_t seed) {
+std::vector<uint8_t> RandomImage(const CartRecipe& recipe, uint32_t seed) {
   std::mt19937 rng(seed);
-  std::vector<uint8_t> rom(spec.romKb * 1024);
+  std::vector<uint8_t> rom(recipe.romKb * 1024);
   for (auto& b : rom) b = static_cast<uint8_t>(rng());
-  const size_t h = HeaderAt(spec.map);
+  const size_t h = HeaderAt(recipe.map);
   const char* title = "RANDOM TEST CARTRIDGE";
   std::memcpy(&rom[h], title, 21);
-  rom[h + 21] = spec.map == SnesBoardMap::ExHiRom ? 0x35 : spec.map == SnesBoardMap::HiRom ? 0x31 : 0x20;
-  rom[h + 22] = spec.chipset;
+  rom[h + 21] = recipe.map == SnesBoardMap::ExHiRom ? 0x35 : recipe.map == SnesBoardMap::HiRom ? 0x31 : 0x20;
+  rom[h + 22] = recipe.chipset;
   int code = 0;
-  while ((size_t{1} << code) < spec.romKb) ++code;
+  while ((size_t{1} << code) < recipe.romKb) ++code;
   rom[h + 23] = static_cast<uint8_t>(code);
   int ramCode = 0;
-  while (spec.ramKb && (size_t{1} << ramCode) < spec.ramKb) ++ramCode;
+  while (recipe.ramKb && (size_t{1} << ramCode) < recipe.ramKb) ++ramCode;
   rom[h + 24] = static_cast<uint8_t>(ramCode);
   rom[h + 26] = 0x33;  // the expansion header is there
   std::memset(&rom[h - 16], 0, 16);
-  rom[h - 3] = spec.expansionRamCode;
-  rom[h - 1] = spec.subtype;
+  rom[h - 3] = recipe.expansionRamCode;
+  rom[h - 1] = recipe.subtype;
   rom[h + 60] = 0x00;
   rom[h + 61] = 0x80;
   sim::SnesFixChecksum(rom, h);
@@ -217,18 +217,18 @@ TEST(SnesScoreTest, EachMapWinsOnItsMirrorsWhateverOneBitOfTheByteSays) {
 
 // A real bench board of each map, its map-mode byte flipped one bit at a time.
 TEST_F(SnesMapTest, BenchBoardsAreRecognisedWithAFlippedMapModeByte) {
-  const ImageSpec specs[] = {{SnesBoardMap::LoRom, 1024, 8}, {SnesBoardMap::HiRom, 1024, 8},
+  const CartRecipe recipes[] = {{SnesBoardMap::LoRom, 1024, 8}, {SnesBoardMap::HiRom, 1024, 8},
                              {SnesBoardMap::ExHiRom, 6144, 8}};
   const SnesMap expected[] = {SnesMap::LoRom, SnesMap::HiRom, SnesMap::ExHiRom};
   const uint32_t bases[] = {0x700000, 0x206000, 0xA06000};
   for (int i = 0; i < 3; ++i) {
-    const std::vector<uint8_t> rom = RandomImage(specs[i], 10 + i);
-    const size_t h = HeaderAt(specs[i].map);
+    const std::vector<uint8_t> rom = RandomImage(recipes[i], 10 + i);
+    const size_t h = HeaderAt(recipes[i].map);
     for (int bit = -1; bit < 8; ++bit) {
       std::vector<uint8_t> flipped = rom;
       if (bit >= 0) flipped[h + 21] = static_cast<uint8_t>(flipped[h + 21] ^ (1u << bit));
       sim::SnesFixChecksum(flipped, h);
-      SnesBench bench(sim::MakeSnesCartridge(specs[i].map, flipped, 8192));
+      SnesBench bench(sim::MakeSnesCartridge(recipes[i].map, flipped, 8192));
       FakeHost host;
       ASSERT_TRUE(SnesHeaderGate(host, false));
       SnesAnalyze(host);
@@ -261,19 +261,19 @@ TEST_F(SnesMapTest, BenchBoardsAreRecognisedWithAFlippedMapModeByte) {
 // Two-chip and ExHiROM sizes dump to their real size with the header's checksum,
 // and their static RAM sits in the board's window.
 struct SizeCase {
-  ImageSpec spec;
+  CartRecipe recipe;
   uint32_t sramBase;
 };
 void PrintTo(const SizeCase& c, std::ostream* os) {
   const char* names[] = {"LoROM", "HiROM", "ExHiROM"};
-  *os << names[static_cast<int>(c.spec.map)] << " " << c.spec.romKb << " kB";
+  *os << names[static_cast<int>(c.recipe.map)] << " " << c.recipe.romKb << " kB";
 }
 
 class SnesRealSizeTest : public SnesMapTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SnesRealSizeTest, DumpsByteForByteWithTheChecksumAndTheRamWindow) {
   const SizeCase c = GetParam();
-  const std::vector<uint8_t> rom = RandomImage(c.spec, static_cast<uint32_t>(c.spec.romKb));
+  const std::vector<uint8_t> rom = RandomImage(c.recipe, static_cast<uint32_t>(c.recipe.romKb));
   SnesBench bench(Board(rom));
   bench.Fixture().Card().SetTrace(nullptr);
   for (auto& b : bench.Ram()) b = static_cast<uint8_t>(&b - bench.Ram().data());
@@ -286,7 +286,7 @@ TEST_P(SnesRealSizeTest, DumpsByteForByteWithTheChecksumAndTheRamWindow) {
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("cart.smc")) == rom);
   const std::string status = host.Pane(kStatus);
   EXPECT_NE(status.find("Checksum OK!\r\n"), std::string::npos) << status.substr(status.size() - 300);
-  const bool twoChips = (c.spec.romKb & (c.spec.romKb - 1)) != 0;
+  const bool twoChips = (c.recipe.romKb & (c.recipe.romKb - 1)) != 0;
   EXPECT_EQ(status.find("Two ROM chips:") != std::string::npos, twoChips);
   EXPECT_EQ(SramBase, c.sramBase);
   ASSERT_TRUE(run.Run(kSnesSaveSram, SnesSaveSramJob));
@@ -373,7 +373,7 @@ TEST(SnesChipsetTest, EveryValueOfThePublicTableIsNamed) {
 // on the bus beside the ROM, and the dump reads around them.
 TEST_F(SnesMapTest, SpecialChipBoardsDumpThroughThePlainMap) {
   struct Case {
-    ImageSpec spec;
+    CartRecipe recipe;
     const char* chipLine;
     size_t ramBytes;
   } cases[] = {
@@ -388,7 +388,7 @@ TEST_F(SnesMapTest, SpecialChipBoardsDumpThroughThePlainMap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chipLine);
-    const std::vector<uint8_t> rom = RandomImage(c.spec, c.spec.chipset);
+    const std::vector<uint8_t> rom = RandomImage(c.recipe, c.recipe.chipset);
     auto cart = Board(rom);
     ASSERT_TRUE(cart);
     EXPECT_NE(std::string(cart->CoprocessorName()), "");
