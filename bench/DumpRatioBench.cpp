@@ -359,6 +359,7 @@ void RegisterDumpBenchmarks() {
       {"Nes/mapper4/probing/256+256kB", NesCase(4, 256, 256, false)},
       {"Snes/LoROM/1024kB", SnesCase("lorom", 1024)},
       {"Snes/HiROM/1024kB", SnesCase("hirom", 1024)},
+      {"Snes/ExHiROM/6144kB", SnesCase("exhirom", 6144)},
       {"Gb/MBC1/512kB", GbCase(512)},
   };
   for (const Named& n : ratios)
@@ -371,6 +372,7 @@ void RegisterDumpBenchmarks() {
       {"Nes/mapper1/32+8kB", NesCase(1, 32, 8, true)},     {"Nes/mapper4/512+256kB", NesCase(4, 512, 256, true)},
       {"Snes/LoROM/256kB", SnesCase("lorom", 256)},       {"Snes/LoROM/4096kB", SnesCase("lorom", 4096)},
       {"Snes/HiROM/256kB", SnesCase("hirom", 256)},       {"Snes/HiROM/4096kB", SnesCase("hirom", 4096)},
+      {"Snes/ExHiROM/6144kB", SnesCase("exhirom", 6144)},
       {"Gb/MBC1/32kB", GbCase(32)},                       {"Gb/MBC1/512kB", GbCase(512)},
   };
   for (const Named& n : memory)

@@ -28,11 +28,26 @@ uint8_t DemoByte(uint32_t offset) {
   return static_cast<uint8_t>(x >> 24);
 }
 
+// A power of two, or a power of two and a smaller one (two ROM chips).
+bool ChipSize(size_t kb) {
+  if (PowerOfTwo(kb)) return true;
+  size_t first = 1;
+  while (first * 2 <= kb) first *= 2;
+  return PowerOfTwo(kb - first);
+}
+
+size_t CeilLog2(size_t v) {
+  size_t n = 0;
+  while ((size_t{1} << n) < v) ++n;
+  return n;
+}
+
 }  // namespace
 
 bool ValidSnesDemoOptions(const SnesDemoOptions& options) {
-  const size_t minRom = options.hiRom ? 64 : 32;
-  if (!PowerOfTwo(options.romKb) || options.romKb < minRom || options.romKb > 8192) return false;
+  const size_t minRom = options.exHiRom ? 4096 + 512 : options.hiRom ? 64 : 32;
+  const size_t maxRom = options.exHiRom ? 8192 : 4096;
+  if (!ChipSize(options.romKb) || options.romKb < minRom || options.romKb > maxRom) return false;
   if (options.ramKb != 0 && (!PowerOfTwo(options.ramKb) || options.ramKb > 256)) return false;
   return true;
 }
@@ -47,17 +62,27 @@ std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoOptions& options) {
     rom[bank * 0x8000] = static_cast<uint8_t>(bank);
     rom[bank * 0x8000 + 1] = static_cast<uint8_t>(bank >> 8);
   }
-  const size_t h = options.hiRom ? 0xFFC0 : 0x7FC0;
-  const char* name = options.hiRom ? "OSTREL DEMO HIROM" : "OSTREL DEMO LOROM";
+  const size_t h = options.exHiRom ? 0x40FFC0 : options.hiRom ? 0xFFC0 : 0x7FC0;
+  const char* name = options.exHiRom ? "OSTREL DEMO EXHIROM"
+                     : options.hiRom ? "OSTREL DEMO HIROM"
+                                     : "OSTREL DEMO LOROM";
   std::memset(&rom[h], ' ', 21);
   std::memcpy(&rom[h], name, std::strlen(name));
-  rom[h + 21] = options.hiRom ? 0x31 : 0x20;  // HiROM FastROM / LoROM SlowROM
+  // ExHiROM FastROM / HiROM FastROM / LoROM SlowROM
+  rom[h + 21] = options.exHiRom ? 0x35 : options.hiRom ? 0x31 : 0x20;
   rom[h + 22] = options.ramKb ? 0x02 : 0x00;  // ROM and Save RAM / ROM only
-  rom[h + 23] = static_cast<uint8_t>(Log2(options.romKb));
+  // The size code rounds a two-chip ROM up to the next power of two.
+  rom[h + 23] = static_cast<uint8_t>(CeilLog2(options.romKb));
   rom[h + 24] = static_cast<uint8_t>(options.ramKb ? Log2(options.ramKb) : 0);
+  // The expansion header that licensee 0x33 announces: maker, game code, no
+  // expansion RAM, no special version, no chip subtype.
+  std::memcpy(&rom[h - 16], "01ODEM", 6);
+  std::memset(&rom[h - 10], 0x00, 10);
   rom[h + 25] = 0x01;  // region
   rom[h + 26] = 0x33;  // licensee: extended header
   rom[h + 27] = 0x00;  // version
+  rom[h + 60] = 0x00;  // reset vector 0x8000
+  rom[h + 61] = 0x80;
   SnesFixChecksum(rom, h);
   return rom;
 }
@@ -65,7 +90,10 @@ std::vector<uint8_t> MakeSnesDemoRom(const SnesDemoOptions& options) {
 std::unique_ptr<SnesCartridge> MakeSnesDemoCartridge(const SnesDemoOptions& options) {
   std::vector<uint8_t> rom = MakeSnesDemoRom(options);
   if (rom.empty()) return nullptr;
-  auto cart = MakeSnesCartridge(options.hiRom, std::move(rom), options.ramKb * 1024);
+  const SnesBoardMap map = options.exHiRom ? SnesBoardMap::ExHiRom
+                           : options.hiRom ? SnesBoardMap::HiRom
+                                           : SnesBoardMap::LoRom;
+  auto cart = MakeSnesCartridge(map, std::move(rom), options.ramKb * 1024);
   auto& ram = cart->Ram().Bytes();
   for (size_t i = 0; i < ram.size(); ++i)
     ram[i] = static_cast<uint8_t>(DemoByte(static_cast<uint32_t>(i) ^ 0x5A5A5Au) ^ (i >> 10));

@@ -1,5 +1,5 @@
 // Bench presets for the SNES extension: "snes:FILE" (a .smc/.sfc image),
-// "snes:demo[:lorom|hirom]", "snes:empty" (the adapter without a cartridge), with
+// "snes:demo[:lorom|hirom|exhirom]", "snes:empty" (the adapter without a cartridge), with
 // ",save=FILE" for the battery RAM and a few knobs for demo sizes and RAM faults.
 #include <algorithm>
 #include <optional>
@@ -50,14 +50,21 @@ std::shared_ptr<Extension> MakeSnes(const Preset& p, std::string& error) {
   if (arg == "empty") return std::make_shared<SnesExtension>();
 
   std::unique_ptr<SnesCartridge> cart;
-  if (arg == "demo" || arg == "demo:lorom" || arg == "demo:hirom") {
+  if (arg == "demo" || arg == "demo:lorom" || arg == "demo:hirom" || arg == "demo:exhirom") {
     SnesDemoOptions options;
+    options.exHiRom = arg == "demo:exhirom";
     options.hiRom = arg == "demo:hirom";
-    options.ramKb = options.hiRom ? 2 : 8;
+    options.ramKb = options.hiRom || options.exHiRom ? 2 : 8;
+    if (options.exHiRom) options.romKb = 6144;
     if (!Kilobytes(p, "rom", options.romKb, error) || !Kilobytes(p, "ram", options.ramKb, error))
       return nullptr;
     if (!ValidSnesDemoOptions(options)) {
-      error = "snes: demo sizes must be powers of two: rom=32..8192 kB (64 for HiROM), ram=0..256 kB";
+      // Each board decodes only so much ROM: a bigger one would mirror its own start.
+      error = options.exHiRom
+                  ? "snes: ExHiROM demo sizes: rom=4608..8192 kB (a power of two, or 4096 plus a smaller one), "
+                    "ram=0..256 kB (powers of two)"
+                  : "snes: demo sizes: rom=32..4096 kB (64 for HiROM; a power of two, or a power of two plus a "
+                    "smaller one such as 1536 or 3072; larger ROMs need demo:exhirom), ram=0..256 kB (powers of two)";
       return nullptr;
     }
     cart = MakeSnesDemoCartridge(options);
@@ -66,15 +73,17 @@ std::shared_ptr<Extension> MakeSnes(const Preset& p, std::string& error) {
       error = "snes: rom= and ram= apply to demo cartridges only";
       return nullptr;
     }
-    std::optional<bool> hiRom;
+    std::optional<SnesBoardMap> map;
     if (auto it = p.options.find("map"); it != p.options.end()) {
-      if (it->second != "lorom" && it->second != "hirom") {
-        error = "snes: map= takes lorom or hirom";
+      if (it->second != "lorom" && it->second != "hirom" && it->second != "exhirom") {
+        error = "snes: map= takes lorom, hirom or exhirom";
         return nullptr;
       }
-      hiRom = it->second == "hirom";
+      map = it->second == "exhirom" ? SnesBoardMap::ExHiRom
+            : it->second == "hirom" ? SnesBoardMap::HiRom
+                                    : SnesBoardMap::LoRom;
     }
-    cart = LoadSnesImage(arg, hiRom, error);
+    cart = LoadSnesBoard(arg, map, error);
     if (!cart) return nullptr;
   }
 
@@ -114,7 +123,7 @@ ExtensionKind SnesExtensionKind() {
   return {
       "snes",
       "SNES extension",
-      "snes:FILE.smc|FILE.sfc[,map=lorom|hirom] | snes:demo[:lorom|hirom][,rom=KB][,ram=KB] | "
+      "snes:FILE.smc|FILE.sfc[,map=lorom|hirom|exhirom] | snes:demo[:lorom|hirom|exhirom][,rom=KB][,ram=KB] | "
       "snes:empty; [,save=FILE] keeps the battery RAM, [,stuck0|stuck1=OFFSET.BIT] wears it",
       MakeSnes,
   };

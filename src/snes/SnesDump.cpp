@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
@@ -21,6 +23,104 @@ bool CreateFailure(OperationHost& dialog, const std::string& name) {
 }
 
 }  // namespace
+
+uint32_t SnesRomAddress(uint32_t offset, SnesMap map) {
+  switch (map) {
+    case SnesMap::HiRom: return offset;
+    // The first 4 MB answer in banks 0xC0-0xFF, the rest in banks 0x40-0x7F.
+    case SnesMap::ExHiRom: return offset < 0x400000 ? (0xC00000 | offset) : offset;
+    case SnesMap::LoRom: break;
+  }
+  return SnesRomAddress(offset, false);
+}
+
+SnesUpperHalf::SnesUpperHalf(size_t half, Sink sink) : half_(half), sink_(std::move(sink)) {}
+
+uint64_t SnesUpperHalf::BlockHash(const uint8_t* block) {
+  const auto n = static_cast<uInt>(kBlock);
+  return uint64_t{crc32(0, block, n)} << 32 | adler32(1, block, n);
+}
+
+bool SnesUpperHalf::Flush() {
+  if (pending_.empty()) return true;
+  const bool ok = sink_(pending_.data(), pending_.size());
+  pending_.clear();
+  return ok;
+}
+
+bool SnesUpperHalf::Add(const uint8_t* data, size_t size) {
+  for (size_t at = 0; at < size; at += kBlock) {
+    const uint8_t* block = data + at;
+    const size_t offset = hashes_.size() * kBlock;
+    if (offset == 0) first_ = block[0];
+    if (oneValue_)
+      oneValue_ = std::all_of(block, block + kBlock, [this](uint8_t b) { return b == first_; });
+    hashes_.push_back(BlockHash(block));
+    const size_t index = hashes_.size() - 1;
+    const size_t quarter = half_ / 4 / kBlock;
+    // Each block against the one a quarter and a half of the half before it.
+    if (offset >= half_ / 4) quarterRepeats_ = quarterRepeats_ && hashes_[index] == hashes_[index - quarter];
+    if (offset >= half_ / 2) halfRepeats_ = halfRepeats_ && hashes_[index] == hashes_[index - 2 * quarter];
+    // A block is held only while it may turn out to be a repeat; the rest of the
+    // image is written as it comes.
+    bool hold = false;
+    if (offset >= half_ / 2) {
+      hold = quarterRepeats_ || halfRepeats_;
+    } else if (offset >= half_ / 4) {
+      hold = quarterRepeats_;
+    }
+    if (!hold) {
+      if (!quarterRepeats_ && !halfRepeats_ && !Flush()) return false;
+      if (!quarterRepeats_ && offset < half_ / 2 && !Flush()) return false;
+      // Held blocks of the second quarter are in the image once only a half can repeat.
+      if (!sink_(block, kBlock)) return false;
+      continue;
+    }
+    if (!quarterRepeats_ && offset >= half_ / 2 && pendingFrom_ < half_ / 2) {
+      // The second quarter is in the image after all: written, the rest stays held.
+      const size_t keep = offset - half_ / 2;
+      const size_t out = pending_.size() - keep;
+      if (!sink_(pending_.data(), out)) return false;
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(out));
+      pendingFrom_ = half_ / 2;
+    }
+    if (pending_.empty()) pendingFrom_ = offset;
+    pending_.insert(pending_.end(), block, block + kBlock);
+  }
+  return true;
+}
+
+bool SnesUpperHalf::Finish(size_t& chip) {
+  const bool complete = hashes_.size() * kBlock == half_;
+  // A half of one byte value is filler, not the repeats of a chip.
+  if (!complete || oneValue_) {
+    chip = hashes_.size() * kBlock;
+    return Flush();
+  }
+  if (quarterRepeats_) {
+    chip = half_ / 4;
+  } else if (halfRepeats_) {
+    chip = half_ / 2;
+    // Only the repeats are still held.
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(half_ / 2 - pendingFrom_));
+  } else {
+    chip = half_;
+    return Flush();
+  }
+  pending_.clear();
+  return true;
+}
+
+size_t SnesUpperChipBytes(const std::vector<uint8_t>& upper) {
+  size_t written = 0;
+  SnesUpperHalf half(upper.size(), [&](const uint8_t*, size_t n) {
+    written += n;
+    return true;
+  });
+  size_t chip = 0;
+  if (!half.Add(upper.data(), upper.size()) || !half.Finish(chip) || written != chip) return 0;
+  return chip;
+}
 
 uint32_t SnesRomAddress(uint32_t offset, bool hiRom) {
   if (hiRom) return offset;
@@ -49,11 +149,11 @@ bool Unsettled(OperationHost& dialog, uint32_t address, const SettledByte& s) {
 // One pass over the image offsets [begin, end) into `bytes`, a dot per 4 kB of
 // addresses. With Verify x2 each byte is read twice and a pair that differs is
 // settled by re-reads. False after the line of a byte that never settled.
-bool ReadPass(OperationHost& dialog, uint32_t begin, uint32_t end, bool hiRom, int level,
+bool ReadPass(OperationHost& dialog, uint32_t begin, uint32_t end, SnesMap map, int level,
               std::vector<uint8_t>& bytes, Rereads& rereads) {
   bytes.resize(end - begin);
   for (uint32_t offset = begin; offset < end; ++offset) {
-    const uint32_t address = SnesRomAddress(offset, hiRom);
+    const uint32_t address = SnesRomAddress(offset, map);
     if ((address & 0xFFF) == 0) dialog.AppendToPane(IDC_SNES_STATUS, ".");
     uint8_t byte = SnesReadByte(address);
     if (level == kVerifyTwice) {
@@ -77,6 +177,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   const int status = IDC_SNES_STATUS;
   if (!SnesHeaderGate(dialog, false)) return false;
   SnesAnalyze(dialog);
+  if (!SnesChipAllowsAccess(dialog)) return false;
   const int code = SnesRomSizeCode();
   if (code > kSnesMaxRomSizeCode) {
     dialog.AppendToPane(status, Format("ROM size code %d is beyond any SNES cartridge (over 8 MB): "
@@ -85,7 +186,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
     return false;
   }
   const int level = VerifyLevelOf(dialog, IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY_X2);
-  const bool hiRom = SnesIsHiRom();
+  const SnesMap map = SnesCurrentMap();
   // Cartridges under 512 kB (256 kB is common) are one short chunk, not none.
   const uint32_t romBytes = SnesPowerKb(code) * 1024;
   const uint32_t chunks = (romBytes + kSnesChunkBytes - 1) / kSnesChunkBytes;
@@ -95,31 +196,44 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   uint32_t sum = 0;
   Rereads rereads;
   std::vector<uint8_t> first, second;
+  // From 1 MB on, the upper half of the window is held until it is known whether
+  // it is one chip or the repeats of a smaller second chip.
+  const uint32_t half = romBytes >= 0x100000 ? romBytes / 2 : romBytes;
+  SnesUpperHalf upper(half, [&image](const uint8_t* data, size_t size) { return image.Write(data, size); });
   for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
     dialog.AppendToPane(status, Format("Reading chunk %ld\r\n", static_cast<long>(chunk)));
     const uint32_t begin = chunk * kSnesChunkBytes;
     const uint32_t end = std::min(romBytes, (chunk + 1) * kSnesChunkBytes);
-    if (!ReadPass(dialog, begin, end, hiRom, level, first, rereads)) return false;
+    if (!ReadPass(dialog, begin, end, map, level, first, rereads)) return false;
     dialog.AppendToPane(status, "\r\n");
     if (level != kVerifyNone) {
       // The chunk is compared byte by byte and settled before any of it is written.
       dialog.AppendToPane(status, Format("Verifying chunk %ld\r\n", static_cast<long>(chunk)));
-      if (!ReadPass(dialog, begin, end, hiRom, level, second, rereads)) return false;
+      if (!ReadPass(dialog, begin, end, map, level, second, rereads)) return false;
       dialog.AppendToPane(status, "\r\n");
       BlockCheck check = SettleBlock(
-          first, second, [&](size_t i) { return SnesReadByte(SnesRomAddress(begin + uint32_t(i), hiRom)); },
+          first, second, [&](size_t i) { return SnesReadByte(SnesRomAddress(begin + uint32_t(i), map)); },
           [&](size_t i, const SettledByte& s) {
-            rereads.lines.push_back(SettledLine(Where(SnesRomAddress(begin + uint32_t(i), hiRom)), s));
+            rereads.lines.push_back(SettledLine(Where(SnesRomAddress(begin + uint32_t(i), map)), s));
           });
       rereads.bytes += check.rereadBytes;
       if (!check.settled)
-        return Unsettled(dialog, SnesRomAddress(begin + uint32_t(check.failedIndex), hiRom), check.failed);
+        return Unsettled(dialog, SnesRomAddress(begin + uint32_t(check.failedIndex), map), check.failed);
     }
     for (const std::string& line : rereads.lines) dialog.AppendToPane(status, line);
     rereads.lines.clear();
     for (uint8_t byte : first) sum += byte;
-    if (!first.empty() && !image.Write(first.data(), first.size()))
-      return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+    const bool written = begin >= half ? upper.Add(first.data(), first.size())
+                                       : first.empty() || image.Write(first.data(), first.size());
+    if (!written) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+  }
+  if (half < romBytes) {
+    size_t chip = 0;
+    if (!upper.Finish(chip)) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+    if (chip < half)
+      dialog.AppendToPane(status, Format("Two ROM chips: the upper %u kB repeat a %u kB chip, so the image holds "
+                                         "the real %u kB\r\n",
+                                         unsigned(half / 1024), unsigned(chip / 1024), unsigned((half + chip) / 1024)));
   }
   if (!image.Close()) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
   if (rereads.bytes > 0) dialog.AppendToPane(status, RereadCountLine(rereads.bytes));

@@ -22,7 +22,8 @@ enum class Range { None, Ok, Bad };
 // Size of the static RAM from the held header; a code no board has ends the
 // operation with a line, before any access.
 Range SramRange(OperationHost& dialog, uint32_t& bytes) {
-  const int code = SnesSramSizeCode();
+  if (!SnesChipAllowsAccess(dialog)) return Range::Bad;
+  const int code = SnesStaticRamSizeCode();
   if (code == 0) return Range::None;
   if (code > kSnesMaxSramSizeCode) {
     dialog.AppendToPane(kStatus, Format("SRAM size code %d is beyond any SNES cartridge (over 256 kB): "
@@ -32,6 +33,16 @@ Range SramRange(OperationHost& dialog, uint32_t& bytes) {
   }
   bytes = SnesPowerKb(code) * 1024;
   return Range::Ok;
+}
+
+// The operations that write the RAM: also refused while the map is in doubt, as
+// the RAM's window depends on it.
+Range WritableSramRange(OperationHost& dialog, uint32_t& bytes) {
+  const Range range = SramRange(dialog, bytes);
+  if (range != Range::Ok || !SnesMapDisputed()) return range;
+  dialog.AppendToPane(kStatus, "The map-mode byte disagrees with what the bus shows (see Statistics), so the "
+                               "Static RAM's window is in doubt: the static RAM was not touched.\r\n");
+  return Range::Bad;
 }
 
 uint8_t SramReadCommand() {
@@ -180,7 +191,7 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
   if (!SnesHeaderGate(dialog, true)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
-  switch (SramRange(dialog, bytes)) {
+  switch (WritableSramRange(dialog, bytes)) {
     case Range::None: dialog.AppendToPane(kStatus, "No save-RAM\r\n"); return true;
     case Range::Bad: return false;
     case Range::Ok: break;
@@ -206,7 +217,7 @@ bool SnesClearSram(OperationHost& dialog) {
   if (!SnesHeaderGate(dialog, true)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
-  switch (SramRange(dialog, bytes)) {
+  switch (WritableSramRange(dialog, bytes)) {
     case Range::None: dialog.AppendToPane(kStatus, "No Static RAM!\r\n"); return true;
     case Range::Bad: return false;
     case Range::Ok: break;
@@ -225,7 +236,7 @@ bool SnesTestSram(OperationHost& dialog) {
   if (!SnesHeaderGate(dialog, true)) return false;
   SnesAnalyze(dialog);
   uint32_t bytes = 0;
-  switch (SramRange(dialog, bytes)) {
+  switch (WritableSramRange(dialog, bytes)) {
     case Range::None: dialog.AppendToPane(kStatus, "No Static RAM!\r\n"); return true;
     case Range::Bad: return false;
     case Range::Ok: break;

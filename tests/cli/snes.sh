@@ -40,6 +40,22 @@ grep -qx 'Checksum OK!' <<<"$out" || fail "checksum verdict"
 "$cli" --simulate snes:first.smc snes save second.smc >/dev/null || fail "saving the file cartridge"
 cmp -s first.smc second.smc || fail "the image of the image is the image"
 
+# A two-chip ROM: the real size is written, and the file plugged back in gives it again.
+out=$("$cli" --simulate snes:demo:lorom,rom=1536,ram=0 snes save --verify none twochip) || fail "two-chip save"
+[ "$(stat -c %s twochip.smc)" -eq 1572864 ] || fail "1.5 MB image"
+grep -q '^Two ROM chips: the upper 1024 kB repeat a 512 kB chip' <<<"$out" || fail "the two-chip line"
+grep -qx 'Checksum OK!' <<<"$out" || fail "two-chip checksum"
+"$cli" --simulate snes:twochip.smc snes save --verify none twochip2 >/dev/null || fail "saving the two-chip file"
+cmp -s twochip.smc twochip2.smc || fail "the two-chip image of the image is the image"
+
+# ExHiROM: the map comes from the bus, the static RAM sits in its own window.
+out=$("$cli" --simulate snes:demo:exhirom,rom=6144,ram=8 snes analyze) || fail "ExHiROM analyze"
+grep -q '^Map: ExHiROM, by score' <<<"$out" || fail "the map line"
+grep -qx 'SRAM addr: A06000' <<<"$out" || fail "the ExHiROM static RAM address"
+grep -qx 'Bank size: Unknown' <<<"$out" || fail "the bank size line keeps its texts"
+"$cli" --simulate snes:demo,rom=8192 snes analyze >/dev/null 2>err && fail "8 MB on a LoROM demo board"
+grep -q 'demo sizes' err || fail "the demo size refusal"
+
 # The battery RAM survives between runs in the save file; the warnings need a Yes.
 head -c 8192 /dev/urandom >mine.srm
 cart="snes:demo:lorom,rom=64,ram=8,save=battery.sav"

@@ -16,6 +16,12 @@ using testing::SnesBench;
 
 constexpr int kStats = IDC_SNES_STATISTICS;
 
+// Every probe of a board that mirrors the whole bus onto one bank (or of an empty
+// slot): all blocks equal.
+const std::string kAllEqual =
+    "$00:7FC0 equals $00:FFC0, $00:0000 equals $00:8000, $80:FFC0 equals $00:FFC0, $40:FFC0 equals $00:FFC0, "
+    "$C0:FFC0 equals $00:FFC0, $40:0000 equals $C0:0000";
+
 TEST(SnesAnalyzeTest, AllZeroHeaderIsReadAgainNextTime) {
   SnesBench bench(sim::MakeSnesCartridge(false, std::vector<uint8_t>(0x10000, 0), 0));
   FakeHost host;
@@ -27,11 +33,16 @@ TEST(SnesAnalyzeTest, AllZeroHeaderIsReadAgainNextTime) {
             "ROM type: 0 (ROM only)\r\n"
             "ROM size: 0 (1 kB)\r\n"
             "SRAM size: 0 (0 kB)\r\n"
-            "Checksum: 00\r\n");
-  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u);  // read twice
+            "Checksum: 00\r\n"
+            "Map: LoROM, by score (LoROM 20, HiROM 6, ExHiROM -12)\r\n"
+            "Map evidence: " +
+                kAllEqual +
+                "; map-mode byte 00; header: checksum pair wrong, reset vector 0000, title not printable\r\n"
+                "Chipset: 00 (ROM only)\r\n");
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), kSnesHeaderReads);  // read twice
   bench.Trace().Clear();
   SnesAnalyze(host);
-  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u);
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), kSnesHeaderReads);
 }
 
 TEST(SnesAnalyzeTest, DemoCartridgeAndTheHeldCopy) {
@@ -51,7 +62,12 @@ TEST(SnesAnalyzeTest, DemoCartridgeAndTheHeldCopy) {
             "ROM size: 9 (512 kB)\r\n"
             "SRAM size: 3 (8 kB)\r\n"
             "SRAM addr: 700000\r\n" +
-                tail);
+                tail +
+                "Map: LoROM, by score (LoROM 23, HiROM 10, ExHiROM -9)\r\n"
+                "Map evidence: " +
+                kAllEqual +
+                "; map-mode byte 20; header: checksum pair OK, reset vector 8000, title printable\r\n"
+                "Chipset: 02 (ROM, RAM and battery)\r\n");
   // Port set-up, read command, then the 64 header bytes in order.
   const auto trace = bench.Trace().Accesses();
   ASSERT_GE(trace.size(), 5u + 64 * 4);
@@ -165,7 +181,15 @@ TEST(SnesAnalyzeTest, EmptySlotIsDescribedAsItReads) {
                                    "ROM size: 255 (Unknown)\r\n"
                                    "SRAM size: 255 (Unknown)\r\n"
                                    "SRAM addr: 700000\r\n"
-                                   "Checksum: FFFF\r\n");
+                                   "Checksum: FFFF\r\n"
+                                   "Map: LoROM, by score (LoROM 13, HiROM 7, ExHiROM -11)\r\n"
+                                   "Map evidence: " +
+                                   kAllEqual +
+                                   "; map-mode byte FF; header: checksum pair wrong, reset vector FFFF, title not "
+                                   "printable\r\n"
+                                   "Map-mode byte FF disagrees with the bus, which shows LoROM: the static RAM is "
+                                   "not written while they disagree\r\n"
+                                   "Chipset: FF (Unknown)\r\n");
   SnesForgetCartridge();
 }
 

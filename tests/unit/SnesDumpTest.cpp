@@ -118,7 +118,7 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
     EXPECT_TRUE(testing::ReadFileBytes(dir.Path("small.smc")) == bench.Cartridge().Rom());
     // Verify x2 reads every byte twice in each of its two passes.
     const size_t passes = c.radio == IDC_SNES_VERIFY_NONE ? 1 : c.radio == IDC_SNES_VERIFY ? 2 : 4;
-    EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u + passes * 256 * 1024) << c.radio;
+    EXPECT_EQ(testing::ReadsIn(bench.Trace()), kSnesHeaderReads + passes * 256 * 1024) << c.radio;
   }
 }
 
@@ -161,7 +161,7 @@ TEST_F(SnesDumpTest, RomSizeCodeBeyondAnyCartridgeStops) {
                 "ROM size code 14 is beyond any SNES cartridge (over 8 MB): the header was "
                 "misread, nothing is dumped.\r\n" +
                 kTerminated);
-  EXPECT_EQ(testing::ReadsIn(bench.Trace()), 128u);  // the header only, read twice
+  EXPECT_EQ(testing::ReadsIn(bench.Trace()), kSnesHeaderReads);  // the header only, read twice
   EXPECT_TRUE(host.Boxes().empty());
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("huge.smc")).empty());
 }
