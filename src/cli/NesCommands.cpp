@@ -251,7 +251,7 @@ CliCommand NesCommand() {
       "  nes read prg|chr ADDR     one byte (hex address)\n"
       "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
       "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
-      "      cartridge options: --mapper N (1) --submapper N|?? (board wiring, ??)\n"
+      "      cartridge options: --mapper N (1) --submapper N|?? (board wiring; \"??\")\n"
       "      --prg-banks N|?? --prg-bank-kb 16|32|??\n"
       "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
       "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"

@@ -1,9 +1,10 @@
-// Camerica (mapper 71, BF909x boards): a latch at 0xC000-0xFFFF holds the 16 kB
-// program bank seen at 0x8000 (bits 0-3, up to 256 kB); the last bank is fixed at
-// 0xC000. On the Fire Hawk board 0x8000-0x9FFF picks the one-screen page; the
-// other boards ignore writes below 0xC000. Character memory is 8 kB of RAM. The
-// ROM is disabled during writes (no bus conflict); the latch loads when the
-// select ends the write.
+// Camerica (mapper 71, BF909x boards, 128 or 256 kB): a latch at 0xC000-0xFFFF
+// holds the 16 kB program bank seen at 0x8000 (bits 0-3); the last bank is fixed
+// at 0xC000. On the Fire Hawk board 0x8000-0x9FFF picks the one-screen page, and
+// A0 of a write at 0xE000-0xFFFF drives the lockout-chip stun latch; the other
+// registers are not modelled. Character memory is 8 kB of RAM. The ROM is
+// disabled during writes (no bus conflict); the latch loads when the select ends
+// the write.
 #include "sim/NesMapper.h"
 
 namespace ostrel::sim {
