@@ -123,103 +123,106 @@ std::vector<BankPlan> VrcPlans(int mapper, int perBank, int add) {
           {mapper, NesMemory::Character, NibbleRegisters(VrcGroup, true, perBank, add)}};
 }
 
+// The plans the tables below cannot spell out row by row: the VRC family's wired
+// nibble pairs, VRC6's style register, and Namco 118 as the MMC3's registers.
+std::vector<BankPlan> WithGeneratedPlans(std::vector<BankPlan> p) {
+  for (int m : {24, 26}) {
+    std::vector<BankStep> chr = {{StepKind::Plain, 0xB000, 0, 0, 0, 0, 3}};
+    for (int k = 0; k < 8; ++k)
+      chr.push_back({StepKind::Plain, k < 4 ? 0xD000u : 0xE000u, 0, 8, k, 0, k & 3});
+    p.push_back({m, NesMemory::Character, chr});
+  }
+  for (int m : {21, 23, 25})
+    for (BankPlan& plan : VrcPlans(m, 8, 1)) p.push_back(plan);
+  // VRC2a leaves the bank's bit 0 unwired: every value is doubled.
+  for (BankPlan& plan : VrcPlans(22, 16, 2)) p.push_back(plan);
+  // Namco 118: the MMC3's bank registers without its layout bits.
+  for (const BankPlan& plan : std::vector<BankPlan>(p))
+    if (plan.mapper == 4) p.push_back({206, plan.memory, plan.steps});
+  return p;
+}
+
 const std::vector<BankPlan>& Plans() {
-  static const std::vector<BankPlan> plans = [] {
-    std::vector<BankPlan> p = {
-        {1, NesMemory::Program, {{StepKind::Serial, 0xFFFF, 0, 1, 0}}},
-        {1, NesMemory::Character, {{StepKind::Serial, 0xBFFF, 0, 1, 0}, {StepKind::Serial, 0xDFFF, 0, 1, 0}}},
-        {2, NesMemory::Program, {{StepKind::ConflictSearch, 0, 0, 1, 0}}},
-        // CNROM boards always have bus conflicts: a bare write of the bank number
-        // would latch it ANDed with whatever the ROM holds at 0x8000.
-        {3, NesMemory::Character, {{StepKind::ConflictSearch, 0, 0, 1, 0}}, 0x8000},
-        {4,
-         NesMemory::Program,
-         {{StepKind::Plain, 0x8000, 0, 0, 6},
-          {StepKind::Plain, 0x8001, 0, 2, 0},
-          {StepKind::Plain, 0x8000, 0, 0, 7},
-          {StepKind::Plain, 0x8001, 0, 2, 1}}},
-        {4,
-         NesMemory::Character,
-         {{StepKind::Plain, 0x8000, 0, 0, 0},
-          {StepKind::Plain, 0x8001, 0, 8, 0},
-          {StepKind::Plain, 0x8000, 0, 0, 1},
-          {StepKind::Plain, 0x8001, 0, 8, 2},
-          {StepKind::Plain, 0x8000, 0, 0, 2},
-          {StepKind::Plain, 0x8001, 0, 8, 4},
-          {StepKind::Plain, 0x8000, 0, 0, 3},
-          {StepKind::Plain, 0x8001, 0, 8, 5},
-          {StepKind::Plain, 0x8000, 0, 0, 4},
-          {StepKind::Plain, 0x8001, 0, 8, 6},
-          {StepKind::Plain, 0x8000, 0, 0, 5},
-          {StepKind::Plain, 0x8001, 0, 8, 7}}},
-        {7, NesMemory::Program, {{StepKind::Plain, 0x8000, 1, 1, 0}}},
-        // Color Dreams: program bank in bits 0-1, character bank in bits 4-7 of one
-        // latch with bus conflicts.
-        {11, NesMemory::Program, {{StepKind::ConflictSearch, 0, 0, 1, 0}}, 0, 0x8000},
-        {11, NesMemory::Character, {{StepKind::ConflictSearch, 0, 0, 16, 0}}, 0, 0x8000},
-        // 100-in-1: mode 3 (A0-A1 = 3) shows 16 kB bank b at 0x8000 and again at
-        // 0xC000. Its character RAM takes writes only in modes 1 and 2, so the
-        // character side is readied in mode 1.
-        {15, NesMemory::Program, {{StepKind::Plain, 0x8003, 0, 1, 0}}},
-        {15, NesMemory::Character, {{StepKind::Plain, 0x8001, 0, 0, 0}}, 0, 0xC000, false},
-        // Bandai FCG (LZ93D50): register 8 the 16 kB program bank, 0-7 the 1 kB
-        // character banks.
-        {16, NesMemory::Program, {{StepKind::Plain, 0x8008, 0, 1, 0}}},
-        {16,
-         NesMemory::Character,
-         OneKbRegisters({0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007})},
-        // Jaleco SS88006: every register four bits at a time, low nibble first.
-        {18,
-         NesMemory::Program,
-         {{StepKind::Plain, 0x8000, 0, 2, 0},
-          {StepKind::Plain, 0x8001, 0, 2, 0, 4},
-          {StepKind::Plain, 0x8002, 0, 2, 1},
-          {StepKind::Plain, 0x8003, 0, 2, 1, 4}}},
-        {18, NesMemory::Character, NibbleRegisters(JalecoGroup, false)},
-        // VRC6: 16 kB program register at 0x8000; character style 0 (eight 1 kB
-        // banks) through 0xB003, then 0xD000-0xD003 and 0xE000-0xE003.
-        {24, NesMemory::Program, {{StepKind::Plain, 0x8000, 0, 1, 0}}},
-        {26, NesMemory::Program, {{StepKind::Plain, 0x8000, 0, 1, 0}}},
-        // Irem G-101: program mode 0 (0x9000), 8 kB banks at 0x8000 and 0xA000; the
-        // eight 1 kB character banks at 0xB000-0xB007.
-        {32,
-         NesMemory::Program,
-         {{StepKind::Plain, 0x9000, 0, 0, 0}, {StepKind::Plain, 0x8000, 0, 2, 0}, {StepKind::Plain, 0xA000, 0, 2, 1}}},
-        {32,
-         NesMemory::Character,
-         OneKbRegisters({0xB000, 0xB001, 0xB002, 0xB003, 0xB004, 0xB005, 0xB006, 0xB007})},
-        // Taito TC0190: 8 kB program banks at 0x8000/0x8001; 2 kB character banks
-        // (counted in 2 kB) at 0x8002/0x8003, 1 kB banks at 0xA000-0xA003.
-        {33, NesMemory::Program, {{StepKind::Plain, 0x8000, 0, 2, 0}, {StepKind::Plain, 0x8001, 0, 2, 1}}},
-        {33,
-         NesMemory::Character,
-         {{StepKind::Plain, 0x8002, 0, 4, 0},
-          {StepKind::Plain, 0x8003, 0, 4, 1},
-          {StepKind::Plain, 0xA000, 0, 8, 4},
-          {StepKind::Plain, 0xA001, 0, 8, 5},
-          {StepKind::Plain, 0xA002, 0, 8, 6},
-          {StepKind::Plain, 0xA003, 0, 8, 7}}},
-        // GxROM: program bank in bits 4-5, character bank in bits 0-1, bus conflicts.
-        {66, NesMemory::Program, {{StepKind::ConflictSearch, 0, 0, 16, 0}}, 0, 0x8000},
-        {66, NesMemory::Character, {{StepKind::ConflictSearch, 0, 0, 1, 0}}, 0, 0x8000},
-        // Camerica: the program latch answers at 0xC000-0xFFFF only.
-        {71, NesMemory::Program, {{StepKind::Plain, 0xC000, 0, 1, 0}}},
-    };
-    for (int m : {24, 26}) {
-      std::vector<BankStep> chr = {{StepKind::Plain, 0xB000, 0, 0, 0, 0, 3}};
-      for (int k = 0; k < 8; ++k)
-        chr.push_back({StepKind::Plain, k < 4 ? 0xD000u : 0xE000u, 0, 8, k, 0, k & 3});
-      p.push_back({m, NesMemory::Character, chr});
-    }
-    for (int m : {21, 23, 25})
-      for (BankPlan& plan : VrcPlans(m, 8, 1)) p.push_back(plan);
-    // VRC2a leaves the bank's bit 0 unwired: every value is doubled.
-    for (BankPlan& plan : VrcPlans(22, 16, 2)) p.push_back(plan);
-    // Namco 118: the MMC3's bank registers without its layout bits.
-    for (const BankPlan& plan : std::vector<BankPlan>(p))
-      if (plan.mapper == 4) p.push_back({206, plan.memory, plan.steps});
-    return p;
-  }();
+  static const std::vector<BankPlan> plans = WithGeneratedPlans({
+      {1, NesMemory::Program, {{StepKind::Serial, 0xFFFF, 0, 1, 0}}},
+      {1, NesMemory::Character, {{StepKind::Serial, 0xBFFF, 0, 1, 0}, {StepKind::Serial, 0xDFFF, 0, 1, 0}}},
+      {2, NesMemory::Program, {{StepKind::ConflictSearch, 0, 0, 1, 0}}},
+      // CNROM boards always have bus conflicts: a bare write of the bank number
+      // would latch it ANDed with whatever the ROM holds at 0x8000.
+      {3, NesMemory::Character, {{StepKind::ConflictSearch, 0, 0, 1, 0}}, 0x8000},
+      {4,
+       NesMemory::Program,
+       {{StepKind::Plain, 0x8000, 0, 0, 6},
+        {StepKind::Plain, 0x8001, 0, 2, 0},
+        {StepKind::Plain, 0x8000, 0, 0, 7},
+        {StepKind::Plain, 0x8001, 0, 2, 1}}},
+      {4,
+       NesMemory::Character,
+       {{StepKind::Plain, 0x8000, 0, 0, 0},
+        {StepKind::Plain, 0x8001, 0, 8, 0},
+        {StepKind::Plain, 0x8000, 0, 0, 1},
+        {StepKind::Plain, 0x8001, 0, 8, 2},
+        {StepKind::Plain, 0x8000, 0, 0, 2},
+        {StepKind::Plain, 0x8001, 0, 8, 4},
+        {StepKind::Plain, 0x8000, 0, 0, 3},
+        {StepKind::Plain, 0x8001, 0, 8, 5},
+        {StepKind::Plain, 0x8000, 0, 0, 4},
+        {StepKind::Plain, 0x8001, 0, 8, 6},
+        {StepKind::Plain, 0x8000, 0, 0, 5},
+        {StepKind::Plain, 0x8001, 0, 8, 7}}},
+      {7, NesMemory::Program, {{StepKind::Plain, 0x8000, 1, 1, 0}}},
+      // Color Dreams: program bank in bits 0-1, character bank in bits 4-7 of one
+      // latch with bus conflicts.
+      {11, NesMemory::Program, {{StepKind::ConflictSearch, 0, 0, 1, 0}}, 0, 0x8000},
+      {11, NesMemory::Character, {{StepKind::ConflictSearch, 0, 0, 16, 0}}, 0, 0x8000},
+      // 100-in-1: mode 3 (A0-A1 = 3) shows 16 kB bank b at 0x8000 and again at
+      // 0xC000. Its character RAM takes writes only in modes 1 and 2, so the
+      // character side is readied in mode 1.
+      {15, NesMemory::Program, {{StepKind::Plain, 0x8003, 0, 1, 0}}},
+      {15, NesMemory::Character, {{StepKind::Plain, 0x8001, 0, 0, 0}}, 0, 0xC000, false},
+      // Bandai FCG (LZ93D50): register 8 the 16 kB program bank, 0-7 the 1 kB
+      // character banks.
+      {16, NesMemory::Program, {{StepKind::Plain, 0x8008, 0, 1, 0}}},
+      {16, NesMemory::Character,
+       OneKbRegisters({0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007})},
+      // Jaleco SS88006: every register four bits at a time, low nibble first.
+      {18,
+       NesMemory::Program,
+       {{StepKind::Plain, 0x8000, 0, 2, 0},
+        {StepKind::Plain, 0x8001, 0, 2, 0, 4},
+        {StepKind::Plain, 0x8002, 0, 2, 1},
+        {StepKind::Plain, 0x8003, 0, 2, 1, 4}}},
+      {18, NesMemory::Character, NibbleRegisters(JalecoGroup, false)},
+      // VRC6: 16 kB program register at 0x8000; character style 0 (eight 1 kB
+      // banks) through 0xB003, then 0xD000-0xD003 and 0xE000-0xE003.
+      {24, NesMemory::Program, {{StepKind::Plain, 0x8000, 0, 1, 0}}},
+      {26, NesMemory::Program, {{StepKind::Plain, 0x8000, 0, 1, 0}}},
+      // Irem G-101: program mode 0 (0x9000), 8 kB banks at 0x8000 and 0xA000; the
+      // eight 1 kB character banks at 0xB000-0xB007.
+      {32,
+       NesMemory::Program,
+       {{StepKind::Plain, 0x9000, 0, 0, 0},
+        {StepKind::Plain, 0x8000, 0, 2, 0},
+        {StepKind::Plain, 0xA000, 0, 2, 1}}},
+      {32, NesMemory::Character,
+       OneKbRegisters({0xB000, 0xB001, 0xB002, 0xB003, 0xB004, 0xB005, 0xB006, 0xB007})},
+      // Taito TC0190: 8 kB program banks at 0x8000/0x8001; 2 kB character banks
+      // (counted in 2 kB) at 0x8002/0x8003, 1 kB banks at 0xA000-0xA003.
+      {33, NesMemory::Program, {{StepKind::Plain, 0x8000, 0, 2, 0}, {StepKind::Plain, 0x8001, 0, 2, 1}}},
+      {33,
+       NesMemory::Character,
+       {{StepKind::Plain, 0x8002, 0, 4, 0},
+        {StepKind::Plain, 0x8003, 0, 4, 1},
+        {StepKind::Plain, 0xA000, 0, 8, 4},
+        {StepKind::Plain, 0xA001, 0, 8, 5},
+        {StepKind::Plain, 0xA002, 0, 8, 6},
+        {StepKind::Plain, 0xA003, 0, 8, 7}}},
+      // GxROM: program bank in bits 4-5, character bank in bits 0-1, bus conflicts.
+      {66, NesMemory::Program, {{StepKind::ConflictSearch, 0, 0, 16, 0}}, 0, 0x8000},
+      {66, NesMemory::Character, {{StepKind::ConflictSearch, 0, 0, 1, 0}}, 0, 0x8000},
+      // Camerica: the program latch answers at 0xC000-0xFFFF only.
+      {71, NesMemory::Program, {{StepKind::Plain, 0xC000, 0, 1, 0}}},
+  });
   return plans;
 }
 
@@ -234,11 +237,11 @@ struct Wiring {
 };
 constexpr Wiring kWirings[] = {
     {21, 1, 0x02, 0x04, true},  {21, 2, 0x40, 0x80, true},   // VRC4a, VRC4c
-    {22, 0, 0x02, 0x01, false},                             // VRC2a
+    {22, 0, 0x02, 0x01, false},                              // VRC2a
     {23, 1, 0x01, 0x02, true},  {23, 2, 0x04, 0x08, true},   // VRC4f, VRC4e
-    {23, 3, 0x01, 0x02, false},                             // VRC2b
+    {23, 3, 0x01, 0x02, false},                              // VRC2b
     {25, 1, 0x02, 0x01, true},  {25, 2, 0x08, 0x04, true},   // VRC4b, VRC4d
-    {25, 3, 0x02, 0x01, false},                             // VRC2c
+    {25, 3, 0x02, 0x01, false},                              // VRC2c
     {24, 0, 0x01, 0x02, false}, {26, 0, 0x02, 0x01, false},  // VRC6a, VRC6b
 };
 
@@ -346,7 +349,9 @@ void NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, Ne
       switch (s.kind) {
         case StepKind::Plain: NesWritePrg(address, static_cast<uint8_t>(value)); break;
         case StepKind::Serial: SerialWrite(address, value); break;
-        case StepKind::ConflictSearch: ConflictSearchWrite(reader, value, plan.fallback, plan.searchFrom); break;
+        case StepKind::ConflictSearch:
+          ConflictSearchWrite(reader, value, plan.fallback, plan.searchFrom);
+          break;
       }
     }
   }
@@ -369,11 +374,11 @@ struct BankReach {
   int prgMaxKb, chrMaxKb;
 };
 constexpr BankReach kReach[] = {
-    {1, 16, 4, 0, 0},       {7, 32, 8, 0, 0},       {11, 32, 8, 128, 128},  {13, 32, 8, 32, 0},
-    {15, 16, 8, 1024, 0},   {16, 16, 8, 256, 256},  {18, 16, 8, 512, 256},  {21, 16, 8, 256, 512},
-    {22, 16, 8, 128, 128},  {23, 16, 8, 256, 512},  {24, 16, 8, 256, 256},  {25, 16, 8, 256, 512},
-    {26, 16, 8, 256, 256},  {32, 16, 8, 256, 256},  {33, 16, 8, 512, 256},  {66, 32, 8, 128, 32},
-    {71, 16, 8, 256, 0},    {206, 16, 8, 128, 64},
+    {1, 16, 4, 0, 0},      {7, 32, 8, 0, 0},      {11, 32, 8, 128, 128}, {13, 32, 8, 32, 0},
+    {15, 16, 8, 1024, 0},  {16, 16, 8, 256, 256}, {18, 16, 8, 512, 256}, {21, 16, 8, 256, 512},
+    {22, 16, 8, 128, 128}, {23, 16, 8, 256, 512}, {24, 16, 8, 256, 256}, {25, 16, 8, 256, 512},
+    {26, 16, 8, 256, 256}, {32, 16, 8, 256, 256}, {33, 16, 8, 512, 256}, {66, 32, 8, 128, 32},
+    {71, 16, 8, 256, 0},   {206, 16, 8, 128, 64},
 };
 const BankReach* Reach(int mapper) {
   for (const BankReach& r : kReach)
@@ -441,8 +446,8 @@ int NesDetectPrgBankSize(NesReader& reader, const NesCartridgeInfo& info) {
   // Mapper 3 boards hold 16 or 32 kB unbanked, so its halves are compared as for
   // mapper 0.
   // CPROM holds its 32 kB unbanked as well.
-  bool compareHalves = info.mapper == 0 || info.mapper == 3 || info.mapper == 13 ||
-                       (info.mapper == 1 && info.prgBanks == 1);
+  bool compareHalves =
+      info.mapper == 0 || info.mapper == 3 || info.mapper == 13 || (info.mapper == 1 && info.prgBanks == 1);
   if (compareHalves) {
     uint32_t c1 = NesChecksum(reader, 0x0000, 0x4000, NesMemory::Program);
     uint32_t c2 = NesChecksum(reader, 0x4000, 0x4000, NesMemory::Program);

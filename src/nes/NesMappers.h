@@ -9,11 +9,11 @@ namespace ostrel {
 // The NES dialog's description of the inserted cartridge; -1 = unknown, probed.
 struct NesCartridgeInfo {
   int mapper = -1;
-  int prgBanks = -1;   // program banks
-  int prgBankKb = -1;  // 16 or 32
-  int chrBanks = -1;   // character banks
-  int chrBankKb = -1;  // 4 or 8
-  int videoRam = -1;   // 1 RAM ("VRAM"), 0 ROM ("VROM")
+  int prgBanks = -1;       // program banks
+  int prgBankKb = -1;      // 16 or 32
+  int chrBanks = -1;       // character banks
+  int chrBankKb = -1;      // 4 or 8
+  int videoRam = -1;       // 1 RAM ("VRAM"), 0 ROM ("VROM")
   unsigned submapper = 0;  // the board's wiring where a mapper has several; 0 = not known
 };
 

@@ -29,7 +29,9 @@ class Ss88006 final : public NesMapper {
     const int reg = cpu & 3;
     const bool high = reg & 1;
     const uint8_t nibble = value & 0x0F;
-    auto put = [&](uint8_t& r) { r = high ? uint8_t((r & 0x0F) | (nibble << 4)) : uint8_t((r & 0xF0) | nibble); };
+    auto put = [&](uint8_t& r) {
+      r = high ? uint8_t((r & 0x0F) | (nibble << 4)) : uint8_t((r & 0xF0) | nibble);
+    };
     if (group == 0) {
       put(prg_[reg >> 1]);
     } else if (group == 1) {

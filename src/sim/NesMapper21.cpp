@@ -75,7 +75,7 @@ class Vrc2Vrc4 final : public NesMapper {
       case 0x8000: prg0_ = value & prgMask; break;
       case 0x9000:
         if (w_.vrc4 && reg == 2) swap_ = value;  // VRC4: swap mode and RAM control
-        break;                                    // otherwise mirroring
+        break;                                   // otherwise mirroring
       case 0xA000: prg1_ = value & prgMask; break;
       case 0xB000:
       case 0xC000:

@@ -32,9 +32,7 @@ class Vrc6 final : public NesMapper {
     switch (style_ & 3) {
       case 0: bank = chr_[slot]; break;
       case 1: bank = (chr_[slot >> 1] & 0xFEu) | (slot & 1); break;
-      default:
-        bank = slot < 4 ? chr_[slot] : (chr_[4 + ((slot - 4) >> 1)] & 0xFEu) | (slot & 1);
-        break;
+      default: bank = slot < 4 ? chr_[slot] : (chr_[4 + ((slot - 4) >> 1)] & 0xFEu) | (slot & 1); break;
     }
     return NesBankOffset(bank, 0x400, a & 0x3FFu, size_.chrBytes);
   }
