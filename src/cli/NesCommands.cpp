@@ -107,7 +107,8 @@ bool FillNesDialog(CliHost& host, const CliArgs& a, int& verify, std::string& er
   auto wiringOpt = a.options.find("--submapper");
   text = wiringOpt == a.options.end() ? kNesUnknown : wiringOpt->second;
   if (text != kNesUnknown) {
-    const bool digits = !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits =
+        !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || NesTextNumber(text) > 15) {
       error = "--submapper takes 0 to 15 or ??, not " + text;
       return false;

@@ -44,9 +44,9 @@ NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
 std::string NesExtension::Describe() const {
   if (!mapper_) return "NES extension, no cartridge";
   return "NES extension, mapper " + std::to_string(image_.mapper) + " (" +
-         NesMapperBoardName(image_.mapper, image_.submapper) +
-         "), " + std::to_string(image_.prg.size() / 1024) + " kB PRG ROM, " +
-         std::to_string(chr_.size() / 1024) + " kB CHR " + (image_.ChrRam() ? "RAM" : "ROM");
+         NesMapperBoardName(image_.mapper, image_.submapper) + "), " +
+         std::to_string(image_.prg.size() / 1024) + " kB PRG ROM, " + std::to_string(chr_.size() / 1024) +
+         " kB CHR " + (image_.ChrRam() ? "RAM" : "ROM");
 }
 
 void NesExtension::LinesChanged(const CardLines& before, const CardLines& after) {
@@ -111,8 +111,9 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
   if (arg.empty() || arg == "demo" || arg.rfind("demo:", 0) == 0) {
     unsigned long long mapper = 1, prg = 0;  // the NES dialog opens on mapper 1
     if (arg.size() > 5 && (!ParseNumber(arg.substr(5), mapper) || !NesMapperKnown(int(mapper)))) {
-      error = "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4, 7, 11, 13, 15, 16, 18, 21, 22, 23, 24, 25, "
-              "26, 32, 33, 66, 71 or 206";
+      error =
+          "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4, 7, 11, 13, 15, 16, 18, 21, 22, 23, 24, 25, "
+          "26, 32, 33, 66, 71 or 206";
       return nullptr;
     }
     int prgKb = 0, chrKb = -1;

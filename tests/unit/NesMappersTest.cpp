@@ -419,7 +419,8 @@ TEST(NesMappers, CatalogueAndNumbers) {
   EXPECT_EQ(NesTextNumber(NesMapperCatalogue()[1].itemText), 1);
   EXPECT_EQ(NesMapperDescription(4), "MMC4\n(Tecmo Super Bowl)");
   EXPECT_EQ(NesMapperDescription(14), "Unknown");
-  const std::set<int> supported = {0, 1, 2, 3, 4, 7, 11, 13, 15, 16, 18, 21, 22, 23, 24, 25, 26, 32, 33, 66, 71, 206};
+  const std::set<int> supported = {0,  1,  2,  3,  4,  7,  11, 13, 15, 16, 18,
+                                   21, 22, 23, 24, 25, 26, 32, 33, 66, 71, 206};
   for (int m = -1; m < 256; ++m) EXPECT_EQ(NesMapperSupported(m), supported.count(m) > 0) << m;
   // The copier formats stay refused.
   for (int m : {6, 8, 12, 17}) EXPECT_NE(NesMapperDescription(m), "Unknown") << m;
