@@ -5,14 +5,17 @@
 // the refusals of sizes a board cannot serve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "NesTestSupport.h"
 #include "card/Registers.h"
 #include "nes/NesCartridge.h"
 #include "ops/Format.h"
 #include "ops/Reread.h"
+#include "sim/Bench.h"
 
 namespace ostrel {
 namespace {
@@ -561,6 +564,66 @@ TEST(NesBoardRefusal, SizesTheBoardCannotServe) {
     EXPECT_NE(status.find("-------- Saving terminated at"), std::string::npos);
     EXPECT_EQ(status.find("Reading PRG bank"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  }
+}
+
+// The 100-in-1 board write-protects its character RAM in modes 0 and 3: the
+// program banks are read in mode 3, so the character side is readied in mode 1
+// before the RAM probe writes to it.
+TEST(NesBoardSelect, MulticartCharacterRamTakesWritesOnlyOnceReadied) {
+  NesBench bench(sim::MakeNesDemo(15, 128, 0));
+  FakeHost host;
+  NesReader reader{host, kVerifyNone, 1};
+  NesSetupPorts();
+  NesSelectBank(reader, Board(15), 2, NesMemory::Program);
+  NesWriteChr(0x0010, 0xA5);
+  EXPECT_EQ(bench.Extension().Chr()[0x10], 0x00);  // mode 3: protected
+  NesSelectBank(reader, Board(15), 0, NesMemory::Character);
+  NesWriteChr(0x0010, 0xA5);
+  EXPECT_EQ(bench.Extension().Chr()[0x10], 0xA5);
+  EXPECT_EQ(NesDetectVideoRam(reader, Board(15)), 1);
+  EXPECT_EQ(bench.Extension().StrayWrites(), 0u);
+}
+
+TEST(NesBoardBench, DemoCartridgesPresetsAndFiles) {
+  for (int mapper : {11, 13, 15, 16, 18, 21, 22, 23, 24, 25, 26, 32, 33, 66, 71, 206}) {
+    sim::NesImage image = sim::MakeNesDemo(mapper);
+    // Every 8 kB of program ROM and every 1 kB of character ROM differs.
+    std::set<std::vector<uint8_t>> banks;
+    for (size_t b = 0; b < image.prg.size(); b += 0x2000)
+      banks.emplace(image.prg.begin() + std::ptrdiff_t(b), image.prg.begin() + std::ptrdiff_t(b + 0x2000));
+    for (size_t b = 0; b < image.chr.size(); b += 0x400)
+      banks.emplace(image.chr.begin() + std::ptrdiff_t(b), image.chr.begin() + std::ptrdiff_t(b + 0x400));
+    EXPECT_EQ(banks.size(), image.prg.size() / 0x2000 + image.chr.size() / 0x400) << mapper;
+    // The iNES file carries the mapper's high four bits in flags 7 and reads back.
+    sim::NesImage back;
+    std::string error;
+    ASSERT_TRUE(sim::ParseINes(sim::INesBytes(image), back, error)) << error;
+    EXPECT_EQ(back.mapper, mapper);
+    EXPECT_EQ(back.prg, image.prg);
+    EXPECT_EQ(back.chr, image.chr);
+    EXPECT_EQ(back.chrRamBytes, image.chrRamBytes);
+  }
+  sim::Bench bench;
+  std::string error;
+  struct Case {
+    const char* preset;
+    const char* describe;
+  } cases[] = {
+      {"nes:demo:23,sub=2", "NES extension, mapper 23 (VRC4e), 128 kB PRG ROM, 64 kB CHR ROM"},
+      {"nes:demo:25,sub=3,prg=128,chr=256",
+       "NES extension, mapper 25 (VRC2c), 128 kB PRG ROM, 256 kB CHR ROM"},
+      {"nes:demo:21", "NES extension, mapper 21 (VRC4a), 128 kB PRG ROM, 64 kB CHR ROM"},
+      {"nes:demo:13", "NES extension, mapper 13 (CPROM), 32 kB PRG ROM, 16 kB CHR RAM"},
+      {"nes:demo:206", "NES extension, mapper 206 (Namco 118 (DxROM)), 64 kB PRG ROM, 32 kB CHR ROM"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(bench.Apply(c.preset, error)) << c.preset << ": " << error;
+    EXPECT_EQ(bench.Plugged()->Describe(), c.describe);
+  }
+  for (const char* bad : {"nes:demo:14", "nes:demo:23,sub=16", "nes:demo:23,sub=x"}) {
+    EXPECT_FALSE(bench.Apply(bad, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
   }
 }
 
