@@ -103,6 +103,19 @@ bool FillNesDialog(CliHost& host, const CliArgs& a, int& verify, std::string& er
   }
   host.SetControl(IDC_NES_MAPPER, item);
   std::string text;
+  // The board wiring: what the dialog's Wiring box holds, "??" probed.
+  auto wiringOpt = a.options.find("--submapper");
+  text = wiringOpt == a.options.end() ? kNesUnknown : wiringOpt->second;
+  if (text != kNesUnknown) {
+    const bool digits =
+        !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || NesTextNumber(text) > 15) {
+      error = "--submapper takes 0 to 15 or ??, not " + text;
+      return false;
+    }
+    text = Format("%d", NesTextNumber(text));
+  }
+  host.SetControl(IDC_NES_SUBMAPPER, text);
   if (!BankCountText(a, "--prg-banks", 0, text, error)) return false;
   host.SetControl(IDC_NES_PRG_BANKS, text);
   if (!BankCountText(a, "--chr-banks", 0, text, error)) return false;
@@ -141,7 +154,7 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
   std::string error;
   const std::set<std::string> valued = {"--mapper",      "--prg-banks",    "--prg-bank-kb", "--chr-banks",
                                         "--chr-bank-kb", "--video-memory", "--mirroring",   "--format",
-                                        "--verify",      "--length"};
+                                        "--verify",      "--length",       "--submapper"};
   if (!ParseCliArgs(args, valued, {"--trainer", "--battery", "--four-screen"}, a, error))
     return UsageError("nes: " + error);
   if (a.positionals.empty()) return UsageError("nes: which operation?");
@@ -239,7 +252,8 @@ CliCommand NesCommand() {
       "  nes read prg|chr ADDR     one byte (hex address)\n"
       "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
       "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
-      "      cartridge options: --mapper N (1) --prg-banks N|?? --prg-bank-kb 16|32|??\n"
+      "      cartridge options: --mapper N (1) --submapper N|?? (board wiring; \"??\")\n"
+      "      --prg-banks N|?? --prg-bank-kb 16|32|??\n"
       "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
       "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"
       "      --trainer --battery --four-screen --verify none|verify|x2 (verify)",

@@ -3,6 +3,7 @@
 // read a second time and compared byte by byte before it is written.
 #include "nes/NesCartridge.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +98,11 @@ void CheckBankLayout(JobContext& ctx, const NesCartridgeInfo& info) {
       StopOnFailure(ctx, Format("\r\nMapper %d cannot select %s banks of %d kB: the image would not "
                                 "match the cartridge, nothing was saved.\r\n",
                                 info.mapper, name, p.kb));
+    const int maxKb = NesMapperMaxKb(info.mapper, p.memory);
+    if (maxKb > 0 && static_cast<long long>(p.banks) * p.kb > maxKb)
+      StopOnFailure(ctx, Format("\r\nMapper %d reaches at most %d kB of %s, not %d banks of %d kB: the image "
+                                "would not match the cartridge, nothing was saved.\r\n",
+                                info.mapper, maxKb, name, p.banks, p.kb));
   }
 }
 
@@ -118,7 +124,10 @@ void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info) {
   info.chrBankKb = BoxValue(dialog, IDC_NES_CHR_BANK_SIZE);
   std::string video = dialog.ControlText(IDC_NES_VIDEO_MEMORY);
   info.videoRam = video == kNesVideoUnknown ? -1 : video == kNesVideoRam ? 1 : 0;
-  NesProbeCartridge(reader, info);
+  const std::string wiring = dialog.ControlText(IDC_NES_SUBMAPPER);
+  const bool probeWiring = wiring == kNesUnknown;
+  info.submapper = probeWiring ? 0u : static_cast<unsigned>(std::max(0, NesTextNumber(wiring)));
+  NesProbeCartridge(reader, info, probeWiring);
   if (reader.failed) throw OperationStopped{};
   NesFlushRereadLines(reader);
   dialog.AppendToPane(IDC_NES_STATISTICS, Format("iNES Memory Mapper: %d\r\n", info.mapper));
@@ -128,6 +137,8 @@ void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info) {
   dialog.AppendToPane(IDC_NES_STATISTICS, Format("Size Of Character Banks: %d\r\n", info.chrBankKb));
   dialog.AppendToPane(IDC_NES_STATISTICS,
                       Format("Type Of Character Banks: %s\r\n", info.videoRam != 0 ? "VRAM" : "VROM"));
+  if (NesMapperHasWirings(info.mapper))
+    dialog.AppendToPane(IDC_NES_STATISTICS, Format("Submapper (Wiring): %u\r\n", info.submapper));
 }
 
 bool NesImageSizeFits(const NesCartridgeInfo& info, bool ines, std::string& why) {
@@ -182,6 +193,7 @@ void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t
   if (dialog.IsChecked(IDC_NES_BATTERY)) flags |= 0x02;
   if (dialog.ControlText(IDC_NES_MIRRORING) == kNesVertical) flags |= 0x01;
   header[6] = flags;
+  header[7] = static_cast<uint8_t>(info.mapper & 0xF0);  // the mapper's high four bits
 }
 
 bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {

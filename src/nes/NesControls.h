@@ -27,6 +27,8 @@ inline constexpr int IDC_NES_MIRRORING = 1260;
 inline constexpr int IDC_NES_CHR_BANKS = 1247;
 inline constexpr int IDC_NES_CHR_BANK_SIZE = 1250;
 inline constexpr int IDC_NES_VIDEO_MEMORY = 1255;
+// The board wiring of mappers that come in several (NES 2.0 submapper), "??" probed.
+inline constexpr int IDC_NES_SUBMAPPER = 1330;
 inline constexpr int IDC_NES_SEPARATOR = 1297;
 inline constexpr int IDC_NES_BATTERY = 1259;
 inline constexpr int IDC_NES_FOUR_SCREEN = 1264;

@@ -9,11 +9,12 @@ namespace ostrel {
 // The NES dialog's description of the inserted cartridge; -1 = unknown, probed.
 struct NesCartridgeInfo {
   int mapper = -1;
-  int prgBanks = -1;   // program banks
-  int prgBankKb = -1;  // 16 or 32
-  int chrBanks = -1;   // character banks
-  int chrBankKb = -1;  // 4 or 8
-  int videoRam = -1;   // 1 RAM ("VRAM"), 0 ROM ("VROM")
+  int prgBanks = -1;       // program banks
+  int prgBankKb = -1;      // 16 or 32
+  int chrBanks = -1;       // character banks
+  int chrBankKb = -1;      // 4 or 8
+  int videoRam = -1;       // 1 RAM ("VRAM"), 0 ROM ("VROM")
+  unsigned submapper = 0;  // the board's wiring where a mapper has several; 0 = not known
 };
 
 // One item of the mapper box.
@@ -40,10 +41,19 @@ bool NesMapperSwitches(int mapper, NesMemory memory);
 // Whether `banks` banks of `kb` kB of `memory` read from address 0 after the
 // mapper's bank selection give the cartridge's own banks.
 bool NesBankSizeServed(int mapper, NesMemory memory, int banks, int kb);
+// The most kB of `memory` the mapper's bank registers reach; 0 when the catalogue
+// sets no bound.
+int NesMapperMaxKb(int mapper, NesMemory memory);
+// Whether the mapper comes on boards wired in more than one way (a submapper).
+bool NesMapperHasWirings(int mapper);
+// Tells the board's wiring apart by what its registers do, writing only them;
+// 0 when the probe cannot tell (the bank selection then drives every wiring's
+// lines at once).
+unsigned NesProbeSubmapper(NesReader& reader, const NesCartridgeInfo& info);
 // The fixed register set-up of mapper 1 (nothing for other mappers).
 void NesInitMmc1(const NesCartridgeInfo& info);
-// Replaces every negative field by a probed value.
-void NesProbeCartridge(NesReader& reader, NesCartridgeInfo& info);
+// Replaces every negative field by a probed value, and the submapper when asked.
+void NesProbeCartridge(NesReader& reader, NesCartridgeInfo& info, bool probeSubmapper = false);
 int NesCountBanks(NesReader& reader, const NesCartridgeInfo& info, NesMemory memory);
 int NesDetectPrgBankSize(NesReader& reader, const NesCartridgeInfo& info);
 int NesDetectVideoRam(NesReader& reader, const NesCartridgeInfo& info);

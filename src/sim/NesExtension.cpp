@@ -37,14 +37,16 @@ bool ChrSelected(const CardLines& l) {
 NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
   chr_ = image_.ChrRam() ? std::vector<uint8_t>(image_.chrRamBytes ? image_.chrRamBytes : 0x2000, 0)
                          : image_.chr;
-  mapper_ = MakeNesMapper(image_.mapper, NesBoardSize{uint32_t(image_.prg.size()), uint32_t(chr_.size())});
+  mapper_ = MakeNesMapper(image_.mapper, NesBoardSize{uint32_t(image_.prg.size()), uint32_t(chr_.size()),
+                                                      image_.mapper, image_.submapper});
 }
 
 std::string NesExtension::Describe() const {
   if (!mapper_) return "NES extension, no cartridge";
-  return "NES extension, mapper " + std::to_string(image_.mapper) + " (" + NesMapperBoardName(image_.mapper) +
-         "), " + std::to_string(image_.prg.size() / 1024) + " kB PRG ROM, " +
-         std::to_string(chr_.size() / 1024) + " kB CHR " + (image_.ChrRam() ? "RAM" : "ROM");
+  return "NES extension, mapper " + std::to_string(image_.mapper) + " (" +
+         NesMapperBoardName(image_.mapper, image_.submapper) + "), " +
+         std::to_string(image_.prg.size() / 1024) + " kB PRG ROM, " + std::to_string(chr_.size() / 1024) +
+         " kB CHR " + (image_.ChrRam() ? "RAM" : "ROM");
 }
 
 void NesExtension::LinesChanged(const CardLines& before, const CardLines& after) {
@@ -75,7 +77,9 @@ void NesExtension::LinesChanged(const CardLines& before, const CardLines& after)
   // The character RAM is a static RAM on the picture bus, enabled by PPU A13 low
   // and written whenever CHR_WR is low, again whenever address or data change
   // meanwhile.
-  const auto chrWriting = [](const CardLines& l) { return !(Control(l) & kChrWr) && ChrSelected(l); };
+  const auto chrWriting = [this](const CardLines& l) {
+    return !(Control(l) & kChrWr) && ChrSelected(l) && mapper_->ChrWritable();
+  };
   if (image_.ChrRam() && chrWriting(after)) {
     const uint16_t address = Address(after);
     const uint8_t value = after.Byte(PPI_B_PORT_B);
@@ -107,24 +111,31 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
   if (arg.empty() || arg == "demo" || arg.rfind("demo:", 0) == 0) {
     unsigned long long mapper = 1, prg = 0;  // the NES dialog opens on mapper 1
     if (arg.size() > 5 && (!ParseNumber(arg.substr(5), mapper) || !NesMapperKnown(int(mapper)))) {
-      error = "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4 or 7";
+      error =
+          "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4, 7, 11, 13, 15, 16, 18, 21, 22, 23, 24, 25, "
+          "26, 32, 33, 66, 71 or 206";
       return nullptr;
     }
     int prgKb = 0, chrKb = -1;
+    unsigned submapper = 0;
     for (const auto& [key, value] : options) {
       unsigned long long n = 0;
-      if (key == "prg" && ParseNumber(value, prg) && prg >= 16 && prg % 16 == 0 && prg <= 4096) {
+      if (key == "sub" && ParseNumber(value, n) && n <= 15) {
+        submapper = unsigned(n);
+      } else if (key == "prg" && ParseNumber(value, prg) && prg >= 16 && prg % 16 == 0 && prg <= 4096) {
         prgKb = int(prg);
       } else if (key == "chr" && value == "ram") {
         chrKb = 0;
       } else if (key == "chr" && ParseNumber(value, n) && n >= 8 && n % 8 == 0 && n <= 2048) {
         chrKb = int(n);
       } else if (key != "base" && key != "flaky" && key != "seed") {
-        error = "nes:demo: bad option " + key + "=" + value + " (prg=KB, chr=KB|ram)";
+        error = "nes:demo: bad option " + key + "=" + value + " (prg=KB, chr=KB|ram, sub=N)";
         return nullptr;
       }
     }
-    return std::make_shared<NesExtension>(MakeNesDemo(int(mapper), prgKb, chrKb));
+    NesImage demo = MakeNesDemo(int(mapper), prgKb, chrKb);
+    demo.submapper = submapper;
+    return std::make_shared<NesExtension>(std::move(demo));
   }
   NesImage image;
   if (!LoadINesFile(arg, image, error)) return nullptr;
@@ -135,7 +146,7 @@ ExtensionKind NesExtensionKind() {
   return {
       "nes",
       "NES extension",
-      "nes:FILE.nes | nes:demo[:MAPPER][,prg=KB][,chr=KB|ram] | nes:none",
+      "nes:FILE.nes | nes:demo[:MAPPER][,prg=KB][,chr=KB|ram][,sub=N] | nes:none",
       [](const Preset& preset, std::string& error) {
         return MakeNesExtension(preset.arg, preset.options, error);
       },

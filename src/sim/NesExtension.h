@@ -43,7 +43,8 @@ class NesExtension final : public Extension {
   std::atomic<uint64_t> stray_{0};
 };
 
-// Preset: "nes:FILE.nes", "nes:demo[:MAPPER]" (demo options prg=KB, chr=KB|ram)
+// Preset: "nes:FILE.nes", "nes:demo[:MAPPER]" (demo options prg=KB, chr=KB|ram,
+// sub=N for the board's wiring)
 // or "nes:none" (the extension without a cartridge).
 std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
                                             const std::map<std::string, std::string>& options,

@@ -47,7 +47,7 @@ bool ParseINes(const std::vector<uint8_t>& bytes, NesImage& image, std::string& 
   out.prg.assign(bytes.begin() + at, bytes.begin() + at + prgBytes);
   at += prgBytes;
   out.chr.assign(bytes.begin() + at, bytes.begin() + at + chrBytes);
-  out.chrRamBytes = chrBytes ? 0 : 0x2000;
+  out.chrRamBytes = chrBytes ? 0 : NesBoardChrRamBytes(out.mapper);
   if (!NesMapperKnown(out.mapper)) {
     error = "mapper " + std::to_string(out.mapper) + " is not on the bench";
     return false;
@@ -96,8 +96,17 @@ struct DemoSize {
 };
 // Small but banked: several banks of each kind the board switches.
 constexpr DemoSize kDemoSizes[] = {
-    {0, 32, 8}, {1, 128, 32}, {2, 128, 0}, {3, 32, 32}, {4, 128, 64}, {7, 128, 0},
+    {0, 32, 8},    {1, 128, 32},  {2, 128, 0},   {3, 32, 32},   {4, 128, 64},  {7, 128, 0},
+    {11, 64, 32},  {13, 32, 0},   {15, 128, 0},  {16, 128, 64}, {18, 128, 64}, {21, 128, 64},
+    {22, 128, 64}, {23, 128, 64}, {24, 128, 64}, {25, 128, 64}, {26, 128, 64}, {32, 128, 64},
+    {33, 128, 64}, {66, 64, 16},  {71, 128, 0},  {206, 64, 32},
 };
+
+// Boards whose latch switches the whole 32 kB window: the bank table has to be in
+// every bank, wherever the program put it.
+bool Switches32k(int mapper) {
+  return mapper == 11 || mapper == 66;
+}
 
 // xorshift32: every byte differs from bank to bank, so no two banks sum alike.
 void Fill(std::vector<uint8_t>& bytes, uint32_t seed) {
@@ -124,14 +133,19 @@ NesImage MakeNesDemo(int mapper, int prgKb, int chrKb) {
   image.mapper = mapper;
   image.prg.resize(size_t(prgKb) * 1024);
   Fill(image.prg, 0x9E3779B9u + uint32_t(mapper));
-  size_t table = image.prg.size() >= 0x4000 ? image.prg.size() - 0x4000 : 0;
-  for (int i = 0; i < 256 && table + size_t(i) < image.prg.size(); ++i)
-    image.prg[table + size_t(i)] = static_cast<uint8_t>(i);
+  if (Switches32k(mapper)) {
+    for (size_t bank = 0; bank + 0x8000 <= image.prg.size(); bank += 0x8000)
+      for (int i = 0; i < 256; ++i) image.prg[bank + 0x100 + size_t(i)] = static_cast<uint8_t>(i);
+  } else {
+    size_t table = image.prg.size() >= 0x4000 ? image.prg.size() - 0x4000 : 0;
+    for (int i = 0; i < 256 && table + size_t(i) < image.prg.size(); ++i)
+      image.prg[table + size_t(i)] = static_cast<uint8_t>(i);
+  }
   if (chrKb > 0) {
     image.chr.resize(size_t(chrKb) * 1024);
     Fill(image.chr, 0x85EBCA6Bu + uint32_t(mapper));
   } else {
-    image.chrRamBytes = 0x2000;
+    image.chrRamBytes = NesBoardChrRamBytes(mapper);
   }
   return image;
 }

@@ -9,9 +9,10 @@ namespace ostrel::sim {
 // A cartridge's contents as an iNES 1.0 file describes them.
 struct NesImage {
   int mapper = 0;
+  unsigned submapper = 0;        // the board's wiring where a mapper has several
   std::vector<uint8_t> prg;      // a multiple of 16 kB
   std::vector<uint8_t> chr;      // character ROM; empty with character RAM
-  uint32_t chrRamBytes = 0;      // 8 kB when the board carries RAM instead
+  uint32_t chrRamBytes = 0;      // the board's RAM (8 kB, CPROM 16 kB) when it has no ROM
   std::vector<uint8_t> trainer;  // 512 bytes or empty
   bool vertical = false;         // flags 6 bit 0
   bool battery = false;          // bit 1
@@ -33,8 +34,9 @@ std::vector<uint8_t> INesBytes(const NesImage& image);
 
 // A demo cartridge for one of the bench's boards: every bank holds different
 // bytes, and the last 16 kB of program ROM open with the bank table 0..255 that
-// bus-conflict boards need for their bank writes. `prgKb` 0 and `chrKb` < 0 pick
-// the board's usual small size; `chrKb` 0 gives 8 kB of character RAM.
+// bus-conflict boards need for their bank writes (boards that switch all 32 kB
+// carry it in every 32 kB bank, at 0x8100). `prgKb` 0 and `chrKb` < 0 pick the
+// board's usual small size; `chrKb` 0 gives the board's character RAM.
 NesImage MakeNesDemo(int mapper, int prgKb = 0, int chrKb = -1);
 
 }  // namespace ostrel::sim

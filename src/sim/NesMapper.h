@@ -9,6 +9,8 @@ namespace ostrel::sim {
 struct NesBoardSize {
   uint32_t prgBytes = 0;  // program ROM, a multiple of 16 kB
   uint32_t chrBytes = 0;  // character ROM or RAM, a multiple of 8 kB
+  int mapper = 0;         // for boards that come in several wirings
+  unsigned submapper = 0;
 };
 
 // The banking logic of one NES board: where a CPU address (0x8000..0xFFFF) lands
@@ -34,12 +36,16 @@ class NesMapper {
   virtual bool BusConflicts() const { return false; }
   // False for a board without any register (a write goes nowhere).
   virtual bool HasRegisters() const { return true; }
+  // False while the board holds its character RAM's write enable off.
+  virtual bool ChrWritable() const { return true; }
 };
 
 // Makes the board of an iNES mapper number; nullptr for one the bench does not have.
 std::unique_ptr<NesMapper> MakeNesMapper(int number, const NesBoardSize& size);
 bool NesMapperKnown(int number);
-std::string NesMapperBoardName(int number);
+std::string NesMapperBoardName(int number, unsigned submapper = 0);
+// The character RAM a board of this mapper carries when it has no character ROM.
+uint32_t NesBoardChrRamBytes(int number);
 
 // The boards, one per file.
 std::unique_ptr<NesMapper> MakeNrom(const NesBoardSize& size);
@@ -48,6 +54,19 @@ std::unique_ptr<NesMapper> MakeUxrom(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeCnrom(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeMmc3(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeAxrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeColorDreams(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeCprom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMulticart100(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeBandaiFcg(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeSs88006(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeVrc2Vrc4(const NesBoardSize& size);
+std::string Vrc2Vrc4BoardName(int mapper, unsigned submapper);
+std::unique_ptr<NesMapper> MakeVrc6(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeIremG101(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeTaitoTc0190(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeGxrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeCamerica(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco118(const NesBoardSize& size);
 
 // Bank arithmetic shared by the boards: bank `bank` of `bankBytes` plus the offset
 // inside it, wrapped to the memory the way unconnected high bank bits wrap.

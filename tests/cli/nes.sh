@@ -71,6 +71,24 @@ grep -q 'Saving 8kb of CHR memory to "bank.bnk" \.' <<<"$out" || fail "the bank 
 [ $? -eq 2 ] || fail "a bad length is a usage error"
 "$cli" --simulate nes:demo nes read prg >/dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing address is a usage error"
-"$cli" --simulate nes:demo nes analyze --mapper 13 >/dev/null 2>&1
+"$cli" --simulate nes:demo nes analyze --mapper 14 >/dev/null 2>&1
 [ $? -eq 2 ] || fail "a mapper outside the list is a usage error"
+
+# Boards beyond the first six: the mapper's high four bits in flags 7, the file
+# plugged back in saves the same again.
+"$cli" --simulate nes:demo:206 nes save dxrom --mapper 206 >/dev/null || fail "Namco 118 save"
+[ "$(od -An -tx1 -j0 -N8 dxrom.nes | tr -d ' ')" = "4e45531a0404e0c0" ] || fail "header of mapper 206"
+"$cli" --simulate nes:dxrom.nes nes save dxrom2 --mapper 206 --verify x2 >/dev/null || fail "saved again"
+cmp -s dxrom.nes dxrom2.nes || fail "the image saves the same from its own file"
+out=$("$cli" --simulate nes:demo:23,sub=2 nes save vrc4e --mapper 23) || fail "VRC4e save, wiring probed"
+grep -q 'Testing board wiring... submapper 2' <<<"$out" || fail "the wiring probe line"
+grep -q 'Submapper (Wiring): 2' <<<"$out" || fail "the wiring in the statistics"
+"$cli" --simulate nes:demo:23,sub=2 nes save vrc4e2 --mapper 23 --submapper 2 >/dev/null || fail "VRC4e, wiring given"
+cmp -s vrc4e.nes vrc4e2.nes || fail "probed and given wiring save the same"
+"$cli" --simulate nes:demo:23 nes analyze --mapper 23 --submapper 16 >/dev/null 2>&1
+[ $? -eq 2 ] || fail "a submapper beyond 15 is a usage error"
+out=$("$cli" --simulate nes:demo:66 nes save gx --mapper 66 --prg-banks 8 --prg-bank-kb 32)
+[ $? -eq 4 ] || fail "GxROM cannot reach 8 banks of 32 kB"
+grep -q 'Mapper 66 reaches at most 128 kB of PRG, not 8 banks of 32 kB' <<<"$out" || fail "the reach refusal"
+[ ! -e gx.nes ] || fail "a refused save leaves no image"
 exit 0

@@ -82,7 +82,8 @@ TEST_F(NesDlgTest, OpensInStandardModeWithTheInitialChoices) {
     EXPECT_EQ(d.Text(IDC_NES_PRG_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_CHR_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC1\n(Megaman 2)");
-    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), 24);
+    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), 30);
+    EXPECT_EQ(d.Text(IDC_NES_SUBMAPPER), "??");
     EXPECT_TRUE(d.Checked(IDC_NES_INES));
     EXPECT_TRUE(d.Checked(IDC_NES_VERIFY_NONE));
     EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
@@ -123,8 +124,10 @@ TEST_F(NesDlgTest, ControlUpdateRules) {
     EXPECT_EQ(nes.VerifyLevel(), 0);
     ChooseItem(d, IDC_NES_MAPPER, 4);
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC4\n(Tecmo Super Bowl)");
-    ChooseItem(d, IDC_NES_MAPPER, 23);
+    ChooseItem(d, IDC_NES_MAPPER, 26);
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "Taito TC0190/TC0350\n(No Information)");
+    ChooseItem(d, IDC_NES_MAPPER, 29);
+    EXPECT_EQ(d.Text(IDC_NES_MAPPER), "206");
     Click(d, IDC_NES_MAIN_MENU);
   });
 }
@@ -167,6 +170,33 @@ TEST_F(NesDlgTest, UnsupportedMapperIsRefused) {
   });
   EXPECT_EQ(bench.trace.Size(), 0u);
   EXPECT_FALSE(std::filesystem::exists("x.nes"));
+}
+
+// A VRC4e board (mapper 23, wiring 2) saved from the dialog, with the wiring
+// chosen in its box and left at "??" for the probe.
+TEST_F(NesDlgTest, SavesAVrc4BoardInTheWiringChosenOrProbed) {
+  QuietWarnings();
+  sim::NesImage image = sim::MakeNesDemo(23, 128, 64);
+  image.submapper = 2;
+  bench.Bench().Plug(std::make_shared<sim::NesExtension>(image));
+  bench.Card().SetTrace(nullptr);
+  std::vector<uint8_t> expect = sim::INesBytes(image);
+  for (int wiringItem : {0, 3}) {  // "??", "2"
+    CNesDlg dlg(nullptr);
+    std::string name = "vrc" + std::to_string(wiringItem) + ".nes";
+    RunModal(dlg, [&](CDialog& d) {
+      ChooseItem(d, IDC_NES_MAPPER, 21);
+      EXPECT_EQ(d.Text(IDC_NES_MAPPER), "23");
+      ChooseItem(d, IDC_NES_SUBMAPPER, wiringItem);
+      Type(d, IDC_NES_FILENAME, name);
+      Click(d, IDC_NES_SAVE);
+      ASSERT_TRUE(Ended(d, "Saving"));
+      EXPECT_NE(d.Text(IDC_NES_STATISTICS).find("Submapper (Wiring): 2\r\n"), std::string::npos);
+      EXPECT_EQ(Status(d).find("Testing board wiring... submapper 2") != std::string::npos, wiringItem == 0);
+      Click(d, IDC_NES_MAIN_MENU);
+    });
+    EXPECT_TRUE(ReadFileBytes(name) == expect) << name;
+  }
 }
 
 TEST_F(NesDlgTest, ModeSwitchShowsTheAdvancedRowAndShortensThePanes) {
@@ -250,8 +280,9 @@ TEST_F(NesDlgTest, AnalyzeIsItsOwnStopAndEscapeOnlyBeeps) {
     EXPECT_EQ(d.Text(IDC_NES_ANALYZE), "Stop");
     EXPECT_TRUE(d.IsEnabled(IDC_NES_ANALYZE));
     EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
-    for (int id : {IDC_NES_MAIN_MENU, IDC_NES_PREFERENCES, IDC_NES_HELP, IDC_NES_ADVANCED, IDC_NES_MAPPER,
-                   IDC_NES_FILENAME, IDC_NES_VERIFY_NONE, IDC_NES_TRAINER, IDC_NES_MIRRORING})
+    for (int id :
+         {IDC_NES_MAIN_MENU, IDC_NES_PREFERENCES, IDC_NES_HELP, IDC_NES_ADVANCED, IDC_NES_MAPPER,
+          IDC_NES_FILENAME, IDC_NES_VERIFY_NONE, IDC_NES_TRAINER, IDC_NES_MIRRORING, IDC_NES_SUBMAPPER})
       EXPECT_FALSE(d.IsEnabled(id)) << id;
     PressKey(d, Qt::Key_Escape);
     EXPECT_EQ(services.beeps, 1);

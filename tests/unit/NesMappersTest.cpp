@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "NesTestSupport.h"
 #include "card/Registers.h"
@@ -413,13 +414,16 @@ TEST(NesMappers, CharacterBankSizeIsARule) {
 }
 
 TEST(NesMappers, CatalogueAndNumbers) {
-  EXPECT_EQ(NesMapperCatalogue().size(), 24u);
+  EXPECT_EQ(NesMapperCatalogue().size(), 30u);
   EXPECT_EQ(NesMapperCatalogue()[1].itemText, std::string(" 1 "));
   EXPECT_EQ(NesTextNumber(NesMapperCatalogue()[1].itemText), 1);
   EXPECT_EQ(NesMapperDescription(4), "MMC4\n(Tecmo Super Bowl)");
-  EXPECT_EQ(NesMapperDescription(13), "Unknown");
-  for (int m = -1; m < 40; ++m)
-    EXPECT_EQ(NesMapperSupported(m), m == 0 || m == 1 || m == 2 || m == 3 || m == 4 || m == 7) << m;
+  EXPECT_EQ(NesMapperDescription(14), "Unknown");
+  const std::set<int> supported = {0,  1,  2,  3,  4,  7,  11, 13, 15, 16, 18,
+                                   21, 22, 23, 24, 25, 26, 32, 33, 66, 71, 206};
+  for (int m = -1; m < 256; ++m) EXPECT_EQ(NesMapperSupported(m), supported.count(m) > 0) << m;
+  // The copier formats stay refused.
+  for (int m : {6, 8, 12, 17}) EXPECT_NE(NesMapperDescription(m), "Unknown") << m;
   EXPECT_EQ(NesTextNumber("x3"), 0);
   EXPECT_EQ(NesTextNumber("  -5"), -5);
   EXPECT_EQ(NesTextNumber("12ab"), 12);

@@ -20,7 +20,7 @@ constexpr int kIdleOnly[] = {
     IDC_NES_SAVE_BANK,    IDC_NES_VERIFY_NONE, IDC_NES_VERIFY,        IDC_NES_VERIFY_X2,
     IDC_NES_FILENAME,     IDC_NES_INES,        IDC_NES_RAW,           IDC_NES_BROWSE,
     IDC_NES_PRG_BANKS,    IDC_NES_CHR_BANKS,   IDC_NES_PRG_BANK_SIZE, IDC_NES_CHR_BANK_SIZE,
-    IDC_NES_VIDEO_MEMORY, IDC_NES_MAPPER};
+    IDC_NES_VIDEO_MEMORY, IDC_NES_MAPPER,      IDC_NES_SUBMAPPER};
 // Only the iNES header carries these.
 constexpr int kHeaderOnly[] = {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING};
 constexpr int kAdvancedButtons[] = {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK};
@@ -32,6 +32,7 @@ struct InitialItem {
 constexpr InitialItem kInitialItems[] = {
     {IDC_NES_MAPPER, 1},    {IDC_NES_PRG_BANKS, 0},     {IDC_NES_CHR_BANKS, 0},     {IDC_NES_VIDEO_MEMORY, 1},
     {IDC_NES_MIRRORING, 1}, {IDC_NES_PRG_BANK_SIZE, 2}, {IDC_NES_CHR_BANK_SIZE, 2},
+    {IDC_NES_SUBMAPPER, 0},
 };
 
 // The panes give up this much height to the advanced buttons.

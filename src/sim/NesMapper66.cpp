@@ -1,0 +1,35 @@
+// GxROM (mapper 66, GNROM and MHROM boards): one latch at 0x8000-0xFFFF holds the
+// 32 kB program bank (bits 4-5, up to 128 kB) and the 8 kB character ROM bank
+// (bits 0-1, up to 32 kB). The ROM drives the bus during the write (a bus
+// conflict); the latch loads when the select ends the write.
+#include "sim/NesMapper.h"
+
+namespace ostrel::sim {
+
+namespace {
+
+class Gxrom final : public NesMapper {
+ public:
+  explicit Gxrom(const NesBoardSize& size) : size_(size) {}
+  uint32_t PrgOffset(uint16_t cpu) const override {
+    return NesBankOffset((latch_ >> 4) & 0x03u, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
+  }
+  uint32_t ChrOffset(uint16_t ppu) const override {
+    return NesBankOffset(latch_ & 0x03u, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+  }
+  void Write(uint16_t, uint8_t value) override { latch_ = value; }
+  Latch LatchEdge() const override { return Latch::SelectRise; }
+  bool BusConflicts() const override { return true; }
+
+ private:
+  NesBoardSize size_;
+  uint8_t latch_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<NesMapper> MakeGxrom(const NesBoardSize& size) {
+  return std::make_unique<Gxrom>(size);
+}
+
+}  // namespace ostrel::sim

@@ -1,0 +1,631 @@
+// The boards beyond the first six: random-content images at each board's smallest
+// and largest sizes saved with every box probed and with every size given, at
+// each verify level; the header bytes; the register sequence of every bank
+// selection; the bus-conflict search over the whole window; the wiring probe;
+// the refusals of sizes a board cannot serve.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "NesTestSupport.h"
+#include "card/Registers.h"
+#include "nes/NesCartridge.h"
+#include "ops/Format.h"
+#include "ops/Reread.h"
+#include "sim/Bench.h"
+
+namespace ostrel {
+namespace {
+
+using sim::W;
+using testing::BusWrite;
+using testing::FakeHost;
+using testing::NesBench;
+using testing::OperationHarness;
+using testing::ProgramWrites;
+using testing::TempDir;
+
+// A cartridge of `prgKb`/`chrKb` (0: the board's character RAM) filled with
+// random bytes: no bank table, nothing the dump could lean on.
+sim::NesImage RandomImage(int mapper, unsigned submapper, int prgKb, int chrKb, uint32_t seed) {
+  sim::NesImage image = sim::MakeNesDemo(mapper, prgKb, chrKb);
+  image.submapper = submapper;
+  std::mt19937 random(seed);
+  for (uint8_t& b : image.prg) b = uint8_t(random());
+  for (uint8_t& b : image.chr) b = uint8_t(random());
+  return image;
+}
+
+struct Board {
+  const char* name;
+  int mapper;
+  unsigned submapper;
+  int minPrgKb, minChrKb, maxPrgKb, maxChrKb;  // chr 0: character RAM
+  int prgBankKb;                               // what the probe finds
+};
+
+// Sizes as the boards were made: the smallest and largest ROMs their registers
+// serve. Wirings of one chip share the largest size; it is saved once per mapper.
+const Board kBoards[] = {
+    {"color dreams", 11, 0, 32, 8, 128, 128, 32},
+    {"cprom", 13, 0, 32, 0, 32, 0, 32},
+    {"100-in-1", 15, 0, 32, 0, 1024, 0, 16},
+    {"bandai fcg", 16, 0, 128, 128, 256, 256, 16},
+    {"jaleco ss88006", 18, 0, 128, 128, 512, 256, 16},
+    {"vrc4a", 21, 1, 128, 128, 256, 512, 16},
+    {"vrc4c", 21, 2, 128, 128, 0, 0, 16},
+    {"vrc2a", 22, 0, 128, 128, 128, 128, 16},
+    {"vrc4f", 23, 1, 128, 128, 0, 0, 16},
+    {"vrc4e", 23, 2, 128, 128, 256, 512, 16},
+    {"vrc2b", 23, 3, 128, 128, 0, 0, 16},
+    {"vrc4b", 25, 1, 128, 128, 0, 0, 16},
+    {"vrc4d", 25, 2, 128, 128, 256, 512, 16},
+    {"vrc2c", 25, 3, 128, 128, 128, 256, 16},
+    {"vrc6a", 24, 0, 128, 128, 256, 256, 16},
+    {"vrc6b", 26, 0, 128, 128, 256, 256, 16},
+    {"irem g-101", 32, 0, 128, 128, 256, 256, 16},
+    {"taito tc0190", 33, 0, 128, 128, 512, 256, 16},
+    {"gxrom", 66, 0, 32, 8, 128, 32, 32},
+    {"camerica", 71, 0, 128, 0, 256, 0, 16},
+    {"namco 118", 206, 0, 32, 16, 128, 64, 16},
+};
+
+struct Save {
+  int board;
+  bool largest;
+  bool probing;
+  int verify;
+};
+
+// Each board: smallest and largest, probed and given, and all three verify levels
+// both ways. A further wiring of a chip is saved at its smallest, probed and given.
+std::vector<Save> Saves() {
+  std::vector<Save> out;
+  for (int i = 0; i < int(std::size(kBoards)); ++i) {
+    out.push_back({i, false, true, kVerifyTwice});
+    out.push_back({i, false, false, kVerifyOnce});
+    if (kBoards[i].maxPrgKb == 0) continue;
+    out.push_back({i, false, false, kVerifyNone});
+    out.push_back({i, true, true, kVerifyNone});
+    out.push_back({i, true, false, kVerifyTwice});
+    out.push_back({i, true, true, kVerifyOnce});
+  }
+  return out;
+}
+
+class NesBoardSave : public ::testing::TestWithParam<Save> {
+ protected:
+  NesBoardSave() : previous_(std::filesystem::current_path()) {
+    testing::PinTime();
+    std::filesystem::current_path(dir.Dir());
+  }
+  ~NesBoardSave() override { std::filesystem::current_path(previous_); }
+  TempDir dir;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_P(NesBoardSave, FileEqualsTheCartridge) {
+  const Save& c = GetParam();
+  const Board& b = kBoards[c.board];
+  const int prgKb = c.largest ? b.maxPrgKb : b.minPrgKb, chrKb = c.largest ? b.maxChrKb : b.minChrKb;
+  SCOPED_TRACE(
+      Format("%s %d+%d kB %s verify %d", b.name, prgKb, chrKb, c.probing ? "probed" : "given", c.verify));
+  sim::NesImage image = RandomImage(b.mapper, b.submapper, prgKb, chrKb, uint32_t(c.board * 4 + c.largest));
+  image.vertical = c.board % 2;
+  NesBench bench(image);
+  bench.Untraced();
+  FakeHost h;
+  testing::SetNesBoxes(h, b.mapper);
+  h.SetText(IDC_NES_MIRRORING, image.vertical ? kNesVertical : kNesHorizontal);
+  h.SetText(IDC_NES_SUBMAPPER, kNesUnknown);
+  if (!c.probing) {
+    h.SetText(IDC_NES_PRG_BANKS, Format("%d", prgKb / b.prgBankKb));
+    h.SetText(IDC_NES_PRG_BANK_SIZE, Format("%d", b.prgBankKb));
+    h.SetText(IDC_NES_CHR_BANKS, Format("%d", chrKb ? chrKb / 8 : 1));
+    h.SetText(IDC_NES_CHR_BANK_SIZE, " 8");
+    h.SetText(IDC_NES_VIDEO_MEMORY, chrKb ? kNesVideoRom : kNesVideoRam);
+    h.SetText(IDC_NES_SUBMAPPER, Format("%u", b.submapper));
+  }
+  h.SetText(IDC_NES_FILENAME, "board.nes");
+  OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
+  std::vector<uint8_t> got = testing::ReadFileBytes("board.nes");
+  std::vector<uint8_t> expect = sim::INesBytes(image);
+  EXPECT_EQ(got.size(), expect.size());
+  EXPECT_TRUE(got == expect);
+  std::string stats = h.Pane(IDC_NES_STATISTICS);
+  EXPECT_NE(stats.find(Format("Number Of Program Banks: %d\r\nSize Of Program Banks: %d\r\n",
+                              prgKb / b.prgBankKb, b.prgBankKb)),
+            std::string::npos)
+      << stats;
+  EXPECT_NE(stats.find(Format("Type Of Character Banks: %s\r\n", chrKb ? "VROM" : "VRAM")),
+            std::string::npos);
+  if (chrKb) {
+    EXPECT_NE(stats.find(Format("Number Of Character Banks: %d\r\n", chrKb / 8)), std::string::npos);
+  }
+  if (NesMapperHasWirings(b.mapper)) {
+    EXPECT_NE(stats.find(Format("Submapper (Wiring): %u\r\n", b.submapper)), std::string::npos) << stats;
+    EXPECT_EQ(h.Pane(IDC_NES_STATUS).find("Testing board wiring...") != std::string::npos, c.probing);
+  }
+  EXPECT_EQ(bench.Extension().StrayWrites(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoard, NesBoardSave, ::testing::ValuesIn(Saves()),
+                         [](const ::testing::TestParamInfo<Save>& info) {
+                           std::string name = kBoards[info.param.board].name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name + (info.param.largest ? "_largest" : "_smallest") +
+                                  (info.param.probing ? "_probed" : "_given") + "_v" +
+                                  std::to_string(info.param.verify);
+                         });
+
+// The header from the iNES layout: "NES" 0x1A, 16 kB units, 8 kB units (0 for
+// character RAM), flags 6 (mapper low nibble, four-screen, trainer, battery,
+// vertical), flags 7 (mapper high nibble), eight zero bytes.
+TEST(NesBoardHeader, BytesFollowTheINesLayout) {
+  struct Case {
+    NesCartridgeInfo info;
+    bool vertical, battery;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {{206, 8, 16, 8, 8, 0},
+       false,
+       false,
+       {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x08, 0xE0, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {{25, 16, 16, 64, 8, 0},
+       true,
+       true,
+       {0x4E, 0x45, 0x53, 0x1A, 0x10, 0x40, 0x93, 0x10, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {{71, 4, 16, 1, 8, 1},
+       false,
+       false,
+       {0x4E, 0x45, 0x53, 0x1A, 0x04, 0x00, 0x70, 0x40, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {{13, 1, 32, 1, 8, 1},
+       true,
+       false,
+       {0x4E, 0x45, 0x53, 0x1A, 0x02, 0x00, 0xD1, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {{66, 4, 32, 4, 8, 0},
+       false,
+       true,
+       {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x04, 0x22, 0x40, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {{33, 32, 16, 32, 8, 0},
+       false,
+       false,
+       {0x4E, 0x45, 0x53, 0x1A, 0x20, 0x20, 0x10, 0x20, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    FakeHost h;
+    h.SetText(IDC_NES_MIRRORING, c.vertical ? kNesVertical : kNesHorizontal);
+    h.SetChecked(IDC_NES_BATTERY, c.battery);
+    uint8_t header[16];
+    NesBuildHeader(h, c.info, header);
+    EXPECT_EQ(std::vector<uint8_t>(header, header + 16), c.bytes) << c.info.mapper;
+  }
+}
+
+NesCartridgeInfo Board(int mapper, unsigned submapper = 0) {
+  NesCartridgeInfo info;
+  info.mapper = mapper;
+  info.submapper = submapper;
+  return info;
+}
+
+struct SelectCase {
+  const char* name;
+  int mapper;
+  unsigned submapper;
+  int bank;
+  NesMemory memory;
+  std::vector<BusWrite> writes;
+};
+
+// Eight 1 kB registers at `addresses` taking 8b + k for bank b.
+std::vector<BusWrite> OneKb(std::initializer_list<uint32_t> addresses, int bank) {
+  std::vector<BusWrite> out;
+  int k = 0;
+  for (uint32_t a : addresses) out.push_back({a, uint8_t(8 * bank + k++)});
+  return out;
+}
+
+TEST(NesBoardSelect, RegisterSequenceOfEveryBankSelection) {
+  const std::vector<SelectCase> cases = {
+      {"100-in-1 prg 5: mode 3 (A0-A1 = 3)", 15, 0, 5, NesMemory::Program, {{0x8003, 5}}},
+      {"100-in-1 chr: mode 1 for a writable RAM", 15, 0, 2, NesMemory::Character, {{0x8001, 0}}},
+      {"fcg prg 3", 16, 0, 3, NesMemory::Program, {{0x8008, 3}}},
+      {"fcg chr 2", 16, 0, 2, NesMemory::Character,
+       OneKb({0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007}, 2)},
+      {"ss88006 prg 9", 18, 0, 9, NesMemory::Program, {{0x8000, 18}, {0x8001, 1}, {0x8002, 19}, {0x8003, 1}}},
+      {"ss88006 chr 3",
+       18,
+       0,
+       3,
+       NesMemory::Character,
+       {{0xA000, 24},
+        {0xA001, 1},
+        {0xA002, 25},
+        {0xA003, 1},
+        {0xB000, 26},
+        {0xB001, 1},
+        {0xB002, 27},
+        {0xB003, 1},
+        {0xC000, 28},
+        {0xC001, 1},
+        {0xC002, 29},
+        {0xC003, 1},
+        {0xD000, 30},
+        {0xD001, 1},
+        {0xD002, 31},
+        {0xD003, 1}}},
+      {"vrc4a prg 2", 21, 1, 2, NesMemory::Program, {{0x9004, 0}, {0x8000, 4}, {0xA000, 5}}},
+      {"vrc4c prg 2", 21, 2, 2, NesMemory::Program, {{0x9080, 0}, {0x8000, 4}, {0xA000, 5}}},
+      {"vrc4 of unknown wiring: both lines",
+       21,
+       0,
+       2,
+       NesMemory::Program,
+       {{0x9084, 0}, {0x8000, 4}, {0xA000, 5}}},
+      {"vrc4c chr 1",
+       21,
+       2,
+       1,
+       NesMemory::Character,
+       {{0xB000, 8},
+        {0xB040, 0},
+        {0xB080, 9},
+        {0xB0C0, 0},
+        {0xC000, 10},
+        {0xC040, 0},
+        {0xC080, 11},
+        {0xC0C0, 0},
+        {0xD000, 12},
+        {0xD040, 0},
+        {0xD080, 13},
+        {0xD0C0, 0},
+        {0xE000, 14},
+        {0xE040, 0},
+        {0xE080, 15},
+        {0xE0C0, 0}}},
+      {"vrc2a chr 1: values doubled",
+       22,
+       0,
+       1,
+       NesMemory::Character,
+       {{0xB000, 16},
+        {0xB002, 1},
+        {0xB001, 18},
+        {0xB003, 1},
+        {0xC000, 20},
+        {0xC002, 1},
+        {0xC001, 22},
+        {0xC003, 1},
+        {0xD000, 24},
+        {0xD002, 1},
+        {0xD001, 26},
+        {0xD003, 1},
+        {0xE000, 28},
+        {0xE002, 1},
+        {0xE001, 30},
+        {0xE003, 1}}},
+      {"vrc4e chr 2",
+       23,
+       2,
+       2,
+       NesMemory::Character,
+       {{0xB000, 16},
+        {0xB004, 1},
+        {0xB008, 17},
+        {0xB00C, 1},
+        {0xC000, 18},
+        {0xC004, 1},
+        {0xC008, 19},
+        {0xC00C, 1},
+        {0xD000, 20},
+        {0xD004, 1},
+        {0xD008, 21},
+        {0xD00C, 1},
+        {0xE000, 22},
+        {0xE004, 1},
+        {0xE008, 23},
+        {0xE00C, 1}}},
+      {"vrc2/4 of mapper 25, unknown wiring",
+       25,
+       0,
+       0,
+       NesMemory::Character,
+       {{0xB000, 0},
+        {0xB00A, 0},
+        {0xB005, 1},
+        {0xB00F, 0},
+        {0xC000, 2},
+        {0xC00A, 0},
+        {0xC005, 3},
+        {0xC00F, 0},
+        {0xD000, 4},
+        {0xD00A, 0},
+        {0xD005, 5},
+        {0xD00F, 0},
+        {0xE000, 6},
+        {0xE00A, 0},
+        {0xE005, 7},
+        {0xE00F, 0}}},
+      {"vrc6a prg 3", 24, 0, 3, NesMemory::Program, {{0x8000, 3}}},
+      {"vrc6a chr 1: style 0, then eight 1 kB banks",
+       24,
+       0,
+       1,
+       NesMemory::Character,
+       {{0xB003, 0},
+        {0xD000, 8},
+        {0xD001, 9},
+        {0xD002, 10},
+        {0xD003, 11},
+        {0xE000, 12},
+        {0xE001, 13},
+        {0xE002, 14},
+        {0xE003, 15}}},
+      {"vrc6b chr 1: A0 and A1 swapped",
+       26,
+       0,
+       1,
+       NesMemory::Character,
+       {{0xB003, 0},
+        {0xD000, 8},
+        {0xD002, 9},
+        {0xD001, 10},
+        {0xD003, 11},
+        {0xE000, 12},
+        {0xE002, 13},
+        {0xE001, 14},
+        {0xE003, 15}}},
+      {"g-101 prg 2: mode 0 first", 32, 0, 2, NesMemory::Program, {{0x9000, 0}, {0x8000, 4}, {0xA000, 5}}},
+      {"g-101 chr 1", 32, 0, 1, NesMemory::Character,
+       OneKb({0xB000, 0xB001, 0xB002, 0xB003, 0xB004, 0xB005, 0xB006, 0xB007}, 1)},
+      {"tc0190 prg 2", 33, 0, 2, NesMemory::Program, {{0x8000, 4}, {0x8001, 5}}},
+      {"tc0190 chr 1: 2 kB banks counted in 2 kB",
+       33,
+       0,
+       1,
+       NesMemory::Character,
+       {{0x8002, 4}, {0x8003, 5}, {0xA000, 12}, {0xA001, 13}, {0xA002, 14}, {0xA003, 15}}},
+      {"camerica prg 3: the latch at 0xC000", 71, 0, 3, NesMemory::Program, {{0xC000, 3}}},
+      {"camerica chr: RAM, nothing", 71, 0, 1, NesMemory::Character, {}},
+      {"namco 118 prg 3",
+       206,
+       0,
+       3,
+       NesMemory::Program,
+       {{0x8000, 6}, {0x8001, 6}, {0x8000, 7}, {0x8001, 7}}},
+      {"namco 118 chr 1",
+       206,
+       0,
+       1,
+       NesMemory::Character,
+       {{0x8000, 0},
+        {0x8001, 8},
+        {0x8000, 1},
+        {0x8001, 10},
+        {0x8000, 2},
+        {0x8001, 12},
+        {0x8000, 3},
+        {0x8001, 13},
+        {0x8000, 4},
+        {0x8001, 14},
+        {0x8000, 5},
+        {0x8001, 15}}},
+      {"cprom prg: unbanked", 13, 0, 1, NesMemory::Program, {}},
+      {"cprom chr: RAM, nothing", 13, 0, 1, NesMemory::Character, {}},
+  };
+  for (const SelectCase& c : cases) {
+    NesBench bench(sim::MakeNesDemo(c.mapper));
+    FakeHost host;
+    NesReader reader{host, kVerifyNone, 2};
+    NesSelectBank(reader, Board(c.mapper, c.submapper), c.bank, c.memory);
+    auto trace = bench.Trace().Accesses();
+    EXPECT_EQ(ProgramWrites(trace), c.writes) << c.name;
+    EXPECT_EQ(trace.size(), c.writes.size() * 13 + 1) << c.name;  // nothing but the writes and the select
+    EXPECT_EQ(trace.back(), W(0x306, c.memory == NesMemory::Program ? 0xFB : 0xFE)) << c.name;
+    EXPECT_EQ(bench.Extension().StrayWrites(), 0u) << c.name;
+  }
+}
+
+// Boards that switch the whole 32 kB window keep their bank tables anywhere in it:
+// the search begins at 0x8000, and here finds the table at 0x8100.
+TEST(NesBoardSelect, BusConflictSearchCoversTheWholeWindowOfThirtyTwoKilobyteBoards) {
+  struct Case {
+    int mapper;
+    int bank;
+    NesMemory memory;
+    uint32_t at;
+    int value;
+  } cases[] = {
+      {66, 1, NesMemory::Program, 0x8110, 16},    // GxROM: program bank in bits 4-5
+      {66, 3, NesMemory::Character, 0x8103, 3},   // character bank in bits 0-1
+      {11, 3, NesMemory::Program, 0x8103, 3},     // Color Dreams: program bank in bits 0-1
+      {11, 3, NesMemory::Character, 0x8130, 48},  // character bank in bits 4-7
+  };
+  for (const Case& c : cases) {
+    sim::NesImage image = sim::MakeNesDemo(c.mapper, 128, 32);
+    // Outside the tables every bank holds its own filler, a value no bank write uses.
+    for (size_t i = 0; i < image.prg.size(); ++i)
+      if ((i & 0x7FFF) < 0x100 || (i & 0x7FFF) >= 0x200) image.prg[i] = uint8_t(0xF0 + i / 0x8000);
+    NesBench bench(image);
+    FakeHost host;
+    NesReader reader{host, kVerifyNone, 2};
+    NesSetupPorts();
+    bench.Trace().Clear();
+    NesSelectBank(reader, Board(c.mapper), c.bank, c.memory);
+    EXPECT_EQ(host.Pane(IDC_NES_STATUS), Format("%06X <- %d\r\n", c.at, c.value)) << c.mapper;
+    EXPECT_EQ(ProgramWrites(bench.Trace().Accesses()), (std::vector<BusWrite>{{c.at, uint8_t(c.value)}}));
+    if (c.memory == NesMemory::Program)
+      EXPECT_EQ(NesReadByte(reader, 0x0000, c.memory), image.prg[size_t(c.bank) * 0x8000]) << c.mapper;
+    else
+      EXPECT_EQ(NesReadByte(reader, 0x0123, c.memory), image.chr[size_t(c.bank) * 0x2000 + 0x123])
+          << c.mapper;
+  }
+}
+
+TEST(NesBoardSelect, DemoBankTableOfGxromIsNotAtTheFixedBank) {
+  sim::NesImage image = sim::MakeNesDemo(66);
+  for (size_t bank = 0; bank < image.prg.size(); bank += 0x8000)
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(image.prg[bank + 0x100 + size_t(i)], i);
+}
+
+// The wiring probe tells every board of mappers 21, 23 and 25 apart, writing only
+// the mapper's registers.
+TEST(NesBoardWiring, ProbeFindsEveryWiring) {
+  struct Case {
+    int mapper;
+    unsigned submapper;
+  } cases[] = {{21, 1}, {21, 2}, {23, 1}, {23, 2}, {23, 3}, {25, 1}, {25, 2}, {25, 3}};
+  for (const Case& c : cases) {
+    NesBench bench(RandomImage(c.mapper, c.submapper, 128, 128, 7));
+    FakeHost host;
+    NesReader reader{host, kVerifyNone, 1};
+    NesSetupPorts();
+    bench.Trace().Clear();
+    EXPECT_EQ(NesProbeSubmapper(reader, Board(c.mapper)), c.submapper) << c.mapper << "/" << c.submapper;
+    for (const BusWrite& w : ProgramWrites(bench.Trace().Accesses()))
+      EXPECT_TRUE(w.address >= 0x8000 && w.address < 0xF000) << std::hex << w.address;
+    EXPECT_EQ(bench.Extension().StrayWrites(), 0u);
+    EXPECT_EQ(host.Pane(IDC_NES_STATUS), Format("Testing board wiring... submapper %u\r\n\r\n", c.submapper));
+  }
+}
+
+TEST(NesBoardWiring, BlankCharacterMemoryCannotTellAndDrivesBothLines) {
+  sim::NesImage image = RandomImage(21, 2, 128, 128, 3);
+  std::fill(image.chr.begin(), image.chr.end(), 0x55);
+  NesBench bench(image);
+  FakeHost host;
+  NesReader reader{host, kVerifyNone, 1};
+  NesSetupPorts();
+  EXPECT_EQ(NesProbeSubmapper(reader, Board(21)), 0u);
+}
+
+// The wrong wiring reads the wrong banks: the bench does not forgive it.
+TEST(NesBoardWiring, WrongWiringSelectsOtherBanks) {
+  sim::NesImage image = RandomImage(21, 2, 128, 128, 5);  // VRC4c
+  NesBench bench(image);
+  FakeHost host;
+  NesReader reader{host, kVerifyNone, 2};
+  NesSetupPorts();
+  NesSelectBank(reader, Board(21, 1), 3, NesMemory::Character);  // as VRC4a
+  std::vector<uint8_t> read;
+  NesReadBlock(reader, 0x2000, NesMemory::Character, read, false);
+  EXPECT_FALSE(std::equal(read.begin(), read.end(), image.chr.begin() + 3 * 0x2000));
+  NesSelectBank(reader, Board(21, 2), 3, NesMemory::Character);
+  NesReadBlock(reader, 0x2000, NesMemory::Character, read, false);
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), image.chr.begin() + 3 * 0x2000));
+}
+
+// Sizes a board cannot serve are refused before a byte is saved.
+TEST(NesBoardRefusal, SizesTheBoardCannotServe) {
+  struct Case {
+    int mapper;
+    const char *prgBanks, *prgKb, *chrBanks, *chrKb, *video;
+    const char* line;
+  } cases[] = {
+      {66, "8", "32", "4", " 8", kNesVideoRom,
+       "\r\nMapper 66 reaches at most 128 kB of PRG, not 8 banks of 32 kB: the image would not match the "
+       "cartridge, nothing was saved.\r\n"},
+      {206, "4", "16", "16", " 8", kNesVideoRom,
+       "\r\nMapper 206 reaches at most 64 kB of CHR, not 16 banks of 8 kB: the image would not match the "
+       "cartridge, nothing was saved.\r\n"},
+      {66, "4", "16", "2", " 8", kNesVideoRom,
+       "\r\nMapper 66 cannot select PRG banks of 16 kB: the image would not match the cartridge, nothing was "
+       "saved.\r\n"},
+      {21, "8", "16", "32", " 4", kNesVideoRom,
+       "\r\nMapper 21 cannot select CHR banks of 4 kB: the image would not match the cartridge, nothing was "
+       "saved.\r\n"},
+      {13, "2", "32", "1", " 8", kNesVideoRam,
+       "\r\nMapper 13 does not switch PRG banks, so 2 of them cannot be read: nothing was saved.\r\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    NesBench bench(sim::MakeNesDemo(c.mapper));
+    FakeHost h;
+    testing::SetNesBoxes(h, c.mapper, c.video);
+    h.SetText(IDC_NES_PRG_BANKS, c.prgBanks);
+    h.SetText(IDC_NES_PRG_BANK_SIZE, c.prgKb);
+    h.SetText(IDC_NES_CHR_BANKS, c.chrBanks);
+    h.SetText(IDC_NES_CHR_BANK_SIZE, c.chrKb);
+    h.SetText(IDC_NES_SUBMAPPER, "0");
+    std::string path = dir.Dir() + "/refused" + std::to_string(c.mapper) + c.chrKb[1] + ".nes";
+    h.SetText(IDC_NES_FILENAME, path);
+    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone))) << c.mapper;
+    std::string status = h.Pane(IDC_NES_STATUS);
+    EXPECT_NE(status.find(c.line), std::string::npos) << status;
+    EXPECT_NE(status.find("-------- Saving terminated at"), std::string::npos);
+    EXPECT_EQ(status.find("Reading PRG bank"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  }
+}
+
+// The 100-in-1 board write-protects its character RAM in modes 0 and 3: the
+// program banks are read in mode 3, so the character side is readied in mode 1
+// before the RAM probe writes to it.
+TEST(NesBoardSelect, MulticartCharacterRamTakesWritesOnlyOnceReadied) {
+  NesBench bench(sim::MakeNesDemo(15, 128, 0));
+  FakeHost host;
+  NesReader reader{host, kVerifyNone, 1};
+  NesSetupPorts();
+  NesSelectBank(reader, Board(15), 2, NesMemory::Program);
+  NesWriteChr(0x0010, 0xA5);
+  EXPECT_EQ(bench.Extension().Chr()[0x10], 0x00);  // mode 3: protected
+  NesSelectBank(reader, Board(15), 0, NesMemory::Character);
+  NesWriteChr(0x0010, 0xA5);
+  EXPECT_EQ(bench.Extension().Chr()[0x10], 0xA5);
+  EXPECT_EQ(NesDetectVideoRam(reader, Board(15)), 1);
+  EXPECT_EQ(bench.Extension().StrayWrites(), 0u);
+}
+
+TEST(NesBoardBench, DemoCartridgesPresetsAndFiles) {
+  for (int mapper : {11, 13, 15, 16, 18, 21, 22, 23, 24, 25, 26, 32, 33, 66, 71, 206}) {
+    sim::NesImage image = sim::MakeNesDemo(mapper);
+    // Every 8 kB of program ROM and every 1 kB of character ROM differs.
+    std::set<std::vector<uint8_t>> banks;
+    for (size_t b = 0; b < image.prg.size(); b += 0x2000)
+      banks.emplace(image.prg.begin() + std::ptrdiff_t(b), image.prg.begin() + std::ptrdiff_t(b + 0x2000));
+    for (size_t b = 0; b < image.chr.size(); b += 0x400)
+      banks.emplace(image.chr.begin() + std::ptrdiff_t(b), image.chr.begin() + std::ptrdiff_t(b + 0x400));
+    EXPECT_EQ(banks.size(), image.prg.size() / 0x2000 + image.chr.size() / 0x400) << mapper;
+    // The iNES file carries the mapper's high four bits in flags 7 and reads back.
+    sim::NesImage back;
+    std::string error;
+    ASSERT_TRUE(sim::ParseINes(sim::INesBytes(image), back, error)) << error;
+    EXPECT_EQ(back.mapper, mapper);
+    EXPECT_EQ(back.prg, image.prg);
+    EXPECT_EQ(back.chr, image.chr);
+    EXPECT_EQ(back.chrRamBytes, image.chrRamBytes);
+  }
+  sim::Bench bench;
+  std::string error;
+  struct Case {
+    const char* preset;
+    const char* describe;
+  } cases[] = {
+      {"nes:demo:23,sub=2", "NES extension, mapper 23 (VRC4e), 128 kB PRG ROM, 64 kB CHR ROM"},
+      {"nes:demo:25,sub=3,prg=128,chr=256",
+       "NES extension, mapper 25 (VRC2c), 128 kB PRG ROM, 256 kB CHR ROM"},
+      {"nes:demo:21", "NES extension, mapper 21 (VRC4a), 128 kB PRG ROM, 64 kB CHR ROM"},
+      {"nes:demo:13", "NES extension, mapper 13 (CPROM), 32 kB PRG ROM, 16 kB CHR RAM"},
+      {"nes:demo:206", "NES extension, mapper 206 (Namco 118 (DxROM)), 64 kB PRG ROM, 32 kB CHR ROM"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(bench.Apply(c.preset, error)) << c.preset << ": " << error;
+    EXPECT_EQ(bench.Plugged()->Describe(), c.describe);
+  }
+  for (const char* bad : {"nes:demo:14", "nes:demo:23,sub=16", "nes:demo:23,sub=x"}) {
+    EXPECT_FALSE(bench.Apply(bad, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
