@@ -2,6 +2,13 @@
 // bank registers, RAM enables, the clock and the multicart wiring.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <memory>
+
+#include "FakeHost.h"
+#include "sim/Bench.h"
+#include "sim/GbExtension.h"
+
 #include "sim/GbCamera.h"
 #include "sim/GbDemo.h"
 #include "sim/GbHuc1.h"
@@ -179,6 +186,45 @@ TEST(GbSmallBoardsTest, RomRamHuc1AndCamera) {
   EXPECT_EQ(camera.SensorRegisters()[1], 0x5A);
   EXPECT_EQ(camera.Read(0xA001), 0x00);
   EXPECT_EQ(camera.RamImage()[15 * 0x2000 + 1], 0x00);
+}
+
+}  // namespace
+}  // namespace ostrel::sim
+
+namespace ostrel::sim {
+namespace {
+
+// The bench keeps an MBC3's clock in its save file as emulators do: read from the
+// footer with the time since added, written back with the clock as it runs.
+TEST(GbMbc3SaveFileTest, TheBenchKeepsTheClockInTheFooter) {
+  testing::TempDir dir;
+  const std::string path = dir.Path("clock.sav");
+  const int64_t hourAgo = static_cast<int64_t>(std::time(nullptr)) - 3600;
+  std::vector<uint8_t> save(0x8000, 0x5A);
+  for (int copy = 0; copy < 2; ++copy) {
+    for (uint8_t r : {0, 0, 0, 2, 0}) save.insert(save.end(), {r, 0, 0, 0});  // day 2, 00:00:00
+  }
+  for (int i = 0; i < 8; ++i) save.push_back(static_cast<uint8_t>(hourAgo >> (8 * i)));
+  ASSERT_TRUE(testing::WriteFileBytes(path, save));
+  std::string error;
+  {
+    Bench bench;
+    ASSERT_TRUE(bench.Apply("gb:demo:mbc3rtc,save=" + path, error)) << error;
+    auto ext = std::dynamic_pointer_cast<GbExtension>(bench.Plugged());
+    auto* cart = dynamic_cast<GbMbc3*>(ext->Cartridge());
+    ASSERT_TRUE(cart);
+    const GbClock c = cart->Running();
+    EXPECT_EQ(c.dayLow, 2);
+    EXPECT_NEAR(c.hours * 3600 + c.minutes * 60 + c.seconds, 3600, 5);
+  }
+  const std::vector<uint8_t> back = testing::ReadFileBytes(path);
+  ASSERT_EQ(back.size(), 0x8000u + 48u);
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 0x8000, save.begin()));
+  EXPECT_EQ(back[0x8000 + 12], 2);  // the day
+  EXPECT_NEAR(back[0x8000 + 8], 1, 1);  // about an hour on
+  int64_t at = 0;
+  for (int i = 0; i < 8; ++i) at |= int64_t{back[0x8000 + 40 + i]} << (8 * i);
+  EXPECT_NEAR(static_cast<double>(at), static_cast<double>(hourAgo + 3600), 5);
 }
 
 }  // namespace
