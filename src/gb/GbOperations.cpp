@@ -55,7 +55,8 @@ constexpr const char* kEmulatorSaveExtension = "sav";
 const char* ExtensionFor(JobContext& ctx, const FileUse& use) {
   if (use.field != IDC_GB_SRAM_FILE) return use.extension;
   const std::string text = ToLower(ctx.host.ControlText(use.field));
-  const std::string dotted = std::string(".") + kEmulatorSaveExtension;
+  std::string dotted(1, '.');
+  dotted += kEmulatorSaveExtension;
   const size_t slash = text.rfind('/');
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   if (text.size() - start > dotted.size() && text.ends_with(dotted)) return kEmulatorSaveExtension;

@@ -29,7 +29,9 @@ bool PromptFileName(ControlWindow& dialog, int field, const std::string& default
   std::optional<std::string> chosen = TheServices().chooseFile(dialog.Widget(), request);
   if (!chosen) return false;
   dialog.SetText(field, *chosen);
-  const std::string other = "." + ToLower(alsoComplete);
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+  std::string other(1, '.');
+  other += ToLower(alsoComplete);
   const std::string lower = LowerFileName(*chosen);
   const bool complete = !alsoComplete.empty() && lower.size() > other.size() && lower.ends_with(other) &&
                         lower[lower.size() - other.size() - 1] != '/';
