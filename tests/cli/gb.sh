@@ -99,4 +99,7 @@ cmp -s <(head -c 32768 kept.sav) <(head -c 32768 pokemon.sav) || fail "the resto
 out=$("$cli" --simulate gb:demo:mbc1m gb save multi --verify none) || fail "multicart save"
 grep -q '^MBC1 multicart: bank 0x10 holds a second game' <<<"$out" || fail "the multicart line"
 [ "$(stat -c %s multi.gb)" -eq 1048576 ] || fail "1 MB multicart image"
+out=$("$cli" --simulate gb:multi.gb gb save multiagain --verify none) || fail "saving the multicart file"
+grep -q '^MBC1 multicart:' <<<"$out" || fail "the multicart file gets the multicart wiring"
+cmp -s multi.gb multiagain.gb || fail "the multicart image of the image is the image"
 echo "1 passed, 0 failed"
