@@ -315,6 +315,13 @@ DumpCase GbCase(int kb) {
   return c;
 }
 
+// The same on another demo board: "mbc3", "mbc5", ...
+DumpCase GbBoardCase(const std::string& board, int kb) {
+  DumpCase c = GbCase(kb);
+  c.preset = "gb:demo:" + board + ",rom=" + std::to_string(kb);
+  return c;
+}
+
 // ---- peak memory ----------------------------------------------------------------------------
 
 long StatusKb(const char* field) {
@@ -361,6 +368,8 @@ void RegisterDumpBenchmarks() {
       {"Snes/HiROM/1024kB", SnesCase("hirom", 1024)},
       {"Snes/ExHiROM/6144kB", SnesCase("exhirom", 6144)},
       {"Gb/MBC1/512kB", GbCase(512)},
+      {"Gb/MBC3/2048kB", GbBoardCase("mbc3", 2048)},
+      {"Gb/MBC5/8192kB", GbBoardCase("mbc5", 8192)},
   };
   for (const Named& n : ratios)
     benchmark::RegisterBenchmark(("BM_Ratio/" + n.name).c_str(),
@@ -374,6 +383,8 @@ void RegisterDumpBenchmarks() {
       {"Snes/HiROM/256kB", SnesCase("hirom", 256)},       {"Snes/HiROM/4096kB", SnesCase("hirom", 4096)},
       {"Snes/ExHiROM/6144kB", SnesCase("exhirom", 6144)},
       {"Gb/MBC1/32kB", GbCase(32)},                       {"Gb/MBC1/512kB", GbCase(512)},
+      {"Gb/MBC3/2048kB", GbBoardCase("mbc3", 2048)},
+      {"Gb/MBC5/8192kB", GbBoardCase("mbc5", 8192)},
   };
   for (const Named& n : memory)
     benchmark::RegisterBenchmark(("BM_PeakRss/" + n.name).c_str(),

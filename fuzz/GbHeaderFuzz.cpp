@@ -21,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)GbCartridgeTypeName(GbHeader[kGbTypeOffset]);
   (void)GbRomSizeKb(GbHeader[kGbRomSizeOffset]);
   (void)GbRamSizeKb(GbHeader[kGbRamSizeOffset]);
+  std::string why;
+  (void)GbSramLayoutForType(GbHeader[kGbTypeOffset], GbHeader[kGbRamSizeOffset], why);
   return 0;
 }

@@ -25,6 +25,7 @@ constexpr GbSubcommand kSubcommands[] = {
     {"sram-clear", kGbClearSram, 0},
     {"sram-save", kGbSaveSram, IDC_GB_SRAM_FILE},
     {"sram-restore", kGbRestoreSram, IDC_GB_SRAM_FILE},
+    {"rtc", kGbReadClock, 0},
 };
 
 int RunGb(CliContext& ctx, const std::vector<std::string>& args) {
@@ -57,7 +58,7 @@ int RunGb(CliContext& ctx, const std::vector<std::string>& args) {
   ctx.Host().SetChecked(IDC_GB_VERIFY_TWICE, verify == "x2");
 
   const GbOperationInfo* op = GbOperationByCode(sub->code);
-  if (op->warning && !ConfirmWarning(ctx.Host(), op->warning, kGbWarningCaption)) {
+  if (op && op->warning && !ConfirmWarning(ctx.Host(), op->warning, kGbWarningCaption)) {
     std::fprintf(stderr, "ostrel-cli: gb %s: not confirmed, nothing done\n", name.c_str());
     return kExitTerminated;
   }
@@ -74,10 +75,13 @@ CliCommand GbCommand() {
       "  gb analyze                the Game Boy cartridge header\n"
       "  gb save FILE [--verify none|verify|x2]   the cartridge ROM to FILE (.gb), read twice and\n"
       "                            compared (verify), global checksum checked\n"
-      "  gb sram-save FILE         the battery RAM to FILE (.grm)\n"
-      "  gb sram-restore FILE      FILE (.grm) back into the battery RAM (asks first)\n"
+      "  gb sram-save FILE         the battery RAM to FILE (.grm, or .sav as emulators name it; an\n"
+      "                            MBC3 clock follows as the 48-byte footer emulators use)\n"
+      "  gb sram-restore FILE      FILE (.grm or .sav) back into the battery RAM, and the clock from\n"
+      "                            its footer (asks first)\n"
       "  gb sram-test              test the battery RAM, which erases it (asks first)\n"
-      "  gb sram-clear             clear the battery RAM (asks first)",
+      "  gb sram-clear             clear the battery RAM (asks first)\n"
+      "  gb rtc                    the real-time clock of an MBC3 cartridge",
       RunGb,
   };
 }

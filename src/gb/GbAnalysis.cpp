@@ -1,6 +1,7 @@
 #include "gb/GbAnalysis.h"
 
 #include <algorithm>
+#include <cctype>
 #include <span>
 #include <vector>
 
@@ -16,39 +17,174 @@ std::array<uint8_t, kGbHeaderSize> GbHeader{};
 namespace {
 
 struct CartridgeType {
+  int code;
   const char* name;
   GbSaveRamKind kind;
+  GbBoard board;
+  bool clock;
 };
 
-// Only the battery boards keep a save; type 2 has RAM that is lost at power-off.
+// Only the battery boards keep a save; the types with RAM but no battery lose it
+// at power-off. The names of codes 0 to 6 are those the program always showed.
 constexpr CartridgeType kCartridgeTypes[] = {
-    {"ROM ONLY", GbSaveRamKind::NoSaveRam},       {"ROM+MBC1", GbSaveRamKind::NoSaveRam},
-    {"ROM+MBC1+RAM", GbSaveRamKind::NoSaveRam},   {"ROM+MBC1+RAM+BATTERY", GbSaveRamKind::Mbc1Ram},
-    {"UNKNOWN", GbSaveRamKind::NoSaveRam},        {"ROM+MBC2", GbSaveRamKind::NoSaveRam},
-    {"ROM+MBC2+BATTERY", GbSaveRamKind::Mbc2Ram},
+    {0x00, "ROM ONLY", GbSaveRamKind::NoSaveRam, GbBoard::RomOnly, false},
+    {0x01, "ROM+MBC1", GbSaveRamKind::NoSaveRam, GbBoard::Mbc1, false},
+    {0x02, "ROM+MBC1+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Mbc1, false},
+    {0x03, "ROM+MBC1+RAM+BATTERY", GbSaveRamKind::Mbc1Ram, GbBoard::Mbc1, false},
+    {0x04, "UNKNOWN", GbSaveRamKind::NoSaveRam, GbBoard::Unknown, false},
+    {0x05, "ROM+MBC2", GbSaveRamKind::NoSaveRam, GbBoard::Mbc2, false},
+    {0x06, "ROM+MBC2+BATTERY", GbSaveRamKind::Mbc2Ram, GbBoard::Mbc2, false},
+    {0x08, "ROM+RAM", GbSaveRamKind::NoSaveRam, GbBoard::RomRam, false},
+    {0x09, "ROM+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::RomRam, false},
+    {0x0B, "ROM+MMM01", GbSaveRamKind::NoSaveRam, GbBoard::Refused, false},
+    {0x0C, "ROM+MMM01+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Refused, false},
+    {0x0D, "ROM+MMM01+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
+    {0x0F, "ROM+MBC3+TIMER+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc3, true},
+    {0x10, "ROM+MBC3+TIMER+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc3, true},
+    {0x11, "ROM+MBC3", GbSaveRamKind::NoSaveRam, GbBoard::Mbc3, false},
+    {0x12, "ROM+MBC3+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Mbc3, false},
+    {0x13, "ROM+MBC3+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc3, false},
+    {0x19, "ROM+MBC5", GbSaveRamKind::NoSaveRam, GbBoard::Mbc5, false},
+    {0x1A, "ROM+MBC5+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Mbc5, false},
+    {0x1B, "ROM+MBC5+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc5, false},
+    {0x1C, "ROM+MBC5+RUMBLE", GbSaveRamKind::NoSaveRam, GbBoard::Mbc5, false},
+    {0x1D, "ROM+MBC5+RUMBLE+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Mbc5, false},
+    {0x1E, "ROM+MBC5+RUMBLE+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc5, false},
+    {0x20, "ROM+MBC6", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
+    {0x22, "ROM+MBC7+SENSOR+RUMBLE+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
+    {0xFC, "POCKET CAMERA", GbSaveRamKind::BankedRam, GbBoard::Camera, false},
+    {0xFD, "BANDAI TAMA5", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
+    {0xFE, "HuC3", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
+    {0xFF, "HuC1+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::HuC1, false},
 };
-constexpr CartridgeType kUnknownType = {"UNKNOWN", GbSaveRamKind::NoSaveRam};
+constexpr CartridgeType kUnknownType = {-1, "UNKNOWN", GbSaveRamKind::NoSaveRam, GbBoard::Unknown, false};
 
-constexpr int kRomSizesKb[] = {32, 64, 128, 256, 512};
-constexpr int kRamSizesKb[] = {0, 2, 8, 32};
+struct Refusal {
+  int code;
+  const char* why;
+};
+constexpr const char* kMmm01Why =
+    "an MMM01 starts in its menu mapping and shows the games only after an unlock sequence this adapter "
+    "does not write";
+constexpr Refusal kRefusals[] = {
+    {0x0B, kMmm01Why},
+    {0x0C, kMmm01Why},
+    {0x0D, kMmm01Why},
+    {0x20, "an MBC6 maps its ROM and flash through two 8 kB windows with registers this adapter does not "
+           "write"},
+    {0x22, "an MBC7 keeps its save in a serial EEPROM and its sensor behind a register port at 0xA000, "
+           "which this adapter does not drive"},
+    {0xFD, "a TAMA5 takes every bank and its save through a register pair at 0xA000, which this adapter "
+           "does not drive"},
+    {0xFE, "a HuC3 reaches its clock, save and infrared port through commands this adapter does not "
+           "send"},
+};
 
-template <typename T>
-const T* Entry(std::span<const T> table, int code) {
-  return code >= 0 && static_cast<size_t>(code) < table.size() ? &table[code] : nullptr;
-}
+struct SizeEntry {
+  int code;
+  int kb;
+};
+constexpr SizeEntry kRomSizesKb[] = {
+    {0x00, 32},   {0x01, 64},   {0x02, 128},  {0x03, 256},  {0x04, 512},  {0x05, 1024},
+    {0x06, 2048}, {0x07, 4096}, {0x08, 8192}, {0x52, 1152}, {0x53, 1280}, {0x54, 1536},
+};
+constexpr SizeEntry kRamSizesKb[] = {{0, 0}, {1, 2}, {2, 8}, {3, 32}, {4, 128}, {5, 64}};
+
+struct BoardInfo {
+  GbBoard board;
+  const char* name;
+  int maxRomKb;
+};
+constexpr BoardInfo kBoardInfo[] = {
+    {GbBoard::RomOnly, "ROM only", 32}, {GbBoard::RomRam, "ROM+RAM", 32}, {GbBoard::Mbc1, "MBC1", 2048},
+    {GbBoard::Mbc2, "MBC2", 256},       {GbBoard::Mbc3, "MBC3", 2048},    {GbBoard::Mbc5, "MBC5", 8192},
+    {GbBoard::HuC1, "HuC1", 1024},      {GbBoard::Camera, "Pocket Camera", 1024},
+};
+
+struct Licensee {
+  int code;
+  const char* name;
+};
+// Old licensee codes (0x014B).
+constexpr Licensee kOldLicensees[] = {
+    {0x00, "none"}, {0x01, "Nintendo"}, {0x08, "Capcom"}, {0x09, "Hot-B"}, {0x0A, "Jaleco"},
+    {0x0B, "Coconuts Japan"}, {0x0C, "Elite Systems"}, {0x13, "Electronic Arts"}, {0x18, "Hudson Soft"},
+    {0x19, "ITC Entertainment"}, {0x1A, "Yanoman"}, {0x1D, "Japan Clary"}, {0x1F, "Virgin Games"},
+    {0x24, "PCM Complete"}, {0x25, "San-X"}, {0x28, "Kotobuki Systems"}, {0x29, "Seta"}, {0x30, "Infogrames"},
+    {0x31, "Nintendo"}, {0x32, "Bandai"}, {0x34, "Konami"}, {0x35, "HectorSoft"}, {0x38, "Capcom"},
+    {0x39, "Banpresto"}, {0x3C, "Entertainment Interactive"}, {0x3E, "Gremlin"}, {0x41, "Ubi Soft"},
+    {0x42, "Atlus"}, {0x44, "Malibu Interactive"}, {0x46, "Angel"}, {0x47, "Spectrum HoloByte"},
+    {0x49, "Irem"}, {0x4A, "Virgin Games"}, {0x4D, "Malibu Interactive"}, {0x4F, "U.S. Gold"},
+    {0x50, "Absolute"}, {0x51, "Acclaim"}, {0x52, "Activision"}, {0x53, "Sammy USA"}, {0x54, "GameTek"},
+    {0x55, "Park Place"}, {0x56, "LJN"}, {0x57, "Matchbox"}, {0x59, "Milton Bradley"}, {0x5A, "Mindscape"},
+    {0x5B, "Romstar"}, {0x5C, "Naxat Soft"}, {0x5D, "Tradewest"}, {0x60, "Titus"}, {0x61, "Virgin Games"},
+    {0x67, "Ocean"}, {0x69, "Electronic Arts"}, {0x6E, "Elite Systems"}, {0x6F, "Electro Brain"},
+    {0x70, "Infogrames"}, {0x71, "Interplay"}, {0x72, "Broderbund"}, {0x73, "Sculptured Software"},
+    {0x75, "The Sales Curve"}, {0x78, "THQ"}, {0x79, "Accolade"}, {0x7A, "Triffix Entertainment"},
+    {0x7C, "MicroProse"}, {0x7F, "Kemco"}, {0x80, "Misawa Entertainment"}, {0x83, "LOZC"},
+    {0x86, "Tokuma Shoten"}, {0x8B, "Bullet-Proof Software"}, {0x8C, "Vic Tokai"}, {0x8E, "Ape"},
+    {0x8F, "I'Max"}, {0x91, "Chunsoft"}, {0x92, "Video System"}, {0x93, "Tsuburaya Productions"},
+    {0x95, "Varie"}, {0x96, "Yonezawa/S'pal"}, {0x97, "Kemco"}, {0x99, "Arc"}, {0x9A, "Nihon Bussan"},
+    {0x9B, "Tecmo"}, {0x9C, "Imagineer"}, {0x9D, "Banpresto"}, {0x9F, "Nova"}, {0xA1, "Hori Electric"},
+    {0xA2, "Bandai"}, {0xA4, "Konami"}, {0xA6, "Kawada"}, {0xA7, "Takara"}, {0xA9, "Technos Japan"},
+    {0xAA, "Broderbund"}, {0xAC, "Toei Animation"}, {0xAD, "Toho"}, {0xAF, "Namco"}, {0xB0, "Acclaim"},
+    {0xB1, "ASCII or Nexsoft"}, {0xB2, "Bandai"}, {0xB4, "Square Enix"}, {0xB6, "HAL Laboratory"},
+    {0xB7, "SNK"}, {0xB9, "Pony Canyon"}, {0xBA, "Culture Brain"}, {0xBB, "Sunsoft"},
+    {0xBD, "Sony Imagesoft"}, {0xBF, "Sammy"}, {0xC0, "Taito"}, {0xC2, "Kemco"}, {0xC3, "Square"},
+    {0xC4, "Tokuma Shoten"}, {0xC5, "Data East"}, {0xC6, "Tonkin House"}, {0xC8, "Koei"}, {0xC9, "UFL"},
+    {0xCA, "Ultra Games"}, {0xCB, "VAP"}, {0xCC, "Use Corporation"}, {0xCD, "Meldac"},
+    {0xCE, "Pony Canyon"}, {0xCF, "Angel"}, {0xD0, "Taito"}, {0xD1, "Sofel"}, {0xD2, "Quest"},
+    {0xD3, "Sigma Enterprises"}, {0xD4, "ASK Kodansha"}, {0xD6, "Naxat Soft"}, {0xD7, "Copya System"},
+    {0xD9, "Banpresto"}, {0xDA, "Tomy"}, {0xDB, "LJN"}, {0xDD, "NCS"}, {0xDE, "Human"}, {0xDF, "Altron"},
+    {0xE0, "Jaleco"}, {0xE1, "Towa Chiki"}, {0xE2, "Yutaka"}, {0xE3, "Varie"}, {0xE5, "Epoch"},
+    {0xE7, "Athena"}, {0xE8, "Asmik Ace"}, {0xE9, "Natsume"}, {0xEA, "King Records"}, {0xEB, "Atlus"},
+    {0xEC, "Epic/Sony Records"}, {0xEE, "IGS"}, {0xF0, "A Wave"}, {0xF3, "Extreme Entertainment"},
+    {0xFF, "LJN"},
+};
+// New licensee codes (0x0144-0x0145, two characters), used when the old code is 0x33.
+struct NewLicensee {
+  const char* code;
+  const char* name;
+};
+constexpr NewLicensee kNewLicensees[] = {
+    {"00", "none"}, {"01", "Nintendo R&D1"}, {"08", "Capcom"}, {"13", "Electronic Arts"},
+    {"18", "Hudson Soft"}, {"19", "b-ai"}, {"20", "KSS"}, {"22", "Planning Office WADA"},
+    {"24", "PCM Complete"}, {"25", "San-X"}, {"28", "Kemco"}, {"29", "Seta"}, {"30", "Viacom"},
+    {"31", "Nintendo"}, {"32", "Bandai"}, {"33", "Ocean/Acclaim"}, {"34", "Konami"}, {"35", "HectorSoft"},
+    {"37", "Taito"}, {"38", "Hudson Soft"}, {"39", "Banpresto"}, {"41", "Ubi Soft"}, {"42", "Atlus"},
+    {"44", "Malibu Interactive"}, {"46", "Angel"}, {"47", "Bullet-Proof Software"}, {"49", "Irem"},
+    {"50", "Absolute"}, {"51", "Acclaim"}, {"52", "Activision"}, {"53", "Sammy USA"}, {"54", "Konami"},
+    {"55", "Hi Tech Expressions"}, {"56", "LJN"}, {"57", "Matchbox"}, {"58", "Mattel"},
+    {"59", "Milton Bradley"}, {"60", "Titus"}, {"61", "Virgin Games"}, {"64", "LucasArts"},
+    {"67", "Ocean"}, {"69", "Electronic Arts"}, {"70", "Infogrames"}, {"71", "Interplay"},
+    {"72", "Broderbund"}, {"73", "Sculptured Software"}, {"75", "The Sales Curve"}, {"78", "THQ"},
+    {"79", "Accolade"}, {"80", "Misawa Entertainment"}, {"83", "LOZC"}, {"86", "Tokuma Shoten"},
+    {"87", "Tsukuda Original"}, {"91", "Chunsoft"}, {"92", "Video System"}, {"93", "Ocean/Acclaim"},
+    {"95", "Varie"}, {"96", "Yonezawa/S'pal"}, {"97", "Kaneko"}, {"99", "Pack-In-Video"},
+    {"9H", "Bottom Up"}, {"A4", "Konami (Yu-Gi-Oh!)"}, {"BL", "MTO"}, {"DK", "Kodansha"},
+};
 
 const CartridgeType& TypeOf(int code) {
-  const CartridgeType* type = Entry<CartridgeType>(kCartridgeTypes, code);
-  return type ? *type : kUnknownType;
+  for (const CartridgeType& t : kCartridgeTypes) {
+    if (t.code == code) return t;
+  }
+  return kUnknownType;
 }
 
-std::optional<int> SizeOf(std::span<const int> table, int code) {
-  const int* size = Entry<int>(table, code);
-  if (!size) return std::nullopt;
-  return *size;
+std::optional<int> SizeOf(std::span<const SizeEntry> table, int code) {
+  for (const SizeEntry& e : table) {
+    if (e.code == code) return e.kb;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
+
+const uint8_t kGbBootLogo[kGbLogoSize] = {
+    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
+    0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
+    0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E,
+};
 
 const char* GbCartridgeTypeName(int code) {
   return TypeOf(code).name;
@@ -56,11 +192,47 @@ const char* GbCartridgeTypeName(int code) {
 GbSaveRamKind GbSaveRamKindOf(int code) {
   return TypeOf(code).kind;
 }
+GbBoard GbBoardOf(int code) {
+  return TypeOf(code).board;
+}
+bool GbHasClock(int code) {
+  return TypeOf(code).clock;
+}
+const char* GbRefusalOf(int code) {
+  for (const Refusal& r : kRefusals) {
+    if (r.code == code) return r.why;
+  }
+  return nullptr;
+}
+const char* GbBoardName(GbBoard board) {
+  for (const BoardInfo& b : kBoardInfo) {
+    if (b.board == board) return b.name;
+  }
+  return "an unknown board";
+}
+int GbBoardMaxRomKb(GbBoard board) {
+  for (const BoardInfo& b : kBoardInfo) {
+    if (b.board == board) return b.maxRomKb;
+  }
+  return 0;
+}
 std::optional<int> GbRomSizeKb(int code) {
   return SizeOf(kRomSizesKb, code);
 }
 std::optional<int> GbRamSizeKb(int code) {
   return SizeOf(kRamSizesKb, code);
+}
+const char* GbOldLicenseeName(int code) {
+  for (const Licensee& l : kOldLicensees) {
+    if (l.code == code) return l.name;
+  }
+  return nullptr;
+}
+const char* GbNewLicenseeName(char high, char low) {
+  for (const NewLicensee& l : kNewLicensees) {
+    if (l.code[0] == high && l.code[1] == low) return l.name;
+  }
+  return nullptr;
 }
 
 std::string GbGameName() {
@@ -83,11 +255,45 @@ int GbRamSizeCode() {
 GbSaveRamKind GbHeaderSaveRamKind() {
   return GbSaveRamKindOf(GbCartridgeTypeCode());
 }
+GbBoard GbHeaderBoard() {
+  return GbBoardOf(GbCartridgeTypeCode());
+}
 
-bool GbHeaderChecksumOk() {
+namespace {
+
+uint8_t ComputedHeaderChecksum() {
   uint8_t check = 0;
   for (size_t i = kGbNameOffset; i < kGbHeaderChecksumOffset; ++i) check = static_cast<uint8_t>(check - GbHeader[i] - 1);
-  return check == GbHeader[kGbHeaderChecksumOffset];
+  return check;
+}
+
+std::string LicenseeLine() {
+  const int old = GbHeader[kGbOldLicenseeOffset];
+  if (old == 0x33) {
+    const char high = static_cast<char>(GbHeader[kGbNewLicenseeOffset]);
+    const char low = static_cast<char>(GbHeader[kGbNewLicenseeOffset + 1]);
+    const char* name = GbNewLicenseeName(high, low);
+    const bool printable = std::isprint(static_cast<unsigned char>(high)) && std::isprint(static_cast<unsigned char>(low));
+    const std::string code = printable ? Format("\"%c%c\"", high, low)
+                                       : Format("0x%02X 0x%02X", GbHeader[kGbNewLicenseeOffset],
+                                                GbHeader[kGbNewLicenseeOffset + 1]);
+    return Format("Licensee: %s (new code %s)\r\n", name ? name : "unknown", code.c_str());
+  }
+  const char* name = GbOldLicenseeName(old);
+  return Format("Licensee: %s (old code 0x%02X)\r\n", name ? name : "unknown", old);
+}
+
+const char* ColorText() {
+  const uint8_t flag = GbHeader[kGbCgbFlagOffset];
+  if ((flag & 0xC0) == 0xC0) return "only";
+  if (flag & 0x80) return "supported";
+  return "no";
+}
+
+}  // namespace
+
+bool GbHeaderChecksumOk() {
+  return ComputedHeaderChecksum() == GbHeader[kGbHeaderChecksumOffset];
 }
 
 bool GbReadHeaderTwice(OperationHost& dialog) {
@@ -151,6 +357,20 @@ void GbAnalyze(OperationHost& dialog) {
     dialog.AppendToPane(IDC_GB_STATISTICS, Format("RAM size: %d (%d kB)\r\n", ramCode, *ramKb));
   } else {
     dialog.AppendToPane(IDC_GB_STATISTICS, Format("RAM size: %d (unknown)\r\n", ramCode));
+  }
+  dialog.AppendToPane(IDC_GB_STATISTICS, Format("Color: %s\r\n", ColorText()));
+  // The Super Game Boy runs its functions only for the flag 0x03 with old licensee 0x33.
+  const bool sgb = GbHeader[kGbSgbFlagOffset] == 0x03 && GbHeader[kGbOldLicenseeOffset] == 0x33;
+  dialog.AppendToPane(IDC_GB_STATISTICS, Format("Super Game Boy: %s\r\n", sgb ? "supported" : "no"));
+  dialog.AppendToPane(IDC_GB_STATISTICS, LicenseeLine());
+  if (GbHeaderChecksumOk()) {
+    dialog.AppendToPane(IDC_GB_STATISTICS, "Header checksum: OK\r\n");
+  } else {
+    dialog.AppendToPane(IDC_GB_STATISTICS, Format("Header checksum: wrong (0x%02X, should be 0x%02X)\r\n",
+                                                  GbHeader[kGbHeaderChecksumOffset], ComputedHeaderChecksum()));
+  }
+  if (const char* why = GbRefusalOf(type)) {
+    dialog.AppendToPane(IDC_GB_STATISTICS, Format("Not served: %s.\r\n", why));
   }
 }
 

@@ -27,14 +27,42 @@ inline constexpr size_t kGbRamSizeOffset = 0x49;
 inline constexpr size_t kGbChecksumHighOffset = 0x4E;
 inline constexpr size_t kGbChecksumLowOffset = 0x4F;
 
-enum class GbSaveRamKind { NoSaveRam, Mbc1Ram, Mbc2Ram };
+// Mbc1Ram: bytes banked through the MBC1's RAM bank register; BankedRam: bytes
+// banked through the RAM bank register of any later board (or one unbanked window).
+enum class GbSaveRamKind { NoSaveRam, Mbc1Ram, Mbc2Ram, BankedRam };
+
+// The board family behind a cartridge type: how its banks are reached. Refused:
+// a named board this adapter cannot serve (its reason in the catalogue).
+enum class GbBoard { RomOnly, RomRam, Mbc1, Mbc2, Mbc3, Mbc5, HuC1, Camera, Refused, Unknown };
+
+inline constexpr size_t kGbCgbFlagOffset = 0x43;
+inline constexpr size_t kGbNewLicenseeOffset = 0x44;
+inline constexpr size_t kGbSgbFlagOffset = 0x46;
+inline constexpr size_t kGbOldLicenseeOffset = 0x4B;
+inline constexpr size_t kGbLogoOffset = 0x04;
+inline constexpr size_t kGbLogoSize = 48;
+// The boot logo every licensed cartridge carries at 0x0104-0x0133.
+extern const uint8_t kGbBootLogo[kGbLogoSize];
 
 // Catalogue lookups; a code past the end of a catalogue gives "UNKNOWN",
 // NoSaveRam and no size.
 const char* GbCartridgeTypeName(int code);
 GbSaveRamKind GbSaveRamKindOf(int code);
+GbBoard GbBoardOf(int code);
+// The board name for lines ("MBC5"); "an unknown board" for a code not listed.
+const char* GbBoardName(GbBoard board);
+// Why the adapter cannot serve a refused type; nullptr for the others.
+const char* GbRefusalOf(int code);
+// The type carries an MBC3 real-time clock.
+bool GbHasClock(int code);
+// The largest ROM the board's bank registers reach, in kB (0: not known).
+int GbBoardMaxRomKb(GbBoard board);
 std::optional<int> GbRomSizeKb(int code);
 std::optional<int> GbRamSizeKb(int code);
+// The licensee's name by the old code (0x014B) or, for old code 0x33, by the two
+// characters of the new code (0x0144-0x0145); nullptr when not listed.
+const char* GbOldLicenseeName(int code);
+const char* GbNewLicenseeName(char high, char low);
 
 // The fields of the held header.
 std::string GbGameName();
@@ -42,6 +70,7 @@ int GbCartridgeTypeCode();
 int GbRomSizeCode();
 int GbRamSizeCode();
 GbSaveRamKind GbHeaderSaveRamKind();
+GbBoard GbHeaderBoard();
 
 // Sets up the card, reads the header unless a copy is held, and writes the
 // statistics lines to the Statistics pane.

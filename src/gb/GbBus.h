@@ -11,7 +11,9 @@ enum class GbBankKind { RomBank, RamBank };
 
 // Bank-controller registers the subsystem writes (everything else below 0xA000 is
 // read only). The ROM bank goes to 0x2100, not 0x2000: on an MBC2, address bit 8
-// picks its ROM bank register, and an MBC1 decodes the whole 0x2000-0x3FFF range.
+// picks its ROM bank register, and an MBC1 decodes the whole 0x2000-0x3FFF range
+// (MBC3, MBC5, HuC1 and the Pocket Camera take it there too; the MBC5's ninth bank
+// bit has its own register at 0x3000).
 inline constexpr uint16_t kGbRamEnableAddress = 0x0000;
 inline constexpr uint16_t kGbRomBankAddress = 0x2100;
 inline constexpr uint16_t kGbRamBankAddress = 0x4000;

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 
 #include "gb/GbAnalysis.h"
+#include "gb/GbBoards.h"
 #include "gb/GbBus.h"
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
@@ -68,6 +69,19 @@ bool ReadPass(OperationHost& dialog, int bank, int start, int level, std::vector
 bool GbDumpRom(OperationHost& dialog, JobFile& file) {
   if (!GbHeaderGate(dialog, false)) return false;
   GbAnalyze(dialog);
+  const int type = GbCartridgeTypeCode();
+  const GbBoard board = GbHeaderBoard();
+  if (board == GbBoard::Refused || board == GbBoard::Unknown) {
+    // Bank numbers written to registers the board may not have would give a dump
+    // that looks whole and is not.
+    const char* why = GbRefusalOf(type);
+    dialog.AppendToPane(IDC_GB_STATUS,
+                        Format("Cartridge type %d (%s) cannot be read by this adapter: %s, so nothing was "
+                               "saved!\r\n",
+                               type, GbCartridgeTypeName(type),
+                               why ? why : "which bank registers such a board has is not known"));
+    return false;
+  }
   const std::optional<int> romKb = GbRomSizeKb(GbRomSizeCode());
   if (!romKb) {
     // Guessing a bank count would give a short or padded image that looks whole.
@@ -77,8 +91,29 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
                                GbRomSizeCode()));
     return false;
   }
+  if (*romKb > GbBoardMaxRomKb(board)) {
+    dialog.AppendToPane(IDC_GB_STATUS,
+                        Format("ROM size code %d (%d kB) is more than the bank registers of the %s reach (%d kB): "
+                               "nothing was saved!\r\n",
+                               GbRomSizeCode(), *romKb, GbBoardName(board), GbBoardMaxRomKb(board)));
+    return false;
+  }
+  GbRomPlan plan;
+  plan.board = board;
+  plan.upperBits = board == GbBoard::Mbc1 && *romKb > 512;
+  int banks = *romKb / 16;
+  if (board == GbBoard::Mbc1 && *romKb <= 1024) {
+    std::string title;
+    if (GbDetectMulticart(title)) {
+      plan.multicart = true;
+      banks = kGbMulticartBanks;
+      dialog.AppendToPane(IDC_GB_STATUS,
+                          Format("MBC1 multicart: bank 0x%02X holds a second game (\"%s\"); the 1 MB of its "
+                                 "four games are read with the multicart wiring.\r\n",
+                                 kGbMulticartSecondGame, title.c_str()));
+    }
+  }
   const int level = VerifyLevelOf(dialog, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_TWICE);
-  const int banks = *romKb / 16;
   DumpWatch watch(file);
   uint32_t sum = 0;
   int rereads = 0;
@@ -86,8 +121,7 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
   std::vector<uint8_t> first, second;
   for (int bank = 0; bank < banks; ++bank) {
     dialog.AppendToPane(IDC_GB_STATUS, Format("Reading bank %d\r\n", bank));
-    GbSelectBank(bank, GbBankKind::RomBank);
-    const int start = bank == 0 ? 0x0000 : kGbBankSize;
+    const int start = GbSelectRomBank(plan, bank);
     if (!ReadPass(dialog, bank, start, level, first, rereads, lines)) return false;
     dialog.AppendToPane(IDC_GB_STATUS, "\r\n");
     if (level != kVerifyNone) {
@@ -106,6 +140,7 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
     for (uint8_t byte : first) sum += byte;
     if (!file.Write(first.data(), first.size())) return ReportWriteFailure(dialog);
   }
+  GbResetRomBanking(plan);
   // A failed final flush loses the tail of the image: a write failure like any other.
   if (!file.Close()) return ReportWriteFailure(dialog);
   if (rereads > 0) dialog.AppendToPane(IDC_GB_STATUS, RereadCountLine(rereads));

@@ -27,7 +27,9 @@ const GbOperationInfo* GbOperationByCode(int code) {
 }
 
 OperationFamily GbOperationFamily() {
-  return CartridgeFamily(IDC_GB_STATISTICS, IDC_GB_STATUS, false);
+  OperationFamily family = CartridgeFamily(IDC_GB_STATISTICS, IDC_GB_STATUS, false);
+  family.names[kGbReadClock] = "Reading the clock";
+  return family;
 }
 
 void GbFileErrorBox(OperationHost& dialog, const char* text, const std::string& name, const char* caption) {
@@ -46,8 +48,23 @@ struct FileUse {
 
 // Opens the operation's file into the dialog's slot before any cartridge access;
 // false after the failure box.
+// A static RAM file may also be named as emulators name saves: ".sav" is a complete
+// name too, and no ".grm" is appended to it.
+constexpr const char* kEmulatorSaveExtension = "sav";
+
+const char* ExtensionFor(JobContext& ctx, const FileUse& use) {
+  if (use.field != IDC_GB_SRAM_FILE) return use.extension;
+  const std::string text = ToLower(ctx.host.ControlText(use.field));
+  std::string dotted(1, '.');
+  dotted += kEmulatorSaveExtension;
+  const size_t slash = text.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  if (text.size() - start > dotted.size() && text.ends_with(dotted)) return kEmulatorSaveExtension;
+  return use.extension;
+}
+
 bool OpenJobFile(JobContext& ctx, const FileUse& use) {
-  const std::string name = EnsureExtension(ctx.host, use.field, use.extension);
+  const std::string name = EnsureExtension(ctx.host, use.field, ExtensionFor(ctx, use));
   std::string why;
   bool missing = false;  // the box alone says so, as for any file that cannot be opened
   if (use.mode[0] == 'w') {
@@ -90,6 +107,7 @@ Job GbOperationJob(int code) {
       return [](JobContext& ctx) {
         return OpenJobFile(ctx, kSramRestoreFile) && GbRestoreSram(ctx.host, ctx.file);
       };
+    case kGbReadClock: return [](JobContext& ctx) { return GbShowClock(ctx.host); };
     default: return {};
   }
 }

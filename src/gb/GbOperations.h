@@ -13,6 +13,8 @@ inline constexpr int kGbTestSram = 3;
 inline constexpr int kGbClearSram = 4;
 inline constexpr int kGbSaveSram = 5;
 inline constexpr int kGbRestoreSram = 6;
+// The terminal's clock command: no dialog button.
+inline constexpr int kGbReadClock = 7;
 
 inline constexpr const char* kGbWarningCaption = "Ostrel Gameboy Warning!";
 inline constexpr const char* kGbOpeningWarning =
@@ -49,7 +51,7 @@ const GbOperationInfo* GbOperationByCode(int code);
 OperationFamily GbOperationFamily();
 
 // What the worker of operation `code` does, file opening included; an empty Job
-// for a code outside 1 to 6.
+// for a code outside 1 to 7.
 Job GbOperationJob(int code);
 
 // The failure boxes (create/read failure, with a file name).

@@ -8,6 +8,7 @@
 #include "gb/GbControls.h"
 #include "gb/GbDump.h"
 #include "gb/GbOperations.h"
+#include "gb/GbRtc.h"
 #include "ops/DumpReport.h"
 #include "ops/Format.h"
 #include "ops/SramBackup.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kMbc1BankKb = 8;
 constexpr int kMbc1Window = 0x2000;
+constexpr int kMbc1MaxKb = 32;
 constexpr int kMbc2Cells = 512;
 
 // Test patterns, in order; each is masked with the board's data mask.
@@ -48,14 +50,16 @@ void DotIfDue(OperationHost& dialog, int address) {
 // failure (RAM size not known).
 std::optional<GbSramLayout> Begin(OperationHost& dialog, const SramOperation& op, bool& finished) {
   GbAnalyze(dialog);
-  const std::optional<GbSramLayout> layout = GbSramLayoutFor(GbHeaderSaveRamKind(), GbRamSizeCode());
+  std::string why;
+  std::optional<GbSramLayout> layout = GbSramLayoutForType(GbCartridgeTypeCode(), GbRamSizeCode(), why);
   if (!layout) {
-    Status(dialog, Format("RAM size code %d is unknown: the size of the static RAM is not "
-                          "known, so nothing was done!\r\n",
-                          GbRamSizeCode()));
+    Status(dialog, why);
     finished = false;
     return std::nullopt;
   }
+  // Test and clear work on the RAM alone; a clock without RAM has nothing for them.
+  const bool ramOnly = &op == &kTest || &op == &kClear;
+  if (ramOnly && layout->clock && layout->banks == 0) layout->kind = GbSaveRamKind::NoSaveRam;
   if (layout->kind == GbSaveRamKind::NoSaveRam) {
     Status(dialog, op.noSaveRamLine);
     finished = true;
@@ -169,7 +173,7 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
       return layout;
     case GbSaveRamKind::Mbc1Ram: {
       const std::optional<int> kb = GbRamSizeKb(ramSizeCode);
-      if (!kb) return std::nullopt;
+      if (!kb || *kb > kMbc1MaxKb) return std::nullopt;  // its 2-bit bank register reaches 32 kB
       layout.selectBanks = true;
       if (*kb >= kMbc1BankKb) {
         layout.banks = *kb / kMbc1BankKb;
@@ -181,8 +185,77 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
       layout.ramBankingMode = layout.banks > 1;
       return layout;
     }
+    case GbSaveRamKind::BankedRam: break;  // needs the board: GbSramLayoutForType
   }
   return std::nullopt;
+}
+
+namespace {
+
+struct RamReach {
+  GbBoard board;
+  int maxKb;
+};
+constexpr RamReach kRamReach[] = {
+    {GbBoard::Mbc1, 32}, {GbBoard::RomRam, 8},  {GbBoard::Mbc3, 32},
+    {GbBoard::Mbc5, 128}, {GbBoard::HuC1, 32}, {GbBoard::Camera, 128},
+};
+// A rumble MBC5 spends bit 3 of its RAM bank on the motor.
+constexpr int kRumbleTypes[] = {0x1C, 0x1D, 0x1E};
+constexpr int kRumbleMaxKb = 64;
+
+}  // namespace
+
+int GbBoardMaxRamKb(int type) {
+  for (int rumble : kRumbleTypes) {
+    if (rumble == type) return kRumbleMaxKb;
+  }
+  for (const RamReach& r : kRamReach) {
+    if (r.board == GbBoardOf(type)) return r.maxKb;
+  }
+  return 0;
+}
+
+std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::string& why) {
+  const GbSaveRamKind kind = GbSaveRamKindOf(type);
+  const GbBoard board = GbBoardOf(type);
+  const std::optional<int> kb = GbRamSizeKb(ramSizeCode);
+  auto unknownSize = [&] {
+    why = Format("RAM size code %d is unknown: the size of the static RAM is not known, so nothing was done!\r\n",
+                 ramSizeCode);
+    return std::nullopt;
+  };
+  if (kind != GbSaveRamKind::NoSaveRam && board == GbBoard::Refused) {
+    why = Format("Cartridge type %d (%s) cannot be served by this adapter: %s, so nothing was done!\r\n", type,
+                 GbCartridgeTypeName(type), GbRefusalOf(type));
+    return std::nullopt;
+  }
+  const bool reachable = kind == GbSaveRamKind::Mbc1Ram || kind == GbSaveRamKind::BankedRam;
+  if (reachable && kb && *kb > GbBoardMaxRamKb(type)) {
+    why = Format("RAM size code %d (%d kB) is more than the %s reaches (%d kB): the layout of the static RAM is "
+                 "not known, so nothing was done!\r\n",
+                 ramSizeCode, *kb, GbBoardName(board), GbBoardMaxRamKb(type));
+    return std::nullopt;
+  }
+  if (kind != GbSaveRamKind::BankedRam) {
+    std::optional<GbSramLayout> layout = GbSramLayoutFor(kind, ramSizeCode);
+    if (!layout) return unknownSize();
+    return layout;
+  }
+  if (!kb) return unknownSize();
+  GbSramLayout layout;
+  layout.kind = kind;
+  layout.clock = GbHasClock(type);
+  layout.selectBanks = board != GbBoard::RomRam;
+  if (*kb >= kMbc1BankKb) {
+    layout.banks = *kb / kMbc1BankKb;
+    layout.windowSize = kMbc1Window;
+  } else if (*kb > 0) {
+    layout.banks = 1;
+    layout.windowSize = *kb * 1024;
+  }
+  if (layout.banks == 0 && !layout.clock) layout.kind = GbSaveRamKind::NoSaveRam;
+  return layout;
 }
 
 bool GbSaveSram(OperationHost& dialog, JobFile& file) {
@@ -213,6 +286,20 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
           return false;
         }
       }
+      if (layout->clock) {
+        // The clock as the latch caught it: emulators keep it behind the RAM.
+        const GbClockRegisters clock = GbReadClock();
+        GbClockFooter footer;
+        footer.current = clock;
+        footer.latched = clock;
+        footer.savedAt = GbUnixTime();
+        const std::vector<uint8_t> bytes = GbEncodeClockFooter(footer);
+        if (!file.Write(bytes.data(), bytes.size())) {
+          writeFailed = true;
+          return false;
+        }
+        Status(dialog, "Clock: " + GbClockText(clock) + "\r\n");
+      }
       return true;
     });
     if (writeFailed) return SramWriteFailure(dialog);
@@ -240,8 +327,29 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
     GbFileErrorBox(dialog, kGbReadFailure, dialog.ControlText(IDC_GB_SRAM_FILE), kGbSramFileErrorCaption);
     return false;
   }
+  // What follows the RAM: a clock footer for a board with a clock; surplus bytes
+  // are ignored otherwise.
+  std::optional<GbClockFooter> footer;
+  if (layout->clock) {
+    std::vector<uint8_t> tail(kGbClockFooterSize + 1);
+    tail.resize(file.Read(tail.data(), tail.size()));
+    footer = GbDecodeClockFooter(tail);
+    if (!footer) {
+      Status(dialog, tail.empty() ? std::string("The file has no clock footer: the clock is left as it is.\r\n")
+                                  : Format("The %zu bytes after the RAM are no clock footer (48 or 44 bytes): "
+                                           "the clock is left as it is.\r\n",
+                                           tail.size()));
+    }
+  }
   size_t next = 0;
   return WithRamEnabled(*layout, [&] {
+    if (footer) {
+      // As emulators load a save: the time since the footer was written is added to
+      // a running clock.
+      const GbClockRegisters clock = GbAdvanceClock(footer->current, GbUnixTime() - footer->savedAt);
+      GbWriteClock(clock);
+      Status(dialog, "Clock set to " + GbClockText(clock) + "\r\n");
+    }
     for (int bank = 0; bank < layout->banks; ++bank) {
       OpenBank(dialog, kRestore, *layout, bank);
       const size_t first = next;
@@ -312,6 +420,27 @@ bool GbTestSram(OperationHost& dialog) {
   });
   if (!passed) return false;
   Status(dialog, "OK!\r\n");
+  return true;
+}
+
+bool GbShowClock(OperationHost& dialog) {
+  if (!GbHeaderGate(dialog, false)) return false;
+  GbAnalyze(dialog);
+  const int type = GbCartridgeTypeCode();
+  if (!GbHasClock(type)) {
+    Status(dialog, Format("Cartridge type %d (%s) has no clock.\r\n", type, GbCartridgeTypeName(type)));
+    return true;
+  }
+  GbSramLayout layout;  // only the enable matters here
+  const GbClockRegisters clock = [&] {
+    GbClockRegisters read{};
+    WithRamEnabled(layout, [&] {
+      read = GbReadClock();
+      return true;
+    });
+    return read;
+  }();
+  Status(dialog, "Clock: " + GbClockText(clock) + "\r\n");
   return true;
 }
 

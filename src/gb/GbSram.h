@@ -1,9 +1,11 @@
 #pragma once
 // Battery RAM of the Game Boy cartridges: its layout by board and RAM size, and
-// the test, clear, save and restore operations. The save file (.grm) is the RAM
-// bank after bank, each window in rising address order, nothing else.
+// the test, clear, save and restore operations. The save file (.grm or .sav) is the
+// RAM bank after bank, each window in rising address order; for an MBC3 with a
+// clock, the clock footer emulators use follows.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "gb/GbAnalysis.h"
 #include "ops/JobFile.h"
@@ -21,6 +23,9 @@ struct GbSramLayout {
   // MBC1 with more than one bank: the banking mode must be switched to RAM banking
   // first, or every bank number reaches bank 0.
   bool ramBankingMode = false;
+  // An MBC3 with its clock: Save appends the clock footer, Restore sets the clock
+  // from one.
+  bool clock = false;
 
   int TotalSize() const { return banks * windowSize; }
 };
@@ -28,6 +33,19 @@ struct GbSramLayout {
 // The layout for a save-RAM kind and a RAM size code; nullopt for an MBC1 board
 // whose RAM size code is not in the catalogue. NoSaveRam gives no banks.
 std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode);
+// The layout for a header's cartridge type and RAM size code, every board included:
+// RAM banks through the RAM bank register on MBC3, MBC5, HuC1 and the Pocket Camera,
+// one unbanked window on ROM+RAM. nullopt with `why` (a whole Status line) for a
+// RAM size the catalogue does not know or the board cannot reach, and for a board
+// the adapter cannot serve.
+std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::string& why);
+
+// The most RAM a board's bank register reaches, in kB.
+int GbBoardMaxRamKb(int type);
+
+// Reads the cartridge's clock and shows it in the Status pane (the terminal's
+// clock command). A board without a clock gets a line saying so.
+bool GbShowClock(OperationHost& dialog);
 
 // Each runs the analysis first and ends normally with the no-save-RAM line on a
 // board without battery RAM. False when the operation stopped on a failure (file

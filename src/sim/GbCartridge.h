@@ -18,7 +18,7 @@ class GbCartridge {
   GbCartridge(const GbCartridge&) = delete;
   GbCartridge& operator=(const GbCartridge&) = delete;
 
-  // "ROM only", "MBC1", "MBC2".
+  // "ROM only", "MBC1", "MBC2", "MBC3", "MBC5", ...
   virtual std::string ChipName() const = 0;
   // The cartridge as the console reaches it (the RAM window with its select low):
   // what it puts on the data lines for `address` while its read enable is low;
@@ -56,6 +56,22 @@ class GbCartridge {
   virtual std::vector<uint8_t> RamImage() const { return ram_; }
   virtual void LoadRamImage(const std::vector<uint8_t>& image);
 
+  // A board with a battery-kept clock (an MBC3 with its crystal): its save file
+  // carries the clock as the 48-byte footer emulators write behind the RAM.
+  virtual bool KeepsClock() const { return false; }
+  // The footer for the clock as it runs at `now` (UNIX time).
+  virtual std::vector<uint8_t> ClockFooter(int64_t now) const {
+    (void)now;
+    return {};
+  }
+  // Sets the clock from a footer (48 or 44 bytes) written at its own timestamp,
+  // advanced to `now` unless it was halted. False for a footer of another size.
+  virtual bool LoadClockFooter(const std::vector<uint8_t>& footer, int64_t now) {
+    (void)footer;
+    (void)now;
+    return false;
+  }
+
   // A worn RAM cell: bit `bit` of RAM byte `offset` (as the save file counts) holds
   // `level` whatever is written. False when there is no such byte or bit.
   bool WearRamBit(size_t offset, int bit, bool level);
@@ -88,7 +104,8 @@ class GbCartridge {
 };
 
 // The cartridge a ROM image describes: the bank controller, RAM size and battery
-// from its header (types 0x00, 0x01-0x03, 0x05-0x06). nullptr with `error` set for
+// from its header (ROM only, ROM+RAM, MBC1 and its multicart wiring, MBC2, MBC3
+// with or without clock, MBC5 with or without rumble, HuC1, Pocket Camera). nullptr with `error` set for
 // a type the bench has no chip for or an image that is not whole 16 kB banks.
 std::unique_ptr<GbCartridge> MakeGbCartridge(std::vector<uint8_t> rom, std::string& error);
 

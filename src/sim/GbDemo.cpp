@@ -1,6 +1,7 @@
 #include "sim/GbDemo.h"
 
 #include <cstring>
+#include <string>
 
 namespace ostrel::sim {
 
@@ -8,8 +9,14 @@ namespace {
 constexpr char kTitle[] = "OSTREL DEMO";
 }
 
+const uint8_t kGbDemoLogo[48] = {
+    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
+    0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
+    0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E,
+};
+
 std::vector<uint8_t> GbDemoRom(const GbDemoRecipe& recipe) {
-  const size_t size = size_t{0x8000} << (recipe.romCode > 6 ? 6 : recipe.romCode);
+  const size_t size = size_t{0x8000} << (recipe.romCode > 8 ? 8 : recipe.romCode);
   std::vector<uint8_t> rom(size);
   for (size_t i = 0; i < size; ++i) {
     const size_t bank = i / 0x4000;
@@ -30,6 +37,29 @@ std::vector<uint8_t> GbDemoRom(const GbDemoRecipe& recipe) {
   rom[0x147] = recipe.type;
   rom[0x148] = recipe.romCode;
   rom[0x149] = recipe.ramCode;
+  GbFinishHeader(rom);
+  return rom;
+}
+
+std::vector<uint8_t> GbDemoMulticartRom() {
+  std::vector<uint8_t> rom = GbDemoRom({0x01, 0x05, 0x00});
+  // Four games of 256 kB, each opening with a header and the boot logo.
+  for (size_t game = 0; game < 4; ++game) {
+    uint8_t* header = &rom[game * 0x40000 + 0x100];
+    std::memset(header, 0, 0x50);
+    header[0x01] = 0xC3;
+    header[0x02] = 0x50;
+    header[0x03] = 0x01;
+    std::memcpy(header + 0x04, kGbDemoLogo, sizeof kGbDemoLogo);
+    const std::string title = game == 0 ? "OSTREL MENU" : "OSTREL GAME " + std::to_string(game);
+    std::memcpy(header + 0x34, title.data(), title.size());
+    header[0x47] = 0x01;
+    header[0x48] = 0x03;
+    uint8_t check = 0;
+    for (size_t i = 0x34; i <= 0x4C; ++i) check = static_cast<uint8_t>(check - header[i] - 1);
+    header[0x4D] = check;
+  }
+  rom[0x148] = 0x05;  // the menu's header describes the whole cartridge
   GbFinishHeader(rom);
   return rom;
 }

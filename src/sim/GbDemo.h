@@ -12,8 +12,15 @@ struct GbDemoRecipe {
   uint8_t ramCode = 0x02;  // header RAM size code
 };
 
-// An image of 32 kB << romCode bytes (romCode up to 6).
+// An image of 32 kB << romCode bytes (romCode up to 8: 8 MB).
 std::vector<uint8_t> GbDemoRom(const GbDemoRecipe& recipe);
+
+// The boot logo a cartridge header carries at 0x0104-0x0133.
+extern const uint8_t kGbDemoLogo[48];
+
+// A 1 MB MBC1 multicart: four games of 16 banks, each with its own header and the
+// boot logo at the start of its first bank (0x00, 0x10, 0x20, 0x30).
+std::vector<uint8_t> GbDemoMulticartRom();
 
 // Recomputes the header checksum (0x014D) and the global checksum (0x014E, 0x014F,
 // high byte first: the 16-bit sum of every other byte) after an image was changed.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -109,7 +110,10 @@ bool GbExtension::Persist(std::string& error) {
   std::lock_guard lock(mutex_);
   if (!cartridge_ || savePath_.empty() || !cartridge_->HasBattery()) return true;
   const std::vector<uint8_t> image = cartridge_->RamImage();
-  if (image.empty() || (persisted_ && *persisted_ == image)) return true;  // nothing new to keep
+  // A clock runs on: its footer is new at every write-back.
+  const bool clock = cartridge_->KeepsClock();
+  if (clock) footer_ = cartridge_->ClockFooter(static_cast<int64_t>(std::time(nullptr)));
+  if (!clock && (image.empty() || (persisted_ && *persisted_ == image))) return true;  // nothing new to keep
   // Written beside the old save and renamed over it (through a symlink, keeping the
   // mode), so a failed write never leaves a half save file behind; a footer read
   // with the save stays behind the RAM.
@@ -128,6 +132,7 @@ bool LoadGbSaveFile(GbCartridge& cartridge, const std::string& path, std::string
   SaveFileImage image;
   if (!ReadSaveFile(path, cartridge.RamImage().size(), image, error)) return false;
   if (image.existed) cartridge.LoadRamImage(image.ram);
+  if (image.existed && !image.footer.empty()) cartridge.LoadClockFooter(image.footer, static_cast<int64_t>(std::time(nullptr)));
   if (save) *save = std::move(image);
   return true;
 }

@@ -10,9 +10,14 @@ long GbMbc1::RamIndex(uint16_t address) const {
   return static_cast<long>((bank * 0x2000 + (address - 0xA000u)) % ram_.size());
 }
 
+size_t GbMbc1::Bank(uint8_t high, uint8_t low) const {
+  if (multicart_) return static_cast<size_t>(high << 4 | (low & 0x0F));
+  return static_cast<size_t>(high << 5 | low);
+}
+
 uint8_t GbMbc1::Read(uint16_t address) const {
-  if (address < 0x4000) return RomByte(mode_ == 1 ? bank2_ << 5 : 0, address);
-  if (address < 0x8000) return RomByte((bank2_ << 5) | bank1_, address - 0x4000);
+  if (address < 0x4000) return RomByte(mode_ == 1 ? Bank(bank2_, 0) : 0, address);
+  if (address < 0x8000) return RomByte(Bank(bank2_, bank1_), address - 0x4000);
   if (address >= 0xA000 && address < 0xC000) return ReadRam(address).value_or(0xFF);
   return 0xFF;
 }

@@ -1,5 +1,5 @@
 // Bench presets for the Game Boy extension: "gb:FILE.gb" (the board from the image's
-// header), "gb:demo[:rom|mbc1|mbc2]" (demo images with right checksums), "gb:empty"
+// header), "gb:demo[:BOARD]" (demo images with right checksums), "gb:empty"
 // (the adapter without a cartridge), with ",save=FILE" for the battery RAM, sizes
 // for the demo boards and worn RAM bits.
 #include <memory>
@@ -22,14 +22,24 @@ struct DemoBoard {
   int romKb;
   int ramKb;
   int maxRomKb;  // what the board's bank register reaches
+  int maxRamKb;
 };
 
 // gb:demo[:rom|mbc1|mbc2]; rom=KB and ram=KB change the sizes.
 constexpr DemoBoard kDemoBoards[] = {
-    {"mbc1", 0x03, 128, 8, 2048},
-    {"rom", 0x00, 32, 0, 32},
-    {"mbc2", 0x06, 128, 0, 256},
+    {"mbc1", 0x03, 128, 8, 2048, 32},
+    {"rom", 0x00, 32, 0, 32, 0},
+    {"mbc2", 0x06, 128, 0, 256, 0},
+    {"mbc1m", 0x01, 1024, 0, 1024, 0},
+    {"romram", 0x09, 32, 8, 32, 8},
+    {"mbc3", 0x13, 512, 32, 2048, 32},
+    {"mbc3rtc", 0x10, 512, 32, 2048, 32},
+    {"mbc5", 0x1B, 1024, 128, 8192, 128},
+    {"mbc5rumble", 0x1E, 1024, 64, 8192, 64},
+    {"huc1", 0xFF, 512, 32, 1024, 32},
+    {"camera", 0xFC, 1024, 128, 1024, 128},
 };
+constexpr const char* kDemoNames = "rom, mbc1, mbc2, mbc1m, romram, mbc3, mbc3rtc, mbc5, mbc5rumble, huc1, camera";
 
 // The largest ROM a Game Boy header describes (size code 8: 8 MB).
 constexpr uint64_t kGbMaxRomBytes = 8 * 1024 * 1024;
@@ -38,8 +48,9 @@ struct SizeCode {
   int kb;
   uint8_t code;
 };
-constexpr SizeCode kRomCodes[] = {{32, 0}, {64, 1}, {128, 2}, {256, 3}, {512, 4}, {1024, 5}, {2048, 6}};
-constexpr SizeCode kRamCodes[] = {{0, 0}, {2, 1}, {8, 2}, {32, 3}};
+constexpr SizeCode kRomCodes[] = {{32, 0},   {64, 1},   {128, 2},  {256, 3}, {512, 4},
+                                   {1024, 5}, {2048, 6}, {4096, 7}, {8192, 8}};
+constexpr SizeCode kRamCodes[] = {{0, 0}, {2, 1}, {8, 2}, {32, 3}, {128, 4}, {64, 5}};
 
 bool CodeFor(const SizeCode* begin, const SizeCode* end, const std::string& text, uint8_t& code) {
   unsigned long long kb = 0;
@@ -88,7 +99,7 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
       if (board == b.name) chosen = &b;
     }
     if (!chosen) {
-      error = "gb: demo boards are rom, mbc1 and mbc2";
+      error = std::string("gb: demo boards are ") + kDemoNames;
       return nullptr;
     }
     GbDemoRecipe recipe;
@@ -96,7 +107,7 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
     CodeFor(std::begin(kRomCodes), std::end(kRomCodes), std::to_string(chosen->romKb), recipe.romCode);
     CodeFor(std::begin(kRamCodes), std::end(kRamCodes), std::to_string(chosen->ramKb), recipe.ramCode);
     if (!romKb.empty() && !CodeFor(std::begin(kRomCodes), std::end(kRomCodes), romKb, recipe.romCode)) {
-      error = "gb: rom=KB takes 32, 64, 128, 256, 512, 1024 or 2048";
+      error = "gb: rom=KB takes 32, 64, 128, 256, 512, 1024, 2048, 4096 or 8192";
       return nullptr;
     }
     if ((32 << recipe.romCode) > chosen->maxRomKb) {
@@ -105,16 +116,25 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
       return nullptr;
     }
     if (!ramKb.empty()) {
-      if (recipe.type != 0x03) {
-        error = "gb: ram=KB is for the mbc1 demo (MBC2 has its own 512 cells)";
+      if (chosen->maxRamKb == 0) {
+        error = "gb: ram=KB is for the demo boards with RAM (MBC2 has its own 512 cells)";
         return nullptr;
       }
       if (!CodeFor(std::begin(kRamCodes), std::end(kRamCodes), ramKb, recipe.ramCode)) {
-        error = "gb: ram=KB takes 0, 2, 8 or 32";
+        error = "gb: ram=KB takes 0, 2, 8, 32, 64 or 128";
+        return nullptr;
+      }
+      if (GbRamBytesForCode(recipe.ramCode) / 1024 > chosen->maxRamKb) {
+        error = "gb: the " + board + " demo board reaches at most " + std::to_string(chosen->maxRamKb) +
+                " kB of RAM";
         return nullptr;
       }
     }
-    rom = GbDemoRom(recipe);
+    if (board == "mbc1m" && !romKb.empty() && recipe.romCode != 5) {
+      error = "gb: the mbc1m demo board is 1024 kB";
+      return nullptr;
+    }
+    rom = board == "mbc1m" ? GbDemoMulticartRom() : GbDemoRom(recipe);
   } else {
     if (!romKb.empty() || !ramKb.empty()) {
       error = "gb: rom= and ram= are for demo cartridges; a file's header gives its sizes";
@@ -144,10 +164,10 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
   SaveFileImage save;
   if (!savePath.empty()) {
     if (!cartridge->HasBattery()) {
-      error = "gb: save=FILE needs a cartridge with battery RAM (types 0x03 and 0x06)";
+      error = "gb: save=FILE needs a cartridge with a battery";
       return nullptr;
     }
-    if (cartridge->RamSize() == 0) {
+    if (cartridge->RamSize() == 0 && !cartridge->KeepsClock()) {
       error = "gb: this cartridge has no RAM to keep in " + savePath;
       return nullptr;
     }
@@ -175,8 +195,9 @@ ExtensionKind GbExtensionKind() {
   return {
       "gb",
       "Game Boy extension",
-      "gb:FILE.gb | gb:demo[:rom|mbc1|mbc2][,rom=KB][,ram=KB] | gb:empty; [,save=FILE] keeps the "
-      "battery RAM, [,stuck0|stuck1=OFFSET.BIT] wears it",
+      "gb:FILE.gb | gb:demo[:rom|mbc1|mbc2|mbc1m|romram|mbc3|mbc3rtc|mbc5|mbc5rumble|huc1|camera][,rom=KB]"
+      "[,ram=KB] | gb:empty; [,save=FILE] keeps the battery RAM (and an MBC3's clock), "
+      "[,stuck0|stuck1=OFFSET.BIT] wears it",
       MakeGbExtension,
   };
 }

@@ -8,6 +8,12 @@ namespace ostrel {
 
 bool PromptFileName(ControlWindow& dialog, int field, const std::string& defaultName,
                     const std::string& extension, const std::string& description, const std::string& title) {
+  return PromptFileName(dialog, field, defaultName, extension, description, title, "");
+}
+
+bool PromptFileName(ControlWindow& dialog, int field, const std::string& defaultName,
+                    const std::string& extension, const std::string& description, const std::string& title,
+                    const std::string& alsoComplete) {
   const std::string name = ToLower(defaultName);
   const std::string ext = ToLower(extension);
   const std::string current = dialog.Text(field);
@@ -23,7 +29,13 @@ bool PromptFileName(ControlWindow& dialog, int field, const std::string& default
   std::optional<std::string> chosen = TheServices().chooseFile(dialog.Widget(), request);
   if (!chosen) return false;
   dialog.SetText(field, *chosen);
-  EnsureExtension(dialog, field, ext);
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+  std::string other(1, '.');
+  other += ToLower(alsoComplete);
+  const std::string lower = LowerFileName(*chosen);
+  const bool complete = !alsoComplete.empty() && lower.size() > other.size() && lower.ends_with(other) &&
+                        lower[lower.size() - other.size() - 1] != '/';
+  EnsureExtension(dialog, field, complete ? ToLower(alsoComplete) : ext);
   dialog.Select(field);
   return true;
 }

@@ -11,5 +11,10 @@ class ControlWindow;
 // Returns true when the user confirmed; on cancel the field is left as it was.
 bool PromptFileName(ControlWindow& dialog, int field, const std::string& defaultName,
                     const std::string& extension, const std::string& description, const std::string& title);
+// The same, where a chosen name that ends in "." + `alsoComplete` counts as complete
+// too and gets no other extension.
+bool PromptFileName(ControlWindow& dialog, int field, const std::string& defaultName,
+                    const std::string& extension, const std::string& description, const std::string& title,
+                    const std::string& alsoComplete);
 
 }  // namespace ostrel

@@ -145,7 +145,8 @@ TEST_F(GameboyDlgTest, AnalyzeEmptiesThePanesAndWritesTheHeaderLines) {
     ASSERT_TRUE(Finished(d, "Analyzing"));
     EXPECT_EQ(d.Text(IDC_GB_STATISTICS),
               "Game name:\r\nOSTREL DEMO\r\n\r\nCartridge type: 3\r\n(ROM+MBC1+RAM+BATTERY)\r\n\r\n"
-              "ROM size: 1 (64 kB)\r\nRAM size: 2 (8 kB)\r\n");
+              "ROM size: 1 (64 kB)\r\nRAM size: 2 (8 kB)\r\nColor: no\r\nSuper Game Boy: no\r\n"
+              "Licensee: none (old code 0x00)\r\nHeader checksum: OK\r\n");
     EXPECT_EQ(Status(d),
               "-------- Analyzing started at 12:00:00 --------\r\n\r\n"
               "\r\n-------- Analyzing finished at 12:00:00 --------\r\n");
@@ -329,6 +330,19 @@ TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
     EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "Dumps/mario.gb");  // the folder keeps its case
     EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));        // updated after the prompt
     EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));  // cancelled: still empty
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+}
+
+TEST_F(GameboyDlgTest, AnEmulatorSaveNameIsCompleteAsItIs) {
+  QuietWarnings();
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    services.fileAnswers = {std::string("Saves/Zelda.SAV"), std::string("Saves/zelda")};
+    Click(d, IDC_GB_SRAM_BROWSE);
+    EXPECT_EQ(d.Text(IDC_GB_SRAM_FILE), "Saves/zelda.sav");
+    Click(d, IDC_GB_SRAM_BROWSE);
+    EXPECT_EQ(d.Text(IDC_GB_SRAM_FILE), "Saves/zelda.grm");
     Click(d, IDC_GB_MAIN_MENU);
   });
 }

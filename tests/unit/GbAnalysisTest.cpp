@@ -8,6 +8,7 @@
 #include "FakeHost.h"
 #include "gb/GbAnalysis.h"
 #include "gb/GbControls.h"
+#include "ops/Format.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"
@@ -33,6 +34,7 @@ class GbAnalysisTest : public ::testing::Test {
     rom[0x147] = type;
     rom[0x148] = romCode;
     rom[0x149] = ramCode;
+    sim::GbFinishHeader(rom);
     return rom;
   }
   size_t Reads() const {
@@ -50,6 +52,11 @@ struct LinesCase {
   const char* lines;  // after the game name
 };
 
+// The lines after the RAM size for a demo header: no Color or Super Game Boy flag,
+// old licensee 0, a right header checksum.
+constexpr const char* kDemoTail =
+    "Color: no\r\nSuper Game Boy: no\r\nLicensee: none (old code 0x00)\r\nHeader checksum: OK\r\n";
+
 TEST_F(GbAnalysisTest, StatisticsLinesByCatalogue) {
   const LinesCase cases[] = {
       {0, 0, 0, "Cartridge type: 0\r\n(ROM ONLY)\r\n\r\nROM size: 0 (32 kB)\r\nRAM size: 0 (0 kB)\r\n"},
@@ -60,31 +67,170 @@ TEST_F(GbAnalysisTest, StatisticsLinesByCatalogue) {
       {5, 2, 0, "Cartridge type: 5\r\n(ROM+MBC2)\r\n\r\nROM size: 2 (128 kB)\r\nRAM size: 0 (0 kB)\r\n"},
       {6, 3, 2, "Cartridge type: 6\r\n(ROM+MBC2+BATTERY)\r\n\r\nROM size: 3 (256 kB)\r\nRAM size: 256 B\r\n"},
       {4, 0, 0, "Cartridge type: 4\r\n(UNKNOWN)\r\n\r\nROM size: 0 (32 kB)\r\nRAM size: 0 (0 kB)\r\n"},
-      // Past the catalogues' ends.
       {0x13, 5, 4,
-       "Cartridge type: 19\r\n(UNKNOWN)\r\n\r\nROM size: 5 (unknown)\r\nRAM size: 4 (unknown)\r\n"},
-      {0xFF, 0xFF, 0xFF,
-       "Cartridge type: 255\r\n(UNKNOWN)\r\n\r\nROM size: 255 (unknown)\r\nRAM size: 255 (unknown)\r\n"},
+       "Cartridge type: 19\r\n(ROM+MBC3+RAM+BATTERY)\r\n\r\nROM size: 5 (1024 kB)\r\nRAM size: 4 (128 kB)\r\n"},
+      {0x1E, 8, 5,
+       "Cartridge type: 30\r\n(ROM+MBC5+RUMBLE+RAM+BATTERY)\r\n\r\nROM size: 8 (8192 kB)\r\n"
+       "RAM size: 5 (64 kB)\r\n"},
+      {0x10, 0x54, 3,
+       "Cartridge type: 16\r\n(ROM+MBC3+TIMER+RAM+BATTERY)\r\n\r\nROM size: 84 (1536 kB)\r\n"
+       "RAM size: 3 (32 kB)\r\n"},
+      // Past the catalogues.
+      {0x07, 0x09, 0x06,
+       "Cartridge type: 7\r\n(UNKNOWN)\r\n\r\nROM size: 9 (unknown)\r\nRAM size: 6 (unknown)\r\n"},
+      {0x21, 0x55, 0xFF,
+       "Cartridge type: 33\r\n(UNKNOWN)\r\n\r\nROM size: 85 (unknown)\r\nRAM size: 255 (unknown)\r\n"},
   };
   for (const LinesCase& c : cases) {
     GbHeader.fill(0);
     host.SetControlText(IDC_GB_STATISTICS, "");
     Plug(Rom(c.type, c.romCode, c.ramCode));
     GbAnalyze(host);
-    EXPECT_EQ(host.Pane(IDC_GB_STATISTICS), std::string("Game name:\r\nOSTREL DEMO\r\n\r\n") + c.lines)
+    EXPECT_EQ(host.Pane(IDC_GB_STATISTICS), std::string("Game name:\r\nOSTREL DEMO\r\n\r\n") + c.lines + kDemoTail)
         << "type " << int(c.type);
   }
 }
 
-TEST_F(GbAnalysisTest, CataloguesAndSaveRamKinds) {
-  EXPECT_EQ(GbSaveRamKindOf(2), GbSaveRamKind::NoSaveRam);  // RAM, but no battery
-  EXPECT_EQ(GbSaveRamKindOf(3), GbSaveRamKind::Mbc1Ram);
-  EXPECT_EQ(GbSaveRamKindOf(6), GbSaveRamKind::Mbc2Ram);
-  EXPECT_EQ(GbSaveRamKindOf(7), GbSaveRamKind::NoSaveRam);
-  EXPECT_EQ(GbSaveRamKindOf(-1), GbSaveRamKind::NoSaveRam);
-  EXPECT_FALSE(GbRomSizeKb(5));
-  EXPECT_FALSE(GbRamSizeKb(4));
-  EXPECT_EQ(GbRomSizeKb(4), 512);
+// Every code of the public tables, with its name, save kind and board; every code
+// outside them "UNKNOWN" without a save and without a size.
+TEST_F(GbAnalysisTest, EveryCatalogueEntry) {
+  struct TypeCase {
+    int code;
+    const char* name;
+    GbSaveRamKind kind;
+    GbBoard board;
+    bool clock;
+  };
+  using K = GbSaveRamKind;
+  using B = GbBoard;
+  const TypeCase types[] = {
+      {0x00, "ROM ONLY", K::NoSaveRam, B::RomOnly, false},
+      {0x01, "ROM+MBC1", K::NoSaveRam, B::Mbc1, false},
+      {0x02, "ROM+MBC1+RAM", K::NoSaveRam, B::Mbc1, false},
+      {0x03, "ROM+MBC1+RAM+BATTERY", K::Mbc1Ram, B::Mbc1, false},
+      {0x05, "ROM+MBC2", K::NoSaveRam, B::Mbc2, false},
+      {0x06, "ROM+MBC2+BATTERY", K::Mbc2Ram, B::Mbc2, false},
+      {0x08, "ROM+RAM", K::NoSaveRam, B::RomRam, false},
+      {0x09, "ROM+RAM+BATTERY", K::BankedRam, B::RomRam, false},
+      {0x0B, "ROM+MMM01", K::NoSaveRam, B::Refused, false},
+      {0x0C, "ROM+MMM01+RAM", K::NoSaveRam, B::Refused, false},
+      {0x0D, "ROM+MMM01+RAM+BATTERY", K::BankedRam, B::Refused, false},
+      {0x0F, "ROM+MBC3+TIMER+BATTERY", K::BankedRam, B::Mbc3, true},
+      {0x10, "ROM+MBC3+TIMER+RAM+BATTERY", K::BankedRam, B::Mbc3, true},
+      {0x11, "ROM+MBC3", K::NoSaveRam, B::Mbc3, false},
+      {0x12, "ROM+MBC3+RAM", K::NoSaveRam, B::Mbc3, false},
+      {0x13, "ROM+MBC3+RAM+BATTERY", K::BankedRam, B::Mbc3, false},
+      {0x19, "ROM+MBC5", K::NoSaveRam, B::Mbc5, false},
+      {0x1A, "ROM+MBC5+RAM", K::NoSaveRam, B::Mbc5, false},
+      {0x1B, "ROM+MBC5+RAM+BATTERY", K::BankedRam, B::Mbc5, false},
+      {0x1C, "ROM+MBC5+RUMBLE", K::NoSaveRam, B::Mbc5, false},
+      {0x1D, "ROM+MBC5+RUMBLE+RAM", K::NoSaveRam, B::Mbc5, false},
+      {0x1E, "ROM+MBC5+RUMBLE+RAM+BATTERY", K::BankedRam, B::Mbc5, false},
+      {0x20, "ROM+MBC6", K::BankedRam, B::Refused, false},
+      {0x22, "ROM+MBC7+SENSOR+RUMBLE+RAM+BATTERY", K::BankedRam, B::Refused, false},
+      {0xFC, "POCKET CAMERA", K::BankedRam, B::Camera, false},
+      {0xFD, "BANDAI TAMA5", K::BankedRam, B::Refused, false},
+      {0xFE, "HuC3", K::BankedRam, B::Refused, false},
+      {0xFF, "HuC1+RAM+BATTERY", K::BankedRam, B::HuC1, false},
+  };
+  int listed = 0;
+  for (int code = -1; code <= 0x100; ++code) {
+    const TypeCase* t = nullptr;
+    for (const TypeCase& c : types) {
+      if (c.code == code) t = &c;
+    }
+    if (!t) {
+      EXPECT_STREQ(GbCartridgeTypeName(code), "UNKNOWN") << code;
+      EXPECT_EQ(GbSaveRamKindOf(code), GbSaveRamKind::NoSaveRam) << code;
+      EXPECT_EQ(GbBoardOf(code), GbBoard::Unknown) << code;
+      continue;
+    }
+    ++listed;
+    EXPECT_STREQ(GbCartridgeTypeName(code), t->name) << code;
+    EXPECT_EQ(GbSaveRamKindOf(code), t->kind) << code;
+    EXPECT_EQ(GbBoardOf(code), t->board) << code;
+    EXPECT_EQ(GbHasClock(code), t->clock) << code;
+    // Exactly the refused boards say why.
+    EXPECT_EQ(GbRefusalOf(code) != nullptr, t->board == GbBoard::Refused) << code;
+  }
+  EXPECT_EQ(listed, 28);
+
+  const std::pair<int, int> roms[] = {{0x00, 32},   {0x01, 64},   {0x02, 128},  {0x03, 256},
+                                      {0x04, 512},  {0x05, 1024}, {0x06, 2048}, {0x07, 4096},
+                                      {0x08, 8192}, {0x52, 1152}, {0x53, 1280}, {0x54, 1536}};
+  const std::pair<int, int> rams[] = {{0, 0}, {1, 2}, {2, 8}, {3, 32}, {4, 128}, {5, 64}};
+  for (int code = -1; code <= 0x100; ++code) {
+    std::optional<int> rom, ram;
+    for (const auto& [c, kb] : roms) {
+      if (c == code) rom = kb;
+    }
+    for (const auto& [c, kb] : rams) {
+      if (c == code) ram = kb;
+    }
+    EXPECT_EQ(GbRomSizeKb(code), rom) << code;
+    EXPECT_EQ(GbRamSizeKb(code), ram) << code;
+  }
+  // Licensees: one old code, one new code, one of neither.
+  EXPECT_STREQ(GbOldLicenseeName(0x01), "Nintendo");
+  EXPECT_STREQ(GbNewLicenseeName('0', '8'), "Capcom");
+  EXPECT_EQ(GbOldLicenseeName(0x33), nullptr);  // it points to the new code
+  EXPECT_EQ(GbNewLicenseeName('Z', 'Z'), nullptr);
+}
+
+struct FlagCase {
+  uint8_t cgb, sgb, oldLicensee;
+  char newHigh, newLow;
+  const char* lines;
+};
+
+TEST_F(GbAnalysisTest, ColorSuperGameBoyLicenseeAndHeaderChecksumLines) {
+  const FlagCase cases[] = {
+      {0x80, 0x03, 0x33, '0', '1',
+       "Color: supported\r\nSuper Game Boy: supported\r\nLicensee: Nintendo R&D1 (new code \"01\")\r\n"},
+      {0xC0, 0x00, 0x33, 'A', '4',
+       "Color: only\r\nSuper Game Boy: no\r\nLicensee: Konami (Yu-Gi-Oh!) (new code \"A4\")\r\n"},
+      // The flag without old licensee 0x33 leaves the Super Game Boy functions off.
+      {0x00, 0x03, 0x01, 0, 0, "Color: no\r\nSuper Game Boy: no\r\nLicensee: Nintendo (old code 0x01)\r\n"},
+      {0x00, 0x00, 0x5E, 0, 0, "Color: no\r\nSuper Game Boy: no\r\nLicensee: unknown (old code 0x5E)\r\n"},
+      {0x00, 0x00, 0x33, 'Q', 'Q', "Color: no\r\nSuper Game Boy: no\r\nLicensee: unknown (new code \"QQ\")\r\n"},
+  };
+  for (const FlagCase& c : cases) {
+    std::vector<uint8_t> rom = Rom(0x1B, 1, 2);
+    std::memset(&rom[0x13F], 0, 5);  // an 11-letter title leaves room for the flag
+    rom[0x143] = c.cgb;
+    rom[0x144] = static_cast<uint8_t>(c.newHigh);
+    rom[0x145] = static_cast<uint8_t>(c.newLow);
+    rom[0x146] = c.sgb;
+    rom[0x14B] = c.oldLicensee;
+    sim::GbFinishHeader(rom);
+    GbHeader.fill(0);
+    host.SetControlText(IDC_GB_STATISTICS, "");
+    Plug(rom);
+    GbAnalyze(host);
+    EXPECT_TRUE(host.Pane(IDC_GB_STATISTICS).ends_with(std::string(c.lines) + "Header checksum: OK\r\n"))
+        << host.Pane(IDC_GB_STATISTICS);
+  }
+  std::vector<uint8_t> rom = Rom(0x1B, 1, 2);
+  const uint8_t right = rom[0x14D];
+  rom[0x14D] = static_cast<uint8_t>(right + 1);
+  GbHeader.fill(0);
+  host.SetControlText(IDC_GB_STATISTICS, "");
+  Plug(rom);
+  GbAnalyze(host);
+  EXPECT_TRUE(host.Pane(IDC_GB_STATISTICS)
+                  .ends_with(Format("Header checksum: wrong (0x%02X, should be 0x%02X)\r\n", right + 1, right)))
+      << host.Pane(IDC_GB_STATISTICS);
+}
+
+TEST_F(GbAnalysisTest, ARefusedBoardSaysWhyInTheStatistics) {
+  for (int type : {0x0B, 0x0C, 0x0D, 0x20, 0x22, 0xFD, 0xFE}) {
+    GbHeader.fill(0);
+    host.SetControlText(IDC_GB_STATISTICS, "");
+    Plug(Rom(static_cast<uint8_t>(type), 1, 2));
+    GbAnalyze(host);
+    EXPECT_TRUE(host.Pane(IDC_GB_STATISTICS).ends_with(Format("Not served: %s.\r\n", GbRefusalOf(type))))
+        << type;
+  }
 }
 
 TEST_F(GbAnalysisTest, AllZeroHeaderIsA32kRomOnlyCartridgeAndIsReadAgain) {
@@ -92,7 +238,8 @@ TEST_F(GbAnalysisTest, AllZeroHeaderIsA32kRomOnlyCartridgeAndIsReadAgain) {
   GbAnalyze(host);
   EXPECT_EQ(host.Pane(IDC_GB_STATISTICS),
             "Game name:\r\n\r\n\r\nCartridge type: 0\r\n(ROM ONLY)\r\n\r\nROM size: 0 (32 kB)\r\n"
-            "RAM size: 0 (0 kB)\r\n");
+            "RAM size: 0 (0 kB)\r\nColor: no\r\nSuper Game Boy: no\r\nLicensee: none (old code 0x00)\r\n"
+            "Header checksum: wrong (0x00, should be 0xE7)\r\n");
   EXPECT_EQ(Reads(), 160u);  // the header, read twice
   bench.trace.Clear();
   GbAnalyze(host);

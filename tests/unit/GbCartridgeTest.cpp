@@ -154,9 +154,26 @@ TEST(GbCartridgeKindTest, TheHeaderTypeChoosesTheBoard) {
     size_t ram;
     bool battery;
   };
-  const Case cases[] = {{0x00, "ROM only", 0, false},  {0x01, "MBC1", 0, false},
-                        {0x02, "MBC1", 0x2000, false}, {0x03, "MBC1", 0x2000, true},
-                        {0x05, "MBC2", 512, false},    {0x06, "MBC2", 512, true}};
+  const Case cases[] = {{0x00, "ROM only", 0, false},
+                        {0x01, "MBC1", 0, false},
+                        {0x02, "MBC1", 0x2000, false},
+                        {0x03, "MBC1", 0x2000, true},
+                        {0x05, "MBC2", 512, false},
+                        {0x06, "MBC2", 512, true},
+                        {0x08, "ROM+RAM", 0x2000, false},
+                        {0x09, "ROM+RAM", 0x2000, true},
+                        {0x0F, "MBC3 with clock", 0, true},
+                        {0x10, "MBC3 with clock", 0x2000, true},
+                        {0x11, "MBC3", 0, false},
+                        {0x12, "MBC3", 0x2000, false},
+                        {0x13, "MBC3", 0x2000, true},
+                        {0x19, "MBC5", 0, false},
+                        {0x1A, "MBC5", 0x2000, false},
+                        {0x1B, "MBC5", 0x2000, true},
+                        {0x1C, "MBC5 with rumble", 0, false},
+                        {0x1D, "MBC5 with rumble", 0x2000, false},
+                        {0x1E, "MBC5 with rumble", 0x2000, true},
+                        {0xFF, "HuC1", 0x2000, true}};
   for (const Case& c : cases) {
     std::string error;
     auto cart = MakeGbCartridge(Demo(c.type, 0x01, 0x02), error);
@@ -166,8 +183,16 @@ TEST(GbCartridgeKindTest, TheHeaderTypeChoosesTheBoard) {
     EXPECT_EQ(cart->HasBattery(), c.battery);
   }
   std::string error;
-  EXPECT_FALSE(MakeGbCartridge(Demo(0x13, 0x01, 0x02), error));
-  EXPECT_NE(error.find("0x13"), std::string::npos);
+  EXPECT_FALSE(MakeGbCartridge(Demo(0x0B, 0x01, 0x02), error));
+  EXPECT_NE(error.find("0x0B"), std::string::npos);
+  // RAM sizes past what the board's bank register reaches.
+  EXPECT_FALSE(MakeGbCartridge(Demo(0x03, 0x01, 0x04), error));
+  EXPECT_FALSE(MakeGbCartridge(Demo(0x13, 0x01, 0x05), error));
+  EXPECT_FALSE(MakeGbCartridge(Demo(0x1E, 0x01, 0x04), error));
+  EXPECT_FALSE(MakeGbCartridge(Demo(0x09, 0x01, 0x03), error));
+  EXPECT_FALSE(MakeGbCartridge(Demo(0xFC, 0x01, 0x03), error));  // the camera has 128 kB
+  EXPECT_TRUE(MakeGbCartridge(Demo(0xFC, 0x01, 0x04), error));
+  EXPECT_TRUE(MakeGbCartridge(Demo(0x1B, 0x01, 0x04), error));
   EXPECT_FALSE(MakeGbCartridge(std::vector<uint8_t>(0x5000), error));
 }
 
@@ -210,7 +235,9 @@ TEST(GbPresetTest, FileDemoAndSaveFile) {
   EXPECT_EQ(ext->Cartridge()->Read(0xA011), 0x80);
   EXPECT_FALSE(bench.Apply("gb:demo:mbc1,ram=8,stuck0=0x2000.0", error));  // past the RAM
   EXPECT_FALSE(bench.Apply("gb:demo:mbc1,stuck0=5", error));
-  EXPECT_FALSE(bench.Apply("gb:demo:mbc3", error));
+  EXPECT_FALSE(bench.Apply("gb:demo:mbc4", error));
+  EXPECT_FALSE(bench.Apply("gb:demo:mbc3,ram=64", error));  // four RAM banks on an MBC3
+  EXPECT_FALSE(bench.Apply("gb:demo:mbc5,rom=16384", error));
   EXPECT_FALSE(bench.Apply("gb:demo:mbc2,rom=512", error));  // four bank bits: 256 kB
   EXPECT_FALSE(bench.Apply("gb:demo:rom,rom=64", error));
   EXPECT_FALSE(bench.Apply("gb:demo:rom,save=" + dir.Path("x.sav"), error));  // no battery

@@ -146,10 +146,10 @@ TEST_F(GbDumpTest, NothingAttachedAndAZeroDataPortDumpZerosWithARightChecksum) {
 
 TEST_F(GbDumpTest, AnUnknownRomSizeStopsBeforeGuessing) {
   std::vector<uint8_t> rom = sim::GbDemoRom({0x01, 0x00, 0x00});
-  rom[0x148] = 0x52;
+  rom[0x148] = 0x09;
   bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
   EXPECT_FALSE(Save("odd.gb"));
-  EXPECT_NE(Status().find("ROM size code 82 is unknown"), std::string::npos);
+  EXPECT_NE(Status().find("ROM size code 9 is unknown"), std::string::npos);
   EXPECT_EQ(Status().find("Reading bank"), std::string::npos);
   EXPECT_NE(Status().find("-------- Saving terminated at 12:00:00 --------"), std::string::npos);
   EXPECT_TRUE(testing::ReadFileBytes("odd.gb").empty());

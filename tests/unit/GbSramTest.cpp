@@ -184,7 +184,7 @@ TEST_F(GbSramTest, RestoreStatusLines) {
   TheSettings().Backups = 0;  // the restore's own lines (the backup's line is tested on its own)
   ASSERT_TRUE(Run(kGbRestoreSram, "LONG"));
   EXPECT_EQ(cart->RamImage(), std::vector<uint8_t>(512, 0xF5));
-  EXPECT_TRUE(host.Pane(IDC_GB_STATISTICS).ends_with("RAM size: 256 B\r\n"));
+  EXPECT_NE(host.Pane(IDC_GB_STATISTICS).find("RAM size: 256 B\r\n"), std::string::npos);
   EXPECT_EQ(Status(),
             "-------- Restoring Static RAM started at 12:00:00 --------\r\n\r\n"
             "Restoring bank 0\r\n..\r\n"
@@ -378,16 +378,16 @@ TEST_F(GbSramTest, BoardsWithoutBatteryRamOnlySaySo) {
 
 TEST_F(GbSramTest, AnUnknownRamSizeStopsWithALine) {
   std::vector<uint8_t> rom = sim::GbDemoRom({0x03, 0x01, 0x02});
-  rom[0x149] = 0x05;
+  rom[0x149] = 0x06;
   sim::GbFinishHeader(rom);
   auto cart = std::make_unique<sim::GbMbc1>(rom, 0x8000, true);
   cart->LoadRamImage(Pattern(0x8000, 5));
   sim::GbMbc1* raw = cart.get();
   bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::move(cart)));
   EXPECT_FALSE(Run(kGbClearSram));
-  EXPECT_NE(Status().find("RAM size code 5 is unknown"), std::string::npos);
+  EXPECT_NE(Status().find("RAM size code 6 is unknown"), std::string::npos);
   EXPECT_EQ(raw->RamImage(), Pattern(0x8000, 5));
-  EXPECT_NE(host.Pane(IDC_GB_STATISTICS).find("RAM size: 5 (unknown)"), std::string::npos);
+  EXPECT_NE(host.Pane(IDC_GB_STATISTICS).find("RAM size: 6 (unknown)"), std::string::npos);
 }
 
 // The battery RAM belongs to the user: after a Save Static RAM, every other

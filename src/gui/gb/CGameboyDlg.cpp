@@ -81,8 +81,9 @@ void CGameboyDlg::OnBrowseImage() {
 }
 
 void CGameboyDlg::OnBrowseSram() {
+  // Emulators name their saves ".sav": such a name is complete as it is.
   PromptFileName(*this, IDC_GB_SRAM_FILE, "GBSRAM", "grm", "Gameboy Static RAM",
-                 "Enter Gameboy Static RAM Image Filename");
+                 "Enter Gameboy Static RAM Image Filename", "sav");
   UpdateControls();
 }
 

@@ -1,0 +1,215 @@
+// ROM dumps of every board family the adapter serves: random-content images with
+// right headers come back byte for byte, the bank registers are written as each
+// board wants them, and the boards it cannot serve are refused with their reason.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "FakeHost.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbBoards.h"
+#include "gb/GbBus.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
+#include "ops/Format.h"
+#include "sim/GbDemo.h"
+#include "sim/GbExtension.h"
+#include "sim/GbMbc1.h"
+
+namespace ostrel {
+namespace {
+
+using testing::BenchFixture;
+using testing::FakeHost;
+using testing::OperationHarness;
+
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  uint32_t x = 0x9E3779B9u * (seed + 1);
+  for (uint8_t& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x >> 3);
+  }
+  return bytes;
+}
+
+// Random content with a header that describes the board and both checksums right.
+std::vector<uint8_t> RandomImage(uint8_t type, uint8_t romCode, uint8_t ramCode, size_t kb) {
+  std::vector<uint8_t> rom = RandomBytes(kb * 1024, type * 31u + romCode);
+  std::memset(&rom[0x134], 0, 0x1C);
+  std::memcpy(&rom[0x104], kGbBootLogo, kGbLogoSize);
+  std::memcpy(&rom[0x134], "RANDOM", 6);
+  rom[0x147] = type;
+  rom[0x148] = romCode;
+  rom[0x149] = ramCode;
+  sim::GbFinishHeader(rom);
+  return rom;
+}
+
+class GbBoardDumpTest : public ::testing::Test {
+ protected:
+  GbBoardDumpTest() : previous_(std::filesystem::current_path()) {
+    GbHeader.fill(0);
+    testing::PinTime();
+    std::filesystem::current_path(dir.Dir());
+  }
+  ~GbBoardDumpTest() override { std::filesystem::current_path(previous_); }
+  void Plug(const std::vector<uint8_t>& rom) {
+    std::string error;
+    auto cart = sim::MakeGbCartridge(rom, error);
+    ASSERT_TRUE(cart) << error;
+    bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::move(cart)));
+  }
+  bool Save(const std::string& name, int verify) {
+    GbHeader.fill(0);
+    host.SetText(IDC_GB_IMAGE_FILE, name);
+    host.SetChecked(IDC_GB_VERIFY_NONE, verify == IDC_GB_VERIFY_NONE);
+    host.SetChecked(IDC_GB_VERIFY_ONCE, verify == IDC_GB_VERIFY_ONCE);
+    host.SetChecked(IDC_GB_VERIFY_TWICE, false);
+    host.SetControlText(IDC_GB_STATUS, "");
+    OperationHarness run(host, GbOperationFamily());
+    return run.Run(kGbSave, GbOperationJob(kGbSave));
+  }
+  std::string Status() const { return host.Pane(IDC_GB_STATUS); }
+
+  // (address, value) of every bank-controller write cycle in the trace.
+  std::vector<std::pair<int, int>> ControllerWrites() const {
+    std::vector<std::pair<int, int>> out;
+    const auto a = bench.trace.Writes();
+    for (size_t i = 0; i + 4 < a.size(); ++i) {
+      if (a[i] == sim::W(0x303, 0x80) && a[i + 1].port == 0x302 && a[i + 2].port == 0x301 &&
+          a[i + 3].port == 0x300 && a[i + 4] == sim::W(0x307, 0x00)) {
+        out.emplace_back(a[i + 2].value << 8 | a[i + 3].value, a[i + 1].value);
+      }
+    }
+    return out;
+  }
+
+  testing::TempDir dir;
+  BenchFixture bench{"gb:empty"};
+  FakeHost host;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+struct BoardCase {
+  const char* what;
+  uint8_t type, romCode, ramCode;
+  size_t kb;
+  int verify;
+};
+
+TEST_F(GbBoardDumpTest, RandomImagesOfEveryBoardDumpByteForByte) {
+  bench.Card().SetTrace(nullptr);  // megabytes of accesses are not worth keeping
+  const BoardCase cases[] = {
+      {"MBC1 1 MB", 0x03, 0x05, 0x03, 1024, IDC_GB_VERIFY_ONCE},
+      {"MBC1 2 MB", 0x01, 0x06, 0x00, 2048, IDC_GB_VERIFY_NONE},
+      {"MBC3 2 MB 32 kB", 0x13, 0x06, 0x03, 2048, IDC_GB_VERIFY_NONE},
+      {"MBC3 clock 2 MB 32 kB", 0x10, 0x06, 0x03, 2048, IDC_GB_VERIFY_NONE},
+      {"MBC3 clock, no RAM", 0x0F, 0x02, 0x00, 128, IDC_GB_VERIFY_ONCE},
+      {"MBC5 8 MB 128 kB", 0x1B, 0x08, 0x04, 8192, IDC_GB_VERIFY_NONE},
+      {"MBC5 rumble 1 MB", 0x1E, 0x05, 0x05, 1024, IDC_GB_VERIFY_NONE},
+      {"MBC5 64 kB", 0x19, 0x01, 0x00, 64, IDC_GB_VERIFY_ONCE},
+      {"ROM+RAM", 0x09, 0x00, 0x02, 32, IDC_GB_VERIFY_ONCE},
+      {"HuC1 1 MB", 0xFF, 0x05, 0x03, 1024, IDC_GB_VERIFY_NONE},
+      {"Pocket Camera", 0xFC, 0x05, 0x04, 1024, IDC_GB_VERIFY_NONE},
+  };
+  for (const BoardCase& c : cases) {
+    const std::vector<uint8_t> rom = RandomImage(c.type, c.romCode, c.ramCode, c.kb);
+    Plug(rom);
+    const std::string name = Format("board%02x.gb", c.type);
+    ASSERT_TRUE(Save(name, c.verify)) << c.what << Status();
+    EXPECT_TRUE(testing::ReadFileBytes(name) == rom) << c.what;
+    EXPECT_NE(Status().find("Checksum OK!"), std::string::npos) << c.what;
+    EXPECT_NE(Status().find(Format("Reading bank %zu\r\n", c.kb / 16 - 1)), std::string::npos) << c.what;
+    EXPECT_EQ(Status().find("multicart"), std::string::npos) << c.what;
+    std::filesystem::remove(name);
+  }
+}
+
+TEST_F(GbBoardDumpTest, TheMulticartIsRecognisedByItsSecondHeaderAndReadWithItsWiring) {
+  bench.Card().SetTrace(nullptr);
+  const std::vector<uint8_t> rom = sim::GbDemoMulticartRom();
+  Plug(rom);
+  ASSERT_TRUE(Save("multi.gb", IDC_GB_VERIFY_NONE)) << Status();
+  EXPECT_TRUE(testing::ReadFileBytes("multi.gb") == rom);
+  EXPECT_NE(Status().find("MBC1 multicart: bank 0x10 holds a second game (\"OSTREL GAME 1\")"), std::string::npos)
+      << Status();
+  EXPECT_NE(Status().find("Checksum OK!"), std::string::npos);
+
+  // A plain MBC1 of 256 kB: bank 0x10's place in mode 1 mirrors bank 0, which is no
+  // second game.
+  std::vector<uint8_t> small = sim::GbDemoRom({0x01, 0x04, 0x00});
+  bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(small, 0, false)));
+  ASSERT_TRUE(Save("small.gb", IDC_GB_VERIFY_NONE));
+  EXPECT_TRUE(testing::ReadFileBytes("small.gb") == small);
+  EXPECT_EQ(Status().find("multicart"), std::string::npos);
+}
+
+TEST_F(GbBoardDumpTest, BankRegistersPerBoard) {
+  struct Case {
+    const char* what;
+    GbBoard board;
+    bool multicart, upper;
+    int bank;
+    int start;
+    std::vector<std::pair<int, int>> writes;
+  };
+  const Case cases[] = {
+      {"MBC1 bank 0x21", GbBoard::Mbc1, false, true, 0x21, 0x4000, {{0x2100, 0x01}, {0x4000, 0x01}}},
+      {"MBC1 bank 0x20", GbBoard::Mbc1, false, true, 0x20, 0x0000, {{0x6000, 0x01}, {0x4000, 0x01}}},
+      {"MBC1 bank 0x60", GbBoard::Mbc1, false, true, 0x60, 0x0000, {{0x6000, 0x01}, {0x4000, 0x03}}},
+      {"MBC1 512 kB bank 5", GbBoard::Mbc1, false, false, 5, 0x4000, {{0x2100, 0x05}}},
+      {"multicart bank 0x13", GbBoard::Mbc1, true, false, 0x13, 0x4000, {{0x2100, 0x03}, {0x4000, 0x01}}},
+      {"multicart bank 0x30", GbBoard::Mbc1, true, false, 0x30, 0x0000, {{0x6000, 0x01}, {0x4000, 0x03}}},
+      {"MBC5 bank 0x1FF", GbBoard::Mbc5, false, false, 0x1FF, 0x4000, {{0x2100, 0xFF}, {0x3000, 0x01}}},
+      {"MBC5 bank 0x80", GbBoard::Mbc5, false, false, 0x80, 0x4000, {{0x2100, 0x80}, {0x3000, 0x00}}},
+      {"MBC5 bank 0", GbBoard::Mbc5, false, false, 0, 0x0000, {{0x2100, 0x00}, {0x3000, 0x00}}},
+      {"MBC3 bank 0x7F", GbBoard::Mbc3, false, false, 0x7F, 0x4000, {{0x2100, 0x7F}}},
+  };
+  Plug(sim::GbDemoRom({0x01, 0x00, 0x00}));
+  for (const Case& c : cases) {
+    bench.trace.Clear();
+    GbRomPlan plan;
+    plan.board = c.board;
+    plan.multicart = c.multicart;
+    plan.upperBits = c.upper;
+    EXPECT_EQ(GbSelectRomBank(plan, c.bank), c.start) << c.what;
+    EXPECT_EQ(ControllerWrites(), c.writes) << c.what;
+  }
+}
+
+TEST_F(GbBoardDumpTest, BoardsTheAdapterCannotServeAreRefusedWithTheirReason) {
+  for (uint8_t type : {0x0B, 0x0D, 0x20, 0x22, 0xFD, 0xFE}) {
+    std::vector<uint8_t> rom = RandomImage(type, 0x01, 0x02, 64);
+    bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
+    EXPECT_FALSE(Save("refused.gb", IDC_GB_VERIFY_NONE));
+    EXPECT_NE(Status().find(Format("Cartridge type %d (%s) cannot be read by this adapter: %s, so nothing was saved!",
+                                   type, GbCartridgeTypeName(type), GbRefusalOf(type))),
+              std::string::npos)
+        << Status();
+    EXPECT_EQ(Status().find("Reading bank"), std::string::npos);
+    EXPECT_TRUE(testing::ReadFileBytes("refused.gb").empty());
+  }
+  std::vector<uint8_t> rom = RandomImage(0x07, 0x01, 0x00, 64);
+  bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
+  EXPECT_FALSE(Save("unknown.gb", IDC_GB_VERIFY_NONE));
+  EXPECT_NE(Status().find("Cartridge type 7 (UNKNOWN) cannot be read by this adapter: which bank registers such a "
+                          "board has is not known"),
+            std::string::npos);
+  // A size past what the board's registers reach.
+  rom = RandomImage(0x05, 0x04, 0x00, 64);
+  bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
+  EXPECT_FALSE(Save("big.gb", IDC_GB_VERIFY_NONE));
+  EXPECT_NE(Status().find("ROM size code 4 (512 kB) is more than the bank registers of the MBC2 reach (256 kB)"),
+            std::string::npos)
+      << Status();
+}
+
+}  // namespace
+}  // namespace ostrel
