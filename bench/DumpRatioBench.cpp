@@ -191,6 +191,10 @@ bool RunDialog(const DumpCase& c, Timing* timing) {
   bool ok = false;
   testing::RunModal(*dlg, [&](CDialog& d) {
     c.fillDialog(d);
+    // The dialog as the user sees it before pressing Save: shown, laid out and painted
+    // (its first paint is the opening's cost, not the dump's).
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     const double cpu0 = ProcessCpu();
     const auto t0 = Clock::now();
     CountFrom();
