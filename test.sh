@@ -41,6 +41,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOSTREL_WERROR=ON -DOSTREL_SANITIZE=thread -DOSTREL_GUI=OFF -DOSTREL_BENCH=OFF >/dev/null
 tsan_tests=()
 for f in tests/unit/Ops*Test.cpp; do tsan_tests+=("$(basename "$f" .cpp)"); done
+tsan_tests+=(DumpReportTest)  # the digests' own thread
 cmake --build build/tsan -j "$JOBS" --target "${tsan_tests[@]}"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 for t in "${tsan_tests[@]}"; do

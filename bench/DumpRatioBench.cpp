@@ -5,15 +5,25 @@
 //   headless - the job through the worker framework with a headless host (as the terminal),
 //   dialog   - the job started from its desktop dialog (offscreen).
 // Reported: bytes/s of each (medians over the rounds) and the ratios headless/floor and
-// dialog/headless. Each job runs at its front end's Verify level, the same in the
-// headless host and the dialog (NES: None; SNES and Game Boy: Verify, so every byte is
-// read twice), and the replay replays exactly those reads; the digests, the DAT lookup
-// and the output file's replacement are part of the job. BM_PeakRss gives the growth of the peak resident set during a headless
-// dump over what the process held before it (the bench's cartridge image included there,
-// so excluded from the growth); run each of those alone (--benchmark_filter) for clean
-// figures. OSTREL_BENCH_ROUNDS sets the number of rounds (7).
+// dialog/headless, each the median of the ratios within a round (the three run one after
+// the other, so a spell of load elsewhere on the machine hits all three of a round alike),
+// with their lowest and highest. A first round warms up and is not counted. Each job runs
+// at its front end's Verify level, the same in the headless host and the dialog (NES:
+// None; SNES and Game Boy: Verify, so every byte is read twice), and the replay replays
+// exactly those reads; the digests, the DAT lookup and the output file's replacement are
+// part of the job. The files go to a memory file system (/dev/shm, or OSTREL_BENCH_DIR)
+// so the disk's latency under other work does not count as the program's.
+// BM_PeakRss gives the growth of the peak resident set during a headless dump over what
+// the process held before it (the bench's cartridge image included there, so excluded
+// from the growth), and how much of it is pages of shared libraries' files mapped in on
+// their first use; run each of those alone (--benchmark_filter) for clean figures.
+// OSTREL_BENCH_ROUNDS sets the number of counted rounds (9). bench/run-ratios.sh runs it all.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define OSTREL_CALLGRIND 1
+#endif
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -63,16 +73,65 @@ double ProcessCpu() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Where the jobs write: a memory file system when there is one.
+std::string ScratchParent() {
+  if (const char* d = std::getenv("OSTREL_BENCH_DIR")) return d;
+  std::error_code ec;
+  return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+}
+
+// A scratch folder under ScratchParent(), made the current one for the object's lifetime.
+class ScratchCwd {
+ public:
+  ScratchCwd() : previous_(std::filesystem::current_path()) {
+    std::string pattern = ScratchParent() + "/ostrel-bench-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  ~ScratchCwd() {
+    std::filesystem::current_path(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::string dir_;
+};
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+double Least(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+// Under callgrind (bench/run-ratios.sh --instructions) each timed part is one dump of
+// the instruction counts of every thread, named after the part.
+bool UnderCallgrind() {
+#ifdef OSTREL_CALLGRIND
+  return RUNNING_ON_VALGRIND;
+#else
+  return false;
+#endif
+}
+void CountFrom() {
+#ifdef OSTREL_CALLGRIND
+  CALLGRIND_ZERO_STATS;
+#endif
+}
+void CountTo([[maybe_unused]] const char* part) {
+#ifdef OSTREL_CALLGRIND
+  CALLGRIND_DUMP_STATS_AT(part);
+#endif
+}
+
 int Rounds() {
   const char* r = std::getenv("OSTREL_BENCH_ROUNDS");
-  const int n = r ? std::atoi(r) : 7;
-  return n > 0 ? n : 7;
+  const int n = r ? std::atoi(r) : 9;
+  return n > 0 ? n : 9;
 }
 
 // One dump: the bench preset, how the headless host and the dialog are filled in, and
@@ -115,7 +174,9 @@ bool RunHeadless(const DumpCase& c, Timing* timing) {
   testing::OperationHarness run(host, c.family);
   const double cpu0 = ProcessCpu();
   const auto t0 = Clock::now();
+  if (timing) CountFrom();
   const bool ok = run.Run(c.code, c.job);
+  if (timing) CountTo("headless");
   if (!ok) {  // what the job said, for the error below
     std::fprintf(stderr, "%s\n", host.Pane(c.family.headerPane).c_str());
   }
@@ -130,11 +191,17 @@ bool RunDialog(const DumpCase& c, Timing* timing) {
   bool ok = false;
   testing::RunModal(*dlg, [&](CDialog& d) {
     c.fillDialog(d);
+    // The dialog as the user sees it before pressing Save: shown, laid out and painted
+    // (its first paint is the opening's cost, not the dump's).
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     const double cpu0 = ProcessCpu();
     const auto t0 = Clock::now();
+    CountFrom();
     testing::Click(d, c.saveButton);
     // Sleeps until the next event: the end is seen as soon as the finish message runs.
     while (c.running(d)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    CountTo("dialog");
     *timing = {Seconds(Clock::now() - t0), ProcessCpu() - cpu0};
     ok = std::filesystem::exists(c.file);
     d.EndDialog(IDOK);
@@ -147,9 +214,7 @@ void RatioBench(benchmark::State& state, const DumpCase& c) {
   s.CardAddress = 0;
   s.PulsateDelay = 0;
   s.Warnings = 0;
-  testing::TempDir dir;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.Dir());
+  ScratchCwd scratch;
 
   // The dump's accesses, once.
   std::vector<sim::BusAccess> accesses;
@@ -159,7 +224,6 @@ void RatioBench(benchmark::State& state, const DumpCase& c) {
     fresh.bench.Card().SetTrace(&trace);
     if (!RunHeadless(c, nullptr)) {
       state.SkipWithError("the dump did not finish");
-      std::filesystem::current_path(previous);
       return;
     }
     fresh.bench.Card().SetTrace(nullptr);
@@ -167,8 +231,12 @@ void RatioBench(benchmark::State& state, const DumpCase& c) {
   }
 
   std::vector<double> floor, headless, dialog, floorCpu, headlessCpu, dialogCpu;
+  std::vector<double> ba, cb, baCpu, cbCpu;  // per round
   for (auto _ : state) {
-    for (int round = 0; round < Rounds(); ++round) {
+    // Round -1 warms up; instruction counts need no warming and no repeating.
+    const int rounds = UnderCallgrind() ? 1 : Rounds();
+    for (int round = UnderCallgrind() ? 0 : -1; round < rounds; ++round) {
+      Timing ta, tb, tc;
       // The three take turns at going first, so none of them gains from its place
       // in the round (a core just woken, a cache just filled).
       auto replay = [&] {
@@ -177,6 +245,7 @@ void RatioBench(benchmark::State& state, const DumpCase& c) {
         size_t wrong = 0;
         const double cpu0 = ProcessCpu();
         const auto t0 = Clock::now();
+        CountFrom();
         // On a thread of its own, as the job runs: both start on a core that has not
         // just built the bench.
         std::thread([&] {
@@ -187,46 +256,59 @@ void RatioBench(benchmark::State& state, const DumpCase& c) {
               wrong += card.In(a.port) != a.value;
           }
         }).join();
-        floor.push_back(Seconds(Clock::now() - t0));
-        floorCpu.push_back(ProcessCpu() - cpu0);
+        CountTo("floor");
+        ta = {Seconds(Clock::now() - t0), ProcessCpu() - cpu0};
         if (wrong) state.SkipWithError("the replay read other values than the dump");
       };
       auto job = [&] {
         Fresh fresh(c.preset);
-        Timing t;
-        if (!RunHeadless(c, &t)) state.SkipWithError("the dump did not finish");
-        headless.push_back(t.wall);
-        headlessCpu.push_back(t.cpu);
+        if (!RunHeadless(c, &tb)) state.SkipWithError("the dump did not finish");
       };
       auto fromDialog = [&] {
         if (!c.dialog) return;
         Fresh fresh(c.preset);
-        Timing t;
-        if (!RunDialog(c, &t)) state.SkipWithError("the dialog's dump did not finish");
-        dialog.push_back(t.wall);
-        dialogCpu.push_back(t.cpu);
+        if (!RunDialog(c, &tc)) state.SkipWithError("the dialog's dump did not finish");
       };
       const std::function<void()> order[] = {replay, job, fromDialog};
-      for (int i = 0; i < 3; ++i) order[(round + i) % 3]();
+      for (int i = 0; i < 3; ++i) order[(round + 3 + i) % 3]();
       if (state.error_occurred()) break;
+      if (round < 0) continue;
+      floor.push_back(ta.wall);
+      floorCpu.push_back(ta.cpu);
+      headless.push_back(tb.wall);
+      headlessCpu.push_back(tb.cpu);
+      ba.push_back(tb.wall / ta.wall);
+      baCpu.push_back(tb.cpu / ta.cpu);
+      if (c.dialog) {
+        dialog.push_back(tc.wall);
+        dialogCpu.push_back(tc.cpu);
+        cb.push_back(tc.wall / tb.wall);
+        cbCpu.push_back(tc.cpu / tb.cpu);
+      }
     }
     state.SetIterationTime(Median(headless));
   }
-  std::filesystem::current_path(previous);
+  if (state.error_occurred()) return;
 
-  const double a = Median(floor), b = Median(headless), d = Median(dialog);
   const double mb = static_cast<double>(c.bytes) / 1e6;
   state.counters["accesses"] = static_cast<double>(accesses.size());
-  state.counters["floor_MB/s"] = mb / a;
-  state.counters["headless_MB/s"] = mb / b;
-  state.counters["b/a"] = b / a;
-  // The same ratios in CPU time of all threads: what the program adds, whatever else
+  state.counters["floor_MB/s"] = mb / Median(floor);
+  state.counters["headless_MB/s"] = mb / Median(headless);
+  state.counters["b/a"] = Median(ba);
+  state.counters["b/a_min"] = *std::min_element(ba.begin(), ba.end());
+  state.counters["b/a_max"] = *std::max_element(ba.begin(), ba.end());
+  // The fastest rounds' ratio: what each comes to when nothing else got in its way.
+  state.counters["b/a_best"] = Least(headless) / Least(floor);
+  // The same ratio in CPU time of all threads: what the program adds, whatever else
   // the machine runs.
-  state.counters["b/a_cpu"] = Median(headlessCpu) / Median(floorCpu);
+  state.counters["b/a_cpu"] = Median(baCpu);
   if (c.dialog) {
-    state.counters["dialog_MB/s"] = mb / d;
-    state.counters["c/b"] = d / b;
-    state.counters["c/b_cpu"] = Median(dialogCpu) / Median(headlessCpu);
+    state.counters["dialog_MB/s"] = mb / Median(dialog);
+    state.counters["c/b"] = Median(cb);
+    state.counters["c/b_min"] = *std::min_element(cb.begin(), cb.end());
+    state.counters["c/b_max"] = *std::max_element(cb.begin(), cb.end());
+    state.counters["c/b_best"] = Least(dialog) / Least(headless);
+    state.counters["c/b_cpu"] = Median(cbCpu);
   }
 }
 
@@ -338,20 +420,24 @@ void PeakRss(benchmark::State& state, const DumpCase& c) {
   s.CardAddress = 0;
   s.PulsateDelay = 0;
   s.Warnings = 0;
-  testing::TempDir dir;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.Dir());
+  ScratchCwd scratch;
   for (auto _ : state) {
     Fresh fresh(c.preset);  // the cartridge image is held before the mark
     const long before = StatusKb("VmRSS");
+    const long filesBefore = StatusKb("RssFile");
     { std::ofstream("/proc/self/clear_refs") << "5"; }  // the peak starts again from here
     if (!RunHeadless(c, nullptr)) state.SkipWithError("the dump did not finish");
     const long peak = StatusKb("VmHWM");
+    // Pages of files mapped in during the dump: the code and constant data of the
+    // libraries it uses for the first time in this process (libcrypto's digests above
+    // all), shared with every other process that maps them and read only once.
+    const long files = StatusKb("RssFile") - filesBefore;
     state.counters["rss_before_kB"] = static_cast<double>(before);
     state.counters["peak_kB"] = static_cast<double>(peak);
     state.counters["growth_kB"] = static_cast<double>(peak - before);
+    state.counters["files_kB"] = static_cast<double>(files);
+    state.counters["own_kB"] = static_cast<double>(peak - before - files);
   }
-  std::filesystem::current_path(previous);
 }
 
 void RegisterDumpBenchmarks() {
@@ -362,7 +448,7 @@ void RegisterDumpBenchmarks() {
   const std::vector<Named> ratios = {
       {"Nes/mapper1/given/256+128kB", NesCase(1, 256, 128, true)},
       {"Nes/mapper1/probing/256+128kB", NesCase(1, 256, 128, false)},
-      {"Nes/mapper4/given/256+256kB", NesCase(4, 256, 256, true)},
+      {"Nes/mapper4/given/512+256kB", NesCase(4, 512, 256, true)},
       {"Nes/mapper4/probing/256+256kB", NesCase(4, 256, 256, false)},
       {"Snes/LoROM/1024kB", SnesCase("lorom", 1024)},
       {"Snes/HiROM/1024kB", SnesCase("hirom", 1024)},

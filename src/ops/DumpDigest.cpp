@@ -6,7 +6,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace ostrel {
 
@@ -95,37 +101,131 @@ DigestResult DumpDigest::Result() const {
   return r;
 }
 
+// The digest thread and the blocks on their way to it. At most kInFlight full blocks
+// wait, so a thread that falls behind holds the job back instead of its memory growing.
+struct DumpWatch::Pipeline {
+  static constexpr size_t kInFlight = 2;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::vector<uint8_t>> full;
+  std::vector<std::vector<uint8_t>> spare;  // digested blocks, for the next ones
+  bool busy = false;                        // a block is being digested
+  bool quit = false;
+  std::exception_ptr failure;  // what a digest threw, for File() or Rom()
+  std::thread thread;
+};
+
 DumpWatch::DumpWatch(JobFile& file, uint64_t romOffset) : file_(file), romOffset_(romOffset), rom_(romOffset) {
   pending_.reserve(kBlock);
   file_.SetObserver(this);
 }
 
-DumpWatch::~DumpWatch() { file_.SetObserver(nullptr); }
-
-void DumpWatch::Written(const uint8_t* data, size_t size) {
-  if (pending_.size() + size > kBlock) Drain();
-  if (size >= kBlock) {
-    whole_.Update(data, size);
-    if (romOffset_ > 0) rom_.Update(data, size);
-    return;
+DumpWatch::~DumpWatch() {
+  file_.SetObserver(nullptr);
+  if (pipe_ && pipe_->thread.joinable()) {
+    {
+      std::lock_guard lock(pipe_->mutex);
+      pipe_->quit = true;  // the block in hand is finished, the rest dropped
+    }
+    pipe_->changed.notify_all();
+    pipe_->thread.join();
   }
-  pending_.insert(pending_.end(), data, data + size);
 }
 
-void DumpWatch::Drain() {
+void DumpWatch::Digest(const std::vector<uint8_t>& block) {
+  whole_.Update(block.data(), block.size());
+  if (romOffset_ > 0) rom_.Update(block.data(), block.size());
+}
+
+void DumpWatch::Written(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const size_t n = std::min(size, kBlock - pending_.size());
+    pending_.insert(pending_.end(), data, data + n);
+    data += n;
+    size -= n;
+    if (pending_.size() == kBlock) HandOver();
+  }
+}
+
+void DumpWatch::HandOver() {
+  if (!pipe_) {
+    auto pipe = std::make_unique<Pipeline>();
+    Pipeline* p = pipe.get();
+    try {
+      p->thread = std::thread([this, p] {
+        std::unique_lock lock(p->mutex);
+        for (;;) {
+          p->changed.wait(lock, [p] { return p->quit || !p->full.empty(); });
+          if (p->quit) return;
+          std::vector<uint8_t> block = std::move(p->full.front());
+          p->full.pop_front();
+          p->busy = true;
+          lock.unlock();
+          std::exception_ptr failure;
+          try {
+            if (!p->failure) Digest(block);
+          } catch (...) {
+            failure = std::current_exception();
+          }
+          block.clear();
+          lock.lock();
+          if (failure) p->failure = failure;
+          p->spare.push_back(std::move(block));
+          p->busy = false;
+          p->changed.notify_all();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had (little memory): the job's thread digests its blocks.
+    }
+    pipe_ = std::move(pipe);
+  }
+  if (!pipe_->thread.joinable()) {
+    Digest(pending_);
+    pending_.clear();
+    return;
+  }
+  std::vector<uint8_t> next;
+  {
+    std::unique_lock lock(pipe_->mutex);
+    Pipeline* p = pipe_.get();
+    p->changed.wait(lock, [p] { return p->full.size() < Pipeline::kInFlight; });
+    p->full.push_back(std::move(pending_));
+    if (!p->spare.empty()) {
+      next = std::move(p->spare.back());
+      p->spare.pop_back();
+    }
+  }
+  pipe_->changed.notify_all();
+  pending_ = std::move(next);
+  pending_.clear();
+  pending_.reserve(kBlock);
+}
+
+// Every block handed over is digested, and so is what is still gathered here.
+void DumpWatch::Finish() {
+  if (pipe_ && pipe_->thread.joinable()) {
+    std::exception_ptr failure;
+    {
+      std::unique_lock lock(pipe_->mutex);
+      Pipeline* p = pipe_.get();
+      p->changed.wait(lock, [p] { return p->full.empty() && !p->busy; });
+      failure = p->failure;
+    }
+    if (failure) std::rethrow_exception(failure);
+  }
   if (pending_.empty()) return;
-  whole_.Update(pending_.data(), pending_.size());
-  if (romOffset_ > 0) rom_.Update(pending_.data(), pending_.size());
+  Digest(pending_);
   pending_.clear();
 }
 
 DigestResult DumpWatch::File() {
-  Drain();
+  Finish();
   return whole_.Result();
 }
 
 DigestResult DumpWatch::Rom() {
-  Drain();
+  Finish();
   return romOffset_ > 0 ? rom_.Result() : whole_.Result();
 }
 

@@ -51,7 +51,9 @@ class DumpDigest {
 // Watches a job's file while it lives: every byte written from now on goes into the
 // file's digest and, when `romOffset` > 0, into a second one that starts after that
 // many bytes. Bytes are gathered into blocks, so a byte-by-byte dump pays for a copy
-// and not for five digest calls a byte.
+// and not for five digest calls a byte. Full blocks are digested on a thread of the
+// watch's own while the job goes on reading the card (on the job's thread when no
+// thread can be had); File() and Rom() wait for the blocks handed over.
 class DumpWatch final : public JobFileObserver {
  public:
   explicit DumpWatch(JobFile& file, uint64_t romOffset = 0);
@@ -67,12 +69,16 @@ class DumpWatch final : public JobFileObserver {
   DigestResult Rom();
 
  private:
-  void Drain();
+  struct Pipeline;
+  void HandOver();
+  void Digest(const std::vector<uint8_t>& block);
+  void Finish();
   JobFile& file_;
   uint64_t romOffset_;
   DumpDigest whole_;
   DumpDigest rom_;
   std::vector<uint8_t> pending_;
+  std::unique_ptr<Pipeline> pipe_;
 };
 
 }  // namespace ostrel
