@@ -142,7 +142,7 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
   }
   GbResetRomBanking(plan);
   // A failed final flush loses the tail of the image: a write failure like any other.
-  if (!file.Close()) return ReportWriteFailure(dialog);
+  if (!file.Seal()) return ReportWriteFailure(dialog);
   if (rereads > 0) dialog.AppendToPane(IDC_GB_STATUS, RereadCountLine(rereads));
   if (level == kVerifyNone) dialog.AppendToPane(IDC_GB_STATUS, kNotVerifiedLine);
   AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::Rom);

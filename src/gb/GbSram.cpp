@@ -308,7 +308,7 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
     return false;
   }
   // Also for a board without save RAM: the emptied file has to reach the disk.
-  if (!file.Close()) return SramWriteFailure(dialog);
+  if (!file.Seal()) return SramWriteFailure(dialog);
   if (layout && layout->TotalSize() > 0) AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::StaticRam);
   return true;
 }

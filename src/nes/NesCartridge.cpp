@@ -238,7 +238,7 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   if (info.videoRam == 0) NesDumpBanks(ctx, reader, info, NesMemory::Character);
   ReportReads(ctx.host, reader, true);
   // The last buffered bytes reach the disk only here.
-  if (!ctx.file.Close()) WriteFailure(ctx);
+  if (!ctx.file.Seal()) WriteFailure(ctx);
   AppendDumpReport(ctx.host, IDC_NES_STATUS, watch, DumpKind::Rom);
   return true;
 }

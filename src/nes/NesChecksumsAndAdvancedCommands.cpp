@@ -118,9 +118,9 @@ bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvanc
   ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%04X)\r\n", sum));
   NesFlushRereadLines(nesDialog);
   if (nesDialog.rereadBytes > 0) ctx.host.AppendToPane(IDC_NES_STATUS, RereadCountLine(nesDialog.rereadBytes));
-  // Closed here rather than by the finish handling, so a failing final flush is
-  // still reported as the write failure it is.
-  if (!ctx.file.Close()) BankWriteFailure(ctx, name);
+  // Sealed here rather than by the finish handling, so a failing final flush is
+  // still reported as the write failure it is; the finish handling puts it in place.
+  if (!ctx.file.Seal()) BankWriteFailure(ctx, name);
   return true;
 }
 

@@ -212,9 +212,7 @@ long long JobFile::Size() {
   return end;
 }
 
-bool JobFile::Close() {
-  std::lock_guard lock(mutex_);
-  if (!file_) return true;
+bool JobFile::SealLocked() {
   bool ok = !failed_;
   if (output_) {
     if (!FinishFile(file_)) ok = false;
@@ -225,30 +223,50 @@ bool JobFile::Close() {
   failed_ = false;
   observer_ = nullptr;
   if (!output_) return ok;
-  if (ok && std::rename(fresh_.c_str(), target_.c_str()) != 0) {
-    error_ = ErrnoText("cannot replace", target_);
-    ok = false;
-  }
   if (ok) {
-    committed_ = target_;
+    sealed_ = true;
   } else {
     if (error_.empty()) error_ = "cannot write " + target_;
     KeepPartialLocked();
+    output_ = false;
   }
-  output_ = false;
   return ok;
+}
+
+bool JobFile::Seal() {
+  std::lock_guard lock(mutex_);
+  if (!file_) return true;
+  return SealLocked();
+}
+
+bool JobFile::Close() {
+  std::lock_guard lock(mutex_);
+  if (file_ && !SealLocked()) return false;
+  if (!sealed_) return true;
+  sealed_ = false;
+  output_ = false;
+  if (std::rename(fresh_.c_str(), target_.c_str()) != 0) {
+    error_ = ErrnoText("cannot replace", target_);
+    KeepPartialLocked();
+    return false;
+  }
+  committed_ = target_;
+  return true;
 }
 
 std::string JobFile::Abandon() {
   std::lock_guard lock(mutex_);
-  if (!file_) return {};
-  if (output_) {
-    FinishFile(file_);
-  } else {
-    std::fclose(file_);
+  if (!file_ && !sealed_) return {};
+  if (file_) {
+    if (output_) {
+      FinishFile(file_);
+    } else {
+      std::fclose(file_);
+    }
   }
   file_ = nullptr;
   failed_ = false;
+  sealed_ = false;
   observer_ = nullptr;
   std::string kept = output_ ? KeepPartialLocked() : std::string();
   output_ = false;

@@ -47,13 +47,19 @@ class JobFile {
   // Size of the open file in bytes, or -1.
   long long Size();
 
-  // The job finished: flush and close, and for an output file put it in the
-  // target's place. False when anything failed (the target is then left as it was
-  // and what was written kept as NAME.partial); the slot is empty afterwards in
-  // any case. Closing an empty slot succeeds.
+  // The job wrote its last byte: flush, sync and close the new file, but leave the
+  // target alone; the finish handling's Close puts the file in its place, so that a
+  // Stop up to the job's very end still leaves the target as it was. False when
+  // anything failed (what was written is then kept as NAME.partial and Error()
+  // says why). Sealing an empty slot succeeds.
+  bool Seal();
+  // The job finished: flush and close what is still open, and for an output file
+  // (open or sealed) put it in the target's place. False when anything failed (the
+  // target is then left as it was and what was written kept as NAME.partial); the
+  // slot is empty afterwards in any case. Closing an empty slot succeeds.
   bool Close();
   // The job was stopped or failed: close without touching the target. What an
-  // output file holds is kept as NAME.partial (nothing when it is empty). Returns
+  // output file (open or sealed) holds is kept as NAME.partial (nothing when it is empty). Returns
   // the path of the .partial file, or "" when none was kept.
   std::string Abandon();
 
@@ -72,11 +78,13 @@ class JobFile {
 
  private:
   std::string KeepPartialLocked();
+  bool SealLocked();
 
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
   bool output_ = false;
+  bool sealed_ = false;  // output: finished and synced, not yet in the target's place
   long long written_ = 0;
   std::string target_;  // output: the resolved file to replace
   std::string fresh_;   // output: the new file beside it

@@ -235,7 +235,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
                                          "the real %u kB\r\n",
                                          unsigned(half / 1024), unsigned(chip / 1024), unsigned((half + chip) / 1024)));
   }
-  if (!image.Close()) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+  if (!image.Seal()) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
   if (rereads.bytes > 0) dialog.AppendToPane(status, RereadCountLine(rereads.bytes));
   if (level == kVerifyNone) dialog.AppendToPane(status, kNotVerifiedLine);
   AppendDumpReport(dialog, status, watch, DumpKind::Rom);

@@ -161,7 +161,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
   switch (SramRange(dialog, bytes)) {
     case Range::None:
       dialog.AppendToPane(kStatus, "No save-RAM\r\n");
-      return file.Close() || SramFileFailure(dialog, kSnesCreateFailure);
+      return file.Seal() || SramFileFailure(dialog, kSnesCreateFailure);
     case Range::Bad: return false;
     case Range::Ok: break;
   }
@@ -182,7 +182,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
                                         first[bad], second[bad]));
     return false;
   }
-  if (!file.Close()) return SramFileFailure(dialog, kSnesCreateFailure);
+  if (!file.Seal()) return SramFileFailure(dialog, kSnesCreateFailure);
   AppendDumpReport(dialog, kStatus, watch, DumpKind::StaticRam);
   return true;
 }
