@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,10 +18,16 @@ namespace ostrel::cli {
 // from the command's options. Warning boxes are answered Yes with --yes, by a
 // typed answer on a terminal, and No otherwise; the question whether to replace
 // an existing file likewise, but with --overwrite (--yes does not answer it).
+//
+// When stderr is a terminal, a running job's progress is one line there, rewritten in
+// place; nothing goes to stderr for it otherwise. When stdout is that same terminal,
+// pane text goes out in whole lines while the progress line is up: the line is
+// cleared before them and drawn again after, so the two never mix.
 class CliHost final : public OperationHost {
  public:
-  explicit CliHost(bool yes, bool overwrite = false) : yes_(yes), overwrite_(overwrite) {}
+  explicit CliHost(bool yes, bool overwrite = false);
   void AppendToPane(int pane, std::string_view text) override;
+  void Progress(int64_t done, int64_t total) override;
   std::string ControlText(int id) override;
   bool IsChecked(int id) override;
   void SetControlText(int id, std::string_view text) override;
@@ -58,6 +65,22 @@ class CliHost final : public OperationHost {
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;
   BackgroundOperation* op_ = nullptr;
+
+  // The progress line.
+  void PrintPane(std::string_view text);
+  void DrawProgress();
+  void ClearProgress();
+  void FlushHeldPane();
+  void EndProgress();
+  bool progressTerminal_ = false;  // stderr is a terminal
+  bool sameTerminal_ = false;      // ... and stdout is the same one
+  bool progressWanted_ = false;    // the running job has reported progress
+  bool progressShown_ = false;     // the line is on the screen now
+  bool atLineStart_ = true;        // the last pane text written ended its line
+  std::string heldPane_;           // pane text waiting for its line end
+  std::string progressLine_;
+  unsigned progressTick_ = 0;
+  std::chrono::steady_clock::time_point runStart_{};
 };
 
 // A command's arguments after the global options were taken out:

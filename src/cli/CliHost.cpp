@@ -1,3 +1,5 @@
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -7,6 +9,7 @@
 
 #include "cli/Cli.h"
 #include "core/CommandLine.h"
+#include "ops/ProgressText.h"
 
 namespace ostrel::cli {
 
@@ -32,11 +35,101 @@ void PrintPaneText(std::string_view text) {
     gLastFlush = now;
   }
 }
+
+bool SameTerminal(int a, int b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// Columns of the terminal on `fd`, 0 when it does not say.
+size_t TerminalColumns(int fd) {
+  struct winsize size {};
+  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 }  // namespace
+
+CliHost::CliHost(bool yes, bool overwrite)
+    : yes_(yes),
+      overwrite_(overwrite),
+      progressTerminal_(isatty(STDERR_FILENO) != 0),
+      sameTerminal_(progressTerminal_ && isatty(STDOUT_FILENO) && SameTerminal(STDOUT_FILENO, STDERR_FILENO)) {}
+
+void CliHost::PrintPane(std::string_view text) {
+  if (text.empty()) return;
+  PrintPaneText(text);
+  atLineStart_ = text.back() == '\n';
+}
 
 void CliHost::AppendToPane(int pane, std::string_view text) {
   (void)pane;
-  PrintPaneText(text);
+  if (!sameTerminal_ || !progressWanted_) {
+    PrintPane(text);
+    return;
+  }
+  // Whole lines only, around the progress line; the rest waits for its line end.
+  heldPane_ += text;
+  const size_t end = heldPane_.rfind('\n');
+  if (end == std::string::npos) return;
+  ClearProgress();
+  PrintPane(std::string_view(heldPane_).substr(0, end + 1));
+  heldPane_.erase(0, end + 1);
+  DrawProgress();
+}
+
+void CliHost::Progress(int64_t done, int64_t total) {
+  if (!progressTerminal_) return;
+  ProgressFigures f;
+  f.done = done;
+  f.total = total;
+  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
+  progressLine_ = ProgressLineText(f, progressTick_++);
+  progressWanted_ = true;
+  DrawProgress();
+}
+
+void CliHost::DrawProgress() {
+  // On the same terminal the line waits until the pane text has ended its line.
+  if (!progressWanted_ || (sameTerminal_ && !atLineStart_)) return;
+  std::string line = progressLine_;
+  // One row: a wrapped line could not be cleared in place.
+  if (const size_t columns = TerminalColumns(STDERR_FILENO); columns > 1 && line.size() >= columns)
+    line.resize(columns - 1);
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
+  std::fflush(stderr);
+  progressShown_ = true;
+}
+
+void CliHost::ClearProgress() {
+  if (!progressShown_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  progressShown_ = false;
+}
+
+void CliHost::FlushHeldPane() {
+  if (heldPane_.empty()) return;
+  ClearProgress();
+  PrintPane(heldPane_);
+  heldPane_.clear();
+  std::fflush(stdout);
+}
+
+// The run is over: pane text held back goes out, and the last figures stay on a
+// line of their own.
+void CliHost::EndProgress() {
+  FlushHeldPane();
+  if (progressWanted_) {
+    if (sameTerminal_ && !atLineStart_) {
+      std::fputs("\n", stdout);
+      std::fflush(stdout);
+      atLineStart_ = true;
+    }
+    if (!progressShown_) DrawProgress();
+    if (progressShown_) std::fputs("\n", stderr);
+    std::fflush(stderr);
+  }
+  progressWanted_ = progressShown_ = false;
 }
 
 std::string CliHost::ControlText(int id) {
@@ -52,7 +145,10 @@ bool CliHost::IsChecked(int id) {
 void CliHost::SetControlText(int id, std::string_view text) { controls_[id] = std::string(text); }
 
 BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, BoxKind kind) {
+  FlushHeldPane();
+  ClearProgress();
   std::fflush(stdout);
+  atLineStart_ = true;  // the box's lines end where the next pane line starts
   std::cerr << "\n[" << caption << "]\n" << text << "\n";
   if (kind == BoxKind::Error) {
     std::cerr.flush();
@@ -79,12 +175,16 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
 
 void CliHost::SendStarted(int code) {
   started_ = true;
+  EndProgress();
+  ResetProgress();
+  runStart_ = std::chrono::steady_clock::now();
   if (op_) op_->HandleStarted(code);
 }
 
 void CliHost::SendFinished(bool stopped, int code) {
   lastStopped_ = stopped;
   if (op_) op_->HandleFinished(stopped, code);
+  EndProgress();
 }
 
 bool ParseCliArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,

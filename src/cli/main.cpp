@@ -121,8 +121,6 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
     std::fprintf(stderr, "ostrel-cli: the operation could not be started\n");
     return kExitFailed;
   }
-  if (const std::string written = op.File().Committed(); !written.empty())
-    std::printf("Written: %s\n", std::filesystem::absolute(written).lexically_normal().c_str());
   ui_.RunPending();
   host_.Route(nullptr);
   if (host_.ReplaceDeclined()) return kExitFailed;  // refused by the overwrite guard

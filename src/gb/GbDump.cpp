@@ -60,6 +60,7 @@ bool ReadPass(OperationHost& dialog, int bank, int start, int level, std::vector
       }
     }
     bytes[size_t(address - start)] = byte;
+    dialog.AdvanceProgress(1);
   }
   return true;
 }
@@ -114,6 +115,7 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
     }
   }
   const int level = VerifyLevelOf(dialog, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_TWICE);
+  dialog.SetProgressTotal(int64_t{banks} * kGbBankSize * (level == kVerifyNone ? 1 : 2));
   DumpWatch watch(file);
   uint32_t sum = 0;
   int rereads = 0;

@@ -1,5 +1,6 @@
 #include "gb/GbSram.h"
 
+#include <iterator>
 #include <vector>
 
 #include "core/Settings.h"
@@ -41,8 +42,10 @@ void Status(OperationHost& dialog, const std::string& text) {
   dialog.AppendToPane(IDC_GB_STATUS, text);
 }
 
+// Called once for each address of a pass with dots: its dot, and the byte counted.
 void DotIfDue(OperationHost& dialog, int address) {
   if (address % kGbDotEvery == 0) Status(dialog, ".");
+  dialog.AdvanceProgress(1);
 }
 
 // The common beginning: analysis, layout, RAM enable. Empty when the operation
@@ -109,6 +112,7 @@ size_t FirstDifference(const GbSramLayout& layout, const std::vector<uint8_t>& a
 // the operation with its address.
 bool WindowReadsBack(OperationHost& dialog, const GbSramLayout& layout, const std::vector<uint8_t>& wanted) {
   const std::vector<uint8_t> got = ReadWindow(layout);
+  dialog.AdvanceProgress(static_cast<int64_t>(got.size()));
   const size_t bad = FirstDifference(layout, wanted, got);
   if (bad == wanted.size()) return true;
   Status(dialog, Format("\r\nError at address 0x%04X: wrote 0x%02X, read back 0x%02X\r\n",
@@ -136,6 +140,7 @@ bool BackUpRam(OperationHost& dialog, const GbSramLayout& layout) {
   if (!TheSettings().Backups.load() || layout.TotalSize() == 0) return true;
   const std::vector<uint8_t> first = ReadWholeRam(layout);
   const std::vector<uint8_t> second = ReadWholeRam(layout);
+  dialog.AdvanceProgress(int64_t{layout.TotalSize()} * 2);
   if (const size_t bad = FirstDifference(layout, first, second); bad != first.size()) {
     const int window = layout.windowSize;
     Status(dialog, Format("The Static RAM read differently twice at address 0x%04X of bank %d (0x%02X, then "
@@ -152,6 +157,16 @@ bool BackUpRam(OperationHost& dialog, const GbSramLayout& layout) {
   }
   Status(dialog, Format("Static RAM backed up to \"%s\"\r\n", path.c_str()));
   return true;
+}
+
+// The backup's two reads, when one is made.
+int BackupPasses(const GbSramLayout& layout) {
+  return TheSettings().Backups.load() && layout.TotalSize() > 0 ? 2 : 0;
+}
+
+// The progress total: `passes` over the whole RAM.
+void SetPasses(OperationHost& dialog, const GbSramLayout& layout, int passes) {
+  dialog.SetProgressTotal(int64_t{layout.TotalSize()} * passes);
 }
 
 bool SramWriteFailure(OperationHost& dialog) {
@@ -262,6 +277,7 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
   if (!GbHeaderGate(dialog, false)) return false;
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kSave, finished);
+  if (layout) SetPasses(dialog, *layout, 2);  // the save and its second read
   DumpWatch watch(file);
   if (layout) {
     bool writeFailed = false;
@@ -280,6 +296,7 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
         Status(dialog, "\r\n");
         // A second read must agree cell for cell before the file counts as a save.
         const std::vector<uint8_t> second = ReadWindow(*layout);
+        dialog.AdvanceProgress(static_cast<int64_t>(second.size()));
         if (const size_t bad = FirstDifference(*layout, first, second); bad != first.size()) {
           Status(dialog, Format("Error at address 0x%04X of bank %d: read 0x%02X, then 0x%02X\r\n",
                                 layout->start + static_cast<int>(bad), bank, first[bad], second[bad]));
@@ -318,6 +335,7 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kRestore, finished);
   if (!layout) return finished;
+  SetPasses(dialog, *layout, BackupPasses(*layout) + 2);  // writes and read-back
   if (!BackUpRam(dialog, *layout)) return false;
   // The whole image is read before the first write: a short file leaves the
   // cartridge's save untouched instead of half overwritten.
@@ -371,6 +389,7 @@ bool GbClearSram(OperationHost& dialog) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kClear, finished);
   if (!layout) return finished;
+  SetPasses(dialog, *layout, BackupPasses(*layout) + 2);  // writes and read-back
   if (!BackUpRam(dialog, *layout)) return false;
   return WithRamEnabled(*layout, [&] {
     for (int bank = 0; bank < layout->banks; ++bank) {
@@ -392,6 +411,7 @@ bool GbTestSram(OperationHost& dialog) {
   bool finished = true;
   const std::optional<GbSramLayout> layout = Begin(dialog, kTest, finished);
   if (!layout) return finished;
+  SetPasses(dialog, *layout, BackupPasses(*layout) + 2 * static_cast<int>(std::size(kTestPatterns)));
   if (!BackUpRam(dialog, *layout)) return false;
   const int end = layout->start + layout->windowSize;
   const bool passed = WithRamEnabled(*layout, [&] {

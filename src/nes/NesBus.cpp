@@ -174,6 +174,7 @@ void NesReadBlock(NesReader& reader, uint32_t length, NesMemory memory, std::vec
   for (uint32_t i = 0; i < length; ++i) {
     if (dots && (i & 0xFF) == 0) reader.dialog.AppendToPane(IDC_NES_STATUS, ".");
     bytes[i] = static_cast<uint8_t>(NesReadByte(reader, i, memory));
+    reader.dialog.AdvanceProgress(1);
   }
 }
 

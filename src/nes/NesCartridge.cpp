@@ -65,6 +65,14 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
   }
 }
 
+// Every bank read, and read again when verifying.
+void SetSaveProgressTotal(OperationHost& dialog, const NesReader& reader, const NesCartridgeInfo& info) {
+  int64_t bytes = int64_t{info.prgBanks} * info.prgBankKb * 1024;
+  if (info.videoRam == 0) bytes += int64_t{info.chrBanks} * info.chrBankKb * 1024;
+  const bool verify = reader.verifyLevel == kVerifyOnce || reader.verifyLevel == kVerifyTwice;
+  dialog.SetProgressTotal(verify ? 2 * bytes : bytes);
+}
+
 // The closing lines: how many bytes needed re-reads, or that nothing was verified.
 void ReportReads(OperationHost& dialog, const NesReader& reader, bool dump) {
   if (reader.rereadBytes > 0) dialog.AppendToPane(IDC_NES_STATUS, RereadCountLine(reader.rereadBytes));
@@ -225,6 +233,7 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
     return false;
   }
   CheckBankLayout(ctx, info);
+  SetSaveProgressTotal(ctx.host, reader, info);
   DumpWatch watch(ctx.file, raw ? 0 : ctx.host.IsChecked(IDC_NES_TRAINER) ? 16 + 512 : 16);
   if (!raw) {
     uint8_t header[16];

@@ -102,6 +102,7 @@ bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvanc
   NesSelectRead(r.memory);
   uint32_t sum = 0;
   uint32_t size = r.length > 0 ? uint32_t(r.length) * 1024u : 0u;
+  ctx.host.SetProgressTotal(size);
   for (uint32_t i = 0; i < size; ++i) {
     if ((i & 0xFF) == 0) ctx.host.AppendToPane(IDC_NES_STATUS, ".");
     int c = NesReadByte(nesDialog, i, r.memory);
@@ -113,6 +114,7 @@ bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvanc
       throw OperationStopped{};
     }
     if (!ctx.file.WriteByte(static_cast<uint8_t>(c))) BankWriteFailure(ctx, name);
+    ctx.host.AdvanceProgress(1);
     sum += uint32_t(c);
   }
   ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%04X)\r\n", sum));

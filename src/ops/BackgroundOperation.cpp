@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -61,6 +62,14 @@ OperationFamily BankSaveFamily(int statusPane) {
   f.blankLineBeforeStart = true;
   return f;
 }
+
+namespace {
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+}  // namespace
 
 // ---- the worker record --------------------------------------------------------
 
@@ -204,6 +213,10 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
                        "Ostrel File Error!", BoxKind::Error);
     stopped = true;
   }
+  // Where the job's file ended up (its name may have been completed or lower-cased); only
+  // a job that finished its file put it there.
+  if (const std::string written = file_.Committed(); !written.empty())
+    dialog_.AppendToPane(family_.headerPane, Format("Written: %s\r\n", AbsolutePath(written).c_str()));
   if (const std::string partial = file_.Partial(); !partial.empty())
     dialog_.AppendToPane(family_.headerPane, Format("\r\nWhat was read so far is kept in \"%s\".\r\n", partial.c_str()));
   dialog_.AppendToPane(family_.headerPane, stopped ? family_.TerminatedLine(code, TimeText())
@@ -321,11 +334,74 @@ void AppendTurn(const std::shared_ptr<MarshalledHost::Appends>& appends, UiDispa
 }
 }  // namespace
 
+// The latest progress figures on their way to the UI thread. Like the appends' turns,
+// a turn touches the dialog only while its run is not stopped (and not ended: once
+// the finish message went, the dialog may be gone without a stop).
+struct MarshalledHost::Progresses {
+  Progresses(OperationHost& d, std::shared_ptr<StopState> s) : dialog(d), stop(std::move(s)) {}
+  OperationHost& dialog;
+  std::shared_ptr<StopState> stop;
+
+  std::mutex mutex;
+  bool waiting = false;      // figures not shown yet
+  bool turnPending = false;  // a turn is posted and will show them
+  bool ended = false;
+  int64_t done = 0;
+  int64_t total = kUnknownTotal;
+  std::chrono::steady_clock::time_point shown{};  // when figures were last shown
+
+  // UI thread: shows the waiting figures, if any.
+  void Show() {
+    int64_t d = 0, t = 0;
+    {
+      std::lock_guard lock(mutex);
+      turnPending = false;
+      if (!waiting || ended || stop->Stopped()) return;
+      waiting = false;
+      d = done;
+      t = total;
+      shown = std::chrono::steady_clock::now();
+    }
+    try {
+      dialog.Progress(d, t);
+    } catch (...) {
+      // Only a display: the job goes on, and the next figures try again.
+    }
+  }
+};
+
+namespace {
+// How often a running job's progress reaches its dialog at most (ten times a second).
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+// UI thread: shows the latest figures, or comes back when the interval is up.
+void ProgressTurn(const std::shared_ptr<MarshalledHost::Progresses>& progress, UiDispatcher& ui) {
+  std::chrono::milliseconds wait{0};
+  {
+    std::lock_guard lock(progress->mutex);
+    if (progress->ended || progress->stop->Stopped()) {
+      progress->turnPending = false;
+      return;
+    }
+    const auto since = std::chrono::steady_clock::now() - progress->shown;
+    if (since < kProgressInterval)
+      wait = std::chrono::duration_cast<std::chrono::milliseconds>(kProgressInterval - since) +
+             std::chrono::milliseconds(1);
+  }
+  if (wait.count() > 0) {
+    ui.PostAfter(wait, [progress, &ui] { ProgressTurn(progress, ui); });
+    return;
+  }
+  progress->Show();
+}
+}  // namespace
+
 MarshalledHost::MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop)
     : op_(op),
       dialog_(dialog),
       stop_(stop),
-      appends_(std::make_shared<Appends>(op, dialog, std::move(stop))),
+      appends_(std::make_shared<Appends>(op, dialog, stop)),
+      progress_(std::make_shared<Progresses>(dialog, std::move(stop))),
       queueAppends_(dialog.AppendsMayBeQueued()) {}
 
 void MarshalledHost::DeliverQueued() {
@@ -414,7 +490,33 @@ void MarshalledHost::SendStarted(int code) {
 }
 
 void MarshalledHost::SendFinished(bool stopped, int code) {
-  Call([&] { dialog_.SendFinished(stopped, code); });
+  Call([&] {
+    // The last figures belong to the run (a finished dump's bar at its maximum).
+    progress_->Show();
+    {
+      std::lock_guard lock(progress_->mutex);
+      progress_->ended = true;
+    }
+    dialog_.SendFinished(stopped, code);
+  });
+}
+
+void MarshalledHost::Progress(int64_t done, int64_t total) {
+  UiDispatcher& ui = op_.Ui();
+  if (ui.OnUiThread()) {
+    dialog_.Progress(done, total);
+    return;
+  }
+  StopPoint();
+  {
+    std::lock_guard lock(progress_->mutex);
+    progress_->done = done;
+    progress_->total = total;
+    progress_->waiting = true;
+    if (progress_->turnPending) return;  // the posted turn takes these figures
+    progress_->turnPending = true;
+  }
+  ui.Post([progress = progress_, &ui] { ProgressTurn(progress, ui); });
 }
 
 void MarshalledHost::NoteDoubtful() {

@@ -121,10 +121,13 @@ class BackgroundOperation {
 // every append queued by the time the UI thread comes round runs in that one turn; a
 // call made after appends runs after them, and appends still queued when the run is
 // stopped land just before its terminated line (the stop delivers them once the worker
-// has left). Appends to any other dialog are synchronous calls too.
+// has left). Appends to any other dialog are synchronous calls too. Progress goes
+// without waiting as well, at most every kProgressInterval: each turn shows the
+// latest figures, and the job's end (its finish message) first shows the last ones.
 class MarshalledHost final : public OperationHost {
  public:
   struct Appends;
+  struct Progresses;
   MarshalledHost(BackgroundOperation& op, OperationHost& dialog, std::shared_ptr<StopState> stop);
   void AppendToPane(int pane, std::string_view text) override;
   std::string ControlText(int id) override;
@@ -136,6 +139,7 @@ class MarshalledHost final : public OperationHost {
   // UI thread, once the worker has left: the appends it queued before it stopped.
   void DeliverQueued();
   void NoteDoubtful() override;
+  void Progress(int64_t done, int64_t total) override;
 
  private:
   void Call(const std::function<void()>& fn);
@@ -145,6 +149,7 @@ class MarshalledHost final : public OperationHost {
   std::shared_ptr<StopState> stop_;
   // Shared with the UI thread's queued turn, which can outlive this run.
   std::shared_ptr<Appends> appends_;
+  std::shared_ptr<Progresses> progress_;
   bool queueAppends_;  // the dialog's appends only add text (AppendsMayBeQueued)
 };
 

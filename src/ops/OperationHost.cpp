@@ -9,4 +9,14 @@ bool ConfirmWarning(OperationHost& owner, std::string_view text, std::string_vie
   return owner.MessageBox(text, caption, BoxKind::Warning) == BoxAnswer::Yes;
 }
 
+void OperationHost::SetProgressTotal(int64_t total) {
+  progressTotal_ = total;
+  ShowProgress();
+}
+
+void OperationHost::ShowProgress() {
+  progressShown_ = progressDone_;
+  Progress(progressDone_, progressTotal_);
+}
+
 }  // namespace ostrel

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int WM_USER = 0x0400;
 inline constexpr int WM_OPERATION_FINISHED = WM_USER + 101;
 inline constexpr int WM_OPERATION_STARTED = WM_USER + 102;
+
+// A progress total not known yet (the display shows activity instead of a share).
+inline constexpr int64_t kUnknownTotal = -1;
 
 // What a job may ask of its dialog. Implemented by the Qt dialogs, by the terminal
 // front end and by FakeHost in tests. A dialog's own implementation is called on
@@ -43,6 +47,36 @@ class OperationHost {
   // True when AppendToPane only adds text: it runs no nested event loop and cannot
   // end the run. A worker's appends to such a host are queued without waiting.
   virtual bool AppendsMayBeQueued() const { return false; }
+
+  // The job's side of the progress display. The total is every byte of every pass
+  // the job will make (verify passes and read-backs included), set once probing has
+  // found it; until then the display shows activity. Both end in Progress, at most
+  // once per kProgressStep bytes done (and whenever the total changes or the work is
+  // done), so a job may count byte by byte.
+  void SetProgressTotal(int64_t total);
+  void AdvanceProgress(int64_t bytes) {
+    progressDone_ += bytes;
+    if (progressDone_ - progressShown_ >= kProgressStep || progressDone_ == progressTotal_) ShowProgress();
+  }
+  // The display's side: `done` bytes of `total` (kUnknownTotal: not known yet).
+  // Every host takes it without waiting; a worker's updates reach its dialog at most
+  // ten times a second, the last one always.
+  virtual void Progress(int64_t done, int64_t total) {
+    (void)done;
+    (void)total;
+  }
+  // A new run counts from nothing (hosts that serve many runs call it at the start).
+  void ResetProgress() {
+    progressDone_ = progressShown_ = 0;
+    progressTotal_ = kUnknownTotal;
+  }
+
+ private:
+  static constexpr int64_t kProgressStep = 256;
+  void ShowProgress();
+  int64_t progressDone_ = 0;
+  int64_t progressShown_ = 0;
+  int64_t progressTotal_ = kUnknownTotal;
 };
 
 // The warning box every card-using dialog shows before it touches the card:

@@ -167,6 +167,7 @@ bool ReadPass(OperationHost& dialog, uint32_t begin, uint32_t end, SnesMap map, 
       }
     }
     bytes[offset - begin] = byte;
+    dialog.AdvanceProgress(1);
   }
   return true;
 }
@@ -190,6 +191,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   // Cartridges under 512 kB (256 kB is common) are one short chunk, not none.
   const uint32_t romBytes = SnesPowerKb(code) * 1024;
   const uint32_t chunks = (romBytes + kSnesChunkBytes - 1) / kSnesChunkBytes;
+  dialog.SetProgressTotal(int64_t{romBytes} * (level == kVerifyNone ? 1 : 2));
 
   SnesSetCommandBits(kSnesReadRom);
   DumpWatch watch(image);

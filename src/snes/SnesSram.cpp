@@ -62,6 +62,7 @@ bool ForEachSramAddress(OperationHost& dialog, uint32_t bytes, Visit visit) {
     const uint32_t address = SnesSramAddress(offset, hiRom);
     Dot(dialog, address);
     if (!visit(offset, address)) return false;
+    dialog.AdvanceProgress(1);
   }
   return true;
 }
@@ -90,11 +91,17 @@ unsigned long BusAddress(uint32_t offset) {
 // operation with its address.
 bool ReadBackMatches(OperationHost& dialog, const std::vector<uint8_t>& wanted) {
   const std::vector<uint8_t> got = ReadWholeSram(static_cast<uint32_t>(wanted.size()));
+  dialog.AdvanceProgress(static_cast<int64_t>(got.size()));
   const uint32_t bad = FirstDifference(wanted, got);
   if (bad == wanted.size()) return true;
   dialog.AppendToPane(kStatus, Format("\r\nError at address 0x%06lX: wrote 0x%02X, read back 0x%02X\r\n",
                                       BusAddress(bad), wanted[bad], got[bad]));
   return false;
+}
+
+// The backup's two reads, when backups are made.
+int BackupPasses() {
+  return TheSettings().Backups.load() ? 2 : 0;
 }
 
 // Before the RAM is overwritten: read it twice, and only when both reads agree keep
@@ -103,6 +110,7 @@ bool BackUpSram(OperationHost& dialog, uint32_t bytes) {
   if (!TheSettings().Backups.load()) return true;
   const std::vector<uint8_t> first = ReadWholeSram(bytes);
   const std::vector<uint8_t> second = ReadWholeSram(bytes);
+  dialog.AdvanceProgress(int64_t{bytes} * 2);
   const uint32_t bad = FirstDifference(first, second);
   if (bad != bytes) {
     dialog.AppendToPane(kStatus, Format("The Static RAM read differently twice at address 0x%06lX (0x%02X, then "
@@ -165,6 +173,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
+  dialog.SetProgressTotal(int64_t{bytes} * 2);  // the save and its second read
   SnesSetCommandBits(SramReadCommand());
   DumpWatch watch(file);
   dialog.AppendToPane(kStatus, "Reading SRAM\r\n");
@@ -177,6 +186,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
   dialog.AppendToPane(kStatus, "\r\n");
   // A second read must agree byte for byte before the file counts as a save.
   const std::vector<uint8_t> second = ReadWholeSram(bytes);
+  dialog.AdvanceProgress(bytes);
   if (const uint32_t bad = FirstDifference(first, second); bad != bytes) {
     dialog.AppendToPane(kStatus, Format("Error at address 0x%06lX: read 0x%02X, then 0x%02X\r\n", BusAddress(bad),
                                         first[bad], second[bad]));
@@ -196,6 +206,7 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
+  dialog.SetProgressTotal(int64_t{bytes} * (BackupPasses() + 2));  // writes and read-back
   if (!BackUpSram(dialog, bytes)) return false;
   dialog.AppendToPane(kStatus, "Restoring SRAM\r\n");
   // The whole save is read before the first write: a short or unreadable file
@@ -222,6 +233,7 @@ bool SnesClearSram(OperationHost& dialog) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
+  dialog.SetProgressTotal(int64_t{bytes} * (BackupPasses() + 2));  // writes and read-back
   if (!BackUpSram(dialog, bytes)) return false;
   dialog.AppendToPane(kStatus, "Clearing Static RAM:\r\n\r\n");
   ForEachSramAddress(dialog, bytes, [](uint32_t, uint32_t address) {
@@ -241,6 +253,9 @@ bool SnesTestSram(OperationHost& dialog) {
     case Range::Bad: return false;
     case Range::Ok: break;
   }
+  int patterns = 0;
+  for (const int* v = SramTestPatterns; *v >= 0; ++v) ++patterns;
+  dialog.SetProgressTotal(int64_t{bytes} * (BackupPasses() + 2 * patterns));  // each written and verified
   if (!BackUpSram(dialog, bytes)) return false;
   dialog.AppendToPane(kStatus, "Testing Static RAM:\r\n\r\n");
   for (const int* v = SramTestPatterns; *v >= 0; ++v) {

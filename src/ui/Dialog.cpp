@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -269,6 +270,15 @@ void ControlWindow::BuildControls(QWidget* widget) {
         auto* f = new QFrame(widget);
         f->setFrameStyle(QFrame::Box | QFrame::Sunken);
         w = f;
+        break;
+      }
+      case ControlKind::Progress: {
+        auto* bar = new QProgressBar(widget);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setFormat("%p %");
+        bar->setTextVisible(true);
+        w = bar;
         break;
       }
     }

@@ -21,6 +21,7 @@ enum class ControlKind {
   PictureButton,  // CPictureButton; pictures loaded by the dialog (LoadPictures)
   Animation,      // AnimationControl, `resource` = clip number; kAutoPlay starts it
   Frame,          // empty etched frame, e.g. where a child view goes
+  Progress,       // progress bar (its share as "N %")
 };
 
 // Control styles (bit flags).
@@ -50,6 +51,11 @@ inline constexpr Style kMonospace = 1u << 21;     // fixed-pitch font (log panes
 inline constexpr Style kNoWrap = 1u << 22;        // static: no word wrap
 
 inline constexpr int IDC_STATIC = -1;
+
+// Under the Status pane of every operation dialog: the running job's progress bar and
+// its figures (bytes done of the total, rate, time left).
+inline constexpr int IDC_PROGRESS = 1410;
+inline constexpr int IDC_PROGRESS_TEXT = 1411;
 
 struct ControlTemplate {
   int id = IDC_STATIC;  // control number; IDC_STATIC for labels nobody addresses

@@ -1,5 +1,8 @@
 #include "ui/OperationDlg.h"
 
+#include <QProgressBar>
+
+#include "ops/ProgressText.h"
 #include "ui/Services.h"
 
 namespace ostrel {
@@ -34,11 +37,51 @@ void COperationDlg::OnMainMenu() {
 
 void COperationDlg::OnOperationStarted(int wParam, int lParam) {
   (void)wParam;
+  StartProgress();
   op_.HandleStarted(lParam);
 }
 
 void COperationDlg::OnOperationFinished(int wParam, int lParam) {
   op_.HandleFinished(wParam != 0, lParam);
+  StopProgress();
+}
+
+namespace {
+// The bar counts in thousandths, whatever the size of the job.
+constexpr int kProgressSteps = 1000;
+}  // namespace
+
+void COperationDlg::StartProgress() {
+  progressStart_ = std::chrono::steady_clock::now();
+  if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) {
+    bar->setRange(0, 0);  // activity
+    bar->setValue(0);
+  }
+  SetText(IDC_PROGRESS_TEXT, "");
+}
+
+void COperationDlg::StopProgress() {
+  auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS);
+  if (bar && bar->maximum() == 0) {
+    bar->setRange(0, kProgressSteps);
+    bar->setValue(0);
+  }
+}
+
+void COperationDlg::Progress(int64_t done, int64_t total) {
+  ProgressFigures f;
+  f.done = done;
+  f.total = total;
+  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progressStart_).count();
+  if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) {
+    if (!f.TotalKnown()) {
+      bar->setRange(0, 0);
+    } else {
+      bar->setRange(0, kProgressSteps);
+      bar->setValue(f.Complete() || total == 0 ? kProgressSteps : static_cast<int>(done * kProgressSteps / total));
+    }
+  }
+  SetText(IDC_PROGRESS_TEXT, ProgressDetailText(f));
 }
 
 }  // namespace ostrel

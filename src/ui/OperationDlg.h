@@ -17,11 +17,16 @@
 // The shared buttons: Preferences opens over the dialog, Help shows the dialog's help topic,
 // Main Menu ends the dialog with IDOK once nothing runs. WM_OPERATION_STARTED /
 // WM_OPERATION_FINISHED go to the operation. Cancel (Escape, the close box, button 2) beeps
-// and keeps the dialog open while an operation runs.
+// and keeps the dialog open while an operation runs. The template's IDC_PROGRESS bar and
+// IDC_PROGRESS_TEXT line under the Status pane show the running job's progress: activity
+// from the start until the job knows its total, then the share, bytes done of the total,
+// the rate and the time left.
 //
 // The operation outlives the subclass's members (it is stopped and joined in this class's
 // destructor), so a job must not hold on to the subclass's members: give it its data by value
 // or through shared ownership.
+#include <chrono>
+
 #include "ops/BackgroundOperation.h"
 #include "ui/Dialog.h"
 
@@ -45,6 +50,13 @@ class COperationDlg : public CDialog {
 
   void OnCancel() override;
 
+  // The running job's progress (UI thread).
+  void Progress(int64_t done, int64_t total) override;
+  // A run starts: the bar shows activity, the figures are cleared.
+  virtual void StartProgress();
+  // The run ended: an activity bar comes to rest; known figures stay as they were.
+  virtual void StopProgress();
+
  protected:
   // The Main Menu button.
   void OnMainMenu();
@@ -54,6 +66,8 @@ class COperationDlg : public CDialog {
  private:
   void OnOperationStarted(int wParam, int lParam);
   void OnOperationFinished(int wParam, int lParam);
+
+  std::chrono::steady_clock::time_point progressStart_{};
 };
 
 }  // namespace ostrel

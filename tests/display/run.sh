@@ -177,8 +177,8 @@ MENU_NES="7 7 126 30" MENU_SNES="7 41 126 30" MENU_GB="7 75 126 30" MENU_DEBUG="
 MENU_PREFS="141 113 62 15" MENU_ABOUT="141 132 62 15"
 DEBUG_PULSE="102 221 47 14"
 PREFS_DELAY="14 56 44 12"
-NES_FILE="149 14 116 12" NES_SAVE="7 268 50 14"
-GB_FILE="149 21 116 12" GB_SAVE="7 268 50 14"
+NES_FILE="149 14 116 12" NES_SAVE="7 290 50 14"
+GB_FILE="149 21 116 12" GB_SAVE="7 290 50 14"
 
 # === 1. The event order of a real double-click, against the dialog tests' model ==============
 "$probe" >"$tmp/events" 2>"$tmp/probe.log" &

@@ -69,7 +69,7 @@ expect_clean() {
   true
 }
 # The last non-blank line of stdout must be the end header the status asks for (a
-# finished run's "Written: PATH" line, printed after it, aside).
+# finished run's "Written: PATH" line aside).
 expect_last_line() {
   local last
   last=$(grep -v '^[[:space:]]*$' <<<"$out" | grep -v '^Written: ' | tail -n 1)

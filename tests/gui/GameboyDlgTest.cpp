@@ -123,7 +123,8 @@ TEST_F(GameboyDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     Click(d, IDC_GB_SAVE);
     ASSERT_TRUE(Finished(d, "Saving"));
     EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "tetris.gb");
-    EXPECT_TRUE(Status(d).ends_with("Checksum OK!\r\n\r\n-------- Saving finished at 12:00:00 --------\r\n"))
+    EXPECT_TRUE(Status(d).ends_with("Checksum OK!\r\n" + testing::WrittenLine("tetris.gb") +
+                                    "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
         << Status(d);
     EXPECT_NE(d.Text(IDC_GB_STATISTICS).find("OSTREL DEMO"), std::string::npos);
     for (const GbOperationInfo& op : kGbOperations) EXPECT_EQ(d.Text(op.button), op.idleText);

@@ -1,6 +1,7 @@
 // The three NES dialogs driven by control number, offscreen, on the bench.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
@@ -401,6 +402,12 @@ TEST_F(NesDlgTest, AdvancedBankSaveWithStop) {
       ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Saving finished") != std::string::npos; }));
       EXPECT_EQ(a.Text(IDC_ADV_FILENAME), "chr.bnk");
       EXPECT_TRUE(a.grab().save(QString::fromStdString(ShotPath("NesAdvancedSaveDlg.png"))));
+      // Its progress shows under the NES dialog's Status pane, ending at the bank's size.
+      auto* bar = d.ControlAs<QProgressBar>(IDC_PROGRESS);
+      ASSERT_NE(bar, nullptr);
+      EXPECT_EQ(bar->value(), bar->maximum());
+      EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT).rfind("4096 of 4096 bytes, ", 0), 0u) << d.Text(IDC_PROGRESS_TEXT);
+      EXPECT_NE(Status(d).find(WrittenLine("chr.bnk")), std::string::npos);
 
       // A long one, stopped: Verify x2 of the NES dialog waits per byte.
       TheSettings().PulsateDelay = 1;
@@ -418,6 +425,8 @@ TEST_F(NesDlgTest, AdvancedBankSaveWithStop) {
       Click(a, IDC_ADV_COMMAND);  // Stop
       ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Saving terminated") != std::string::npos; }));
       EXPECT_TRUE(Status(d).ends_with("\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+      EXPECT_LT(bar->value(), bar->maximum());  // stopped part of the way
+      EXPECT_EQ(Status(d).find(WrittenLine("long.bnk")), std::string::npos);
       EXPECT_EQ(a.Text(IDC_ADV_COMMAND), "Save");
       EXPECT_TRUE(a.IsEnabled(IDC_ADV_OK));
       Click(a, IDC_ADV_OK);

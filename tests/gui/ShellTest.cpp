@@ -353,7 +353,7 @@ TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
       {[] { return std::make_unique<CGenesisDlg>(nullptr); }, 186, 95},
       {[] { return std::make_unique<CGameGearDlg>(nullptr); }, 223, 118},
       {[] { return std::make_unique<CPreferencesDlg>(nullptr); }, 143, 139},
-      {[] { return std::make_unique<CQuickTestDlg>(nullptr); }, 185, 241},
+      {[] { return std::make_unique<CQuickTestDlg>(nullptr); }, 185, 263},  // with the progress bar
   };
   for (const Size& z : sizes) {
     std::unique_ptr<CDialog> d = z.make();

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QStyle>
 #include <cstdlib>
@@ -137,8 +138,21 @@ TEST_F(SnesDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     Click(d, IDC_SNES_SAVE);
     ASSERT_TRUE(Finished(d, "Saving"));
     EXPECT_EQ(d.Text(IDC_SNES_IMAGE_FILE), "zelda.smc");
-    EXPECT_TRUE(Status(d).ends_with("Checksum OK!\r\n\r\n-------- Saving finished at 12:00:00 --------\r\n"))
+    EXPECT_TRUE(Status(d).ends_with("Checksum OK!\r\n" + testing::WrittenLine("zelda.smc") +
+                                    "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
         << Status(d);
+    // The bar under the Status pane ends at its maximum; the figures count both passes.
+    auto* bar = d.ControlAs<QProgressBar>(IDC_PROGRESS);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->text().toStdString(), "100 %");
+    const size_t kb = 2 * rom.size() / 1024;
+    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT).rfind(std::to_string(kb) + " of " + std::to_string(kb) + " KB, ", 0), 0u)
+        << d.Text(IDC_PROGRESS_TEXT);
+    EXPECT_NE(d.Text(IDC_PROGRESS_TEXT).find(" KB/s, done in "), std::string::npos) << d.Text(IDC_PROGRESS_TEXT);
+    EXPECT_LE(bar->geometry().bottom(), d.ControlRect(IDC_SNES_SAVE).top());
+    EXPECT_GE(bar->geometry().top(), d.ControlRect(IDC_SNES_STATUS).bottom());
     // The Verify group's default: read twice, compared.
     EXPECT_NE(Status(d).find("Verifying chunk 0\r\n"), std::string::npos);
     EXPECT_NE(d.Text(IDC_SNES_STATISTICS).find("SRAM addr: 700000\r\n"), std::string::npos);
@@ -152,6 +166,10 @@ TEST_F(SnesDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     for (const auto& a : bench.trace.Accesses()) reads += a.write ? 0 : 1;
     EXPECT_EQ(reads, 0u);
     EXPECT_EQ(d.Text(IDC_SNES_STATISTICS).find("SRAM addr"), std::string::npos);
+    // Each start resets the bar: the analysis moves no bytes and leaves it at rest.
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT), "");
     Click(d, IDC_SNES_MAIN_MENU);
   });
   EXPECT_TRUE(ReadFileBytes("zelda.smc") == rom);

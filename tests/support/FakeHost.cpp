@@ -39,6 +39,8 @@ BoxAnswer FakeHost::MessageBox(std::string_view text, std::string_view caption, 
 
 void FakeHost::SendStarted(int code) {
   events_.push_back("started " + std::to_string(code));
+  ResetProgress();
+  progress_.clear();
   if (op_) op_->HandleStarted(code);
 }
 
@@ -164,6 +166,10 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+std::string WrittenLine(const std::string& path) {
+  return "Written: " + std::filesystem::absolute(path).lexically_normal().string() + "\r\n";
 }
 
 }  // namespace ostrel::testing

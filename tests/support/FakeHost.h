@@ -34,6 +34,14 @@ class FakeHost final : public OperationHost {
   void NoteDoubtful() override { events_.push_back("doubtful"); }
   // Appends that run a test's hook can end the run or fail: those are synchronous.
   bool AppendsMayBeQueued() const override { return !onAppend; }
+  // Every progress update that reached the host, in order, with the number of
+  // Events() recorded before it.
+  struct ProgressUpdate {
+    int64_t done, total;
+    size_t events;
+  };
+  void Progress(int64_t done, int64_t total) override { progress_.push_back({done, total, events_.size()}); }
+  const std::vector<ProgressUpdate>& ProgressUpdates() const { return progress_; }
 
   // Test side.
   std::string Pane(int id) const;
@@ -56,6 +64,7 @@ class FakeHost final : public OperationHost {
   std::deque<BoxAnswer> answers_;
   std::vector<Box> boxes_;
   std::vector<std::string> events_;
+  std::vector<ProgressUpdate> progress_;
   BackgroundOperation* op_ = nullptr;
 };
 
@@ -146,6 +155,9 @@ class ScratchDataHome {
 std::vector<std::string> FilesIn(const std::string& folder);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// The line a finished job's file gets just before the finished line: its path made
+// absolute (from the current folder).
+std::string WrittenLine(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace ostrel::testing

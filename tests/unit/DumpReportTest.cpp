@@ -312,7 +312,9 @@ TEST_F(DumpReportTest, ABadDatIsReportedAndTheDumpStillCompletes) {
     const std::string pane = SaveGb(gb, name);
     EXPECT_TRUE(testing::ReadFileBytes(dir.Path(name)) == gb) << c.what;
     EXPECT_NE(pane.find(c.line), std::string::npos) << c.what << "\n" << pane;
-    EXPECT_NE(pane.find("Checksum OK!\r\n\r\n-------- Saving finished at 12:00:00"), std::string::npos)
+    EXPECT_NE(pane.find("Checksum OK!\r\n" + testing::WrittenLine(dir.Path(name)) +
+                        "\r\n-------- Saving finished at 12:00:00"),
+              std::string::npos)
         << c.what << "\n" << pane;
   }
 }

@@ -76,7 +76,8 @@ TEST_F(GbDumpTest, TheImageIsTheRomByteForByteAndTheChecksumHolds) {
     const std::string path = std::string("cart") + std::to_string(b.type) + ".gb";
     ASSERT_TRUE(Save(path)) << b.what;
     EXPECT_TRUE(testing::ReadFileBytes(path) == rom) << b.what;
-    EXPECT_NE(Status().find("Checksum OK!\r\n\r\n-------- Saving finished at 12:00:00 --------\r\n"),
+    EXPECT_NE(Status().find("Checksum OK!\r\n" + testing::WrittenLine(path) +
+                            "\r\n-------- Saving finished at 12:00:00 --------\r\n"),
               std::string::npos)
         << b.what;
   }
@@ -94,7 +95,7 @@ TEST_F(GbDumpTest, StatusLinesOfATwoBankDump) {
                 "Reading bank 1\r\n" +
                 dots + "\r\nVerifying bank 1\r\n" + dots + "\r\n" +
                 testing::DumpReportOf(testing::ReadFileBytes("small.gb"), DumpKind::Rom) +
-                "Checksum OK!\r\n"
+                "Checksum OK!\r\n" + testing::WrittenLine("small.gb") +
                 "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   // The file-name rule completed the name in the field.
   EXPECT_EQ(host.ControlText(IDC_GB_IMAGE_FILE), "small.gb");

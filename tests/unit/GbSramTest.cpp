@@ -132,7 +132,7 @@ TEST_F(GbSramTest, FourBanksNeedTheRamBankingModeBeforeTheFirstBank) {
   EXPECT_EQ(Status().find("-------- Saving Static RAM started"), 0u);
   EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') + "\r\n" +
                           testing::DumpReportOf(Pattern(32768, 9), DumpKind::StaticRam) +
-                          "\r\n-------- Saving Static "
+                          testing::WrittenLine("four.grm") + "\r\n-------- Saving Static "
                           "RAM finished at 12:00:00"),
             std::string::npos);
 }
@@ -325,7 +325,8 @@ TEST_F(GbSramTest, ZeroKilobytesOfRamTransfersNothing) {
   Plug(0x03, 0);
   ASSERT_TRUE(Run(kGbSaveSram, "none"));
   EXPECT_TRUE(testing::ReadFileBytes("none.grm").empty());
-  EXPECT_NE(Status().find("Reading bank 0\r\n\r\n\r\n--------"), std::string::npos);
+  EXPECT_NE(Status().find("Reading bank 0\r\n\r\n" + testing::WrittenLine("none.grm") + "\r\n--------"),
+            std::string::npos);
   ASSERT_TRUE(Run(kGbTestSram));
   EXPECT_NE(Status().find("Testing bank 0\r\nWriting 0xFF's\r\n\r\nVerifying 0xFF's\r\n\r\n"
                           "Writing 0x00's\r\n\r\nVerifying 0x00's\r\n\r\nOK!\r\n"),
@@ -361,8 +362,10 @@ TEST_F(GbSramTest, BoardsWithoutBatteryRamOnlySaySo) {
         cart = Plug(type, 2, std::vector<uint8_t>(8192, 0x44));
       }
       ASSERT_TRUE(Run(op.code, "old")) << int(type) << " " << op.code;
+      // The save leaves an empty file, and says where.
+      const std::string written = op.code == kGbSaveSram ? testing::WrittenLine("old.grm") : "";
       EXPECT_EQ(Status(), std::string("-------- ") + GbOperationFamily().Name(op.code) +
-                              " started at 12:00:00 --------\r\n\r\n" + op.line + "\r\n-------- " +
+                              " started at 12:00:00 --------\r\n\r\n" + op.line + written + "\r\n-------- " +
                               GbOperationFamily().Name(op.code) + " finished at 12:00:00 --------\r\n");
       // Nothing but the analysis touched the cartridge: no write strobe at all.
       for (const auto& a : bench.trace.Writes()) EXPECT_FALSE(a == sim::W(0x307, 0x00));

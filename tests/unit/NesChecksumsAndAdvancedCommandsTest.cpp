@@ -205,8 +205,10 @@ TEST_F(NesBankSave, FourKilobytesOfCharacterMemory) {
   for (uint8_t b : file) sum += b;
   EXPECT_EQ(adv.Pane(IDC_NES_STATUS), Format("\r\n-------- Saving started at 12:00:00 --------\r\n\r\n"
                                              "Saving 4kb of CHR memory to \"chr0.bnk\" .%s (%04X)\r\n"
+                                             "%s"
                                              "\r\n-------- Saving finished at 12:00:00 --------\r\n",
-                                             std::string(16, '.').c_str(), sum));
+                                             std::string(16, '.').c_str(), sum,
+                                             testing::WrittenLine("chr0.bnk").c_str()));
   EXPECT_FALSE(fileOpen);
 }
 

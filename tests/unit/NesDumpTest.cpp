@@ -151,7 +151,7 @@ TEST_F(NesSave, StatusPaneShowsBankLinesDotsAndSums) {
                    "Reading CHR bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n",
                    dots64.c_str(), prg, dots64.c_str(), prg, dots32.c_str(), chr, dots32.c_str(), chr) +
                 testing::DumpReportOf(testing::ReadFileBytes("x.nes"), DumpKind::Rom, 16) +
-                "\r\n-------- Saving finished at 12:00:00 --------\r\n");
+                testing::WrittenLine("x.nes") + "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   std::vector<uint8_t> file = testing::ReadFileBytes("x.nes");
   ASSERT_EQ(file.size(), 24592u);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 16),
@@ -303,6 +303,7 @@ TEST_F(NesSave, VerifyNoneReadsOnceAndSaysSo) {
   EXPECT_TRUE(EndsWith(host.Pane(IDC_NES_STATUS),
                        std::string(kNotVerifiedLine) +
                            testing::DumpReportOf(testing::ReadFileBytes("once.nes"), DumpKind::Rom, 16) +
+                           testing::WrittenLine("once.nes") +
                            "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
       << host.Pane(IDC_NES_STATUS);
   size_t reads = 0;

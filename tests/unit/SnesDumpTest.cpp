@@ -82,9 +82,11 @@ TEST_P(SnesDumpSizeTest, FileEqualsTheRomAndTheChecksumMatches) {
   const size_t chunks = std::max<size_t>(1, c.romKb / 512);
   EXPECT_EQ(testing::Count(status, "Reading chunk "), chunks);
   EXPECT_NE(status.find("Reading chunk " + std::to_string(chunks - 1) + "\r\n"), std::string::npos);
-  EXPECT_EQ(testing::Count(status, "."), c.romKb / 4 * 2);  // read, then verified
+  // Read, then verified (the dots of the file name in the last line aside).
+  EXPECT_EQ(testing::Count(status.substr(0, status.rfind("Written: ")), "."), c.romKb / 4 * 2);
   EXPECT_EQ(testing::Count(status, "Verifying chunk "), chunks);
-  EXPECT_TRUE(EndsWith(status, "\r\nChecksum OK!\r\n" + kFinished)) << status.substr(status.size() - 200);
+  EXPECT_TRUE(EndsWith(status, "\r\nChecksum OK!\r\n" + testing::WrittenLine(dir.Path("cart.smc")) + kFinished))
+      << status.substr(status.size() - 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cartridges, SnesDumpSizeTest,
@@ -113,7 +115,7 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
     ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
     EXPECT_EQ(h.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + c.middle +
                                    testing::DumpReportOf(bench.Cartridge().Rom(), DumpKind::Rom) +
-                                   "Checksum OK!\r\n" + kFinished)
+                                   "Checksum OK!\r\n" + testing::WrittenLine(dir.Path("small.smc")) + kFinished)
         << c.radio;
     EXPECT_TRUE(testing::ReadFileBytes(dir.Path("small.smc")) == bench.Cartridge().Rom());
     // Verify x2 reads every byte twice in each of its two passes.
@@ -147,7 +149,8 @@ TEST_F(SnesDumpTest, CorruptedByteGivesTheWarningWithBothSums) {
   ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
   char line[96];
   std::snprintf(line, sizeof line, "Warning: checksum is wrong (waiting for %X, got %X)\r\n", header, got);
-  EXPECT_TRUE(EndsWith(host.Pane(kStatus), line + kFinished)) << host.Pane(kStatus);
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), line + testing::WrittenLine(dir.Path("bad.smc")) + kFinished))
+      << host.Pane(kStatus);
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("bad.smc")) == rom);
 }
 

@@ -100,7 +100,8 @@ TEST_P(SnesSramSizeTest, SaveRestoreTestClear) {
   EXPECT_EQ(host->ControlText(IDC_SNES_SRAM_FILE), dir.Path("game.srm"));
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("game.srm")) == original);
   EXPECT_EQ(Status(), Started("Saving Static RAM") + "Reading SRAM\r\n" + std::string(dots, '.') + "\r\n" +
-                          testing::DumpReportOf(original, DumpKind::StaticRam) + Finished("Saving Static RAM"));
+                          testing::DumpReportOf(original, DumpKind::StaticRam) +
+                          testing::WrittenLine(dir.Path("game.srm")) + Finished("Saving Static RAM"));
 
   // A different save goes in, byte for byte.
   std::vector<uint8_t> other(original.size());
@@ -242,7 +243,9 @@ TEST_F(SnesSramTest, NoStaticRam) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Run(c.code, dir.Path("x.srm")));
-    EXPECT_EQ(Status(), Started(c.name) + c.line + Finished(c.name));
+    // The save leaves an empty file, and says where.
+    const std::string written = c.code == kSnesSaveSram ? testing::WrittenLine(dir.Path("x.srm")) : "";
+    EXPECT_EQ(Status(), Started(c.name) + c.line + written + Finished(c.name));
   }
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("x.srm")).empty());  // Save made it empty
   EXPECT_EQ(testing::WriteCyclesIn(bench.Trace()), 0u);

@@ -10,7 +10,7 @@ const DialogTemplate& GbTemplate() {
       IDD_GAMEBOY,
       "Ostrel Gameboy",
       363,
-      289,
+      311,
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
@@ -35,12 +35,14 @@ const DialogTemplate& GbTemplate() {
           {IDC_GB_STATUS_LABEL, ControlKind::Static, "Status:", 143, 138, 213, 12, kCenter},
           {IDC_GB_STATISTICS, ControlKind::Edit, "", 7, 153, 133, 111, kPane},
           {IDC_GB_STATUS, ControlKind::Edit, "", 143, 153, 213, 111, kPane},
-          {IDC_GB_SAVE, ControlKind::PushButton, "Save", 7, 268, 50, 14, kGroup},
-          {IDC_GB_ANALYZE, ControlKind::PushButton, "Analyze", 66, 268, 50, 14, kDefault},
-          {IDC_GB_ADVANCED, ControlKind::PushButton, "Advanced", 126, 268, 51, 14, kDisabled},
-          {IDC_GB_PREFERENCES, ControlKind::PushButton, "Preferences", 187, 268, 50, 14},
-          {IDC_GB_HELP, ControlKind::PushButton, "Help", 248, 268, 50, 14},
-          {IDC_GB_MAIN_MENU, ControlKind::PushButton, "Main Menu", 307, 268, 49, 14},
+          {IDC_PROGRESS, ControlKind::Progress, "", 143, 267, 213, 10},
+          {IDC_PROGRESS_TEXT, ControlKind::Static, "", 143, 279, 213, 8, kNoWrap},
+          {IDC_GB_SAVE, ControlKind::PushButton, "Save", 7, 290, 50, 14, kGroup},
+          {IDC_GB_ANALYZE, ControlKind::PushButton, "Analyze", 66, 290, 50, 14, kDefault},
+          {IDC_GB_ADVANCED, ControlKind::PushButton, "Advanced", 126, 290, 51, 14, kDisabled},
+          {IDC_GB_PREFERENCES, ControlKind::PushButton, "Preferences", 187, 290, 50, 14},
+          {IDC_GB_HELP, ControlKind::PushButton, "Help", 248, 290, 50, 14},
+          {IDC_GB_MAIN_MENU, ControlKind::PushButton, "Main Menu", 307, 290, 49, 14},
       }};
   return tpl;
 }

@@ -116,6 +116,16 @@ void CNesAdvancedDlg::AppendToPane(int pane, std::string_view text) {
     COperationDlg::AppendToPane(pane, text);
 }
 
+void CNesAdvancedDlg::Progress(int64_t done, int64_t total) {
+  parent_.Progress(done, total);
+}
+void CNesAdvancedDlg::StartProgress() {
+  parent_.StartProgress();
+}
+void CNesAdvancedDlg::StopProgress() {
+  parent_.StopProgress();
+}
+
 bool CNesAdvancedDlg::OnInitDialog() {
   PlaceOverParent(*this, parent_);
   const ModeInfo* m = FindMode(mode_);

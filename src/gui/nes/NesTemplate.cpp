@@ -21,7 +21,7 @@ const DialogTemplate& NesTemplate() {
       IDD_NES,
       "Ostrel Nintendo Entertainment System",
       363,
-      289,
+      311,
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
@@ -106,16 +106,18 @@ const DialogTemplate& NesTemplate() {
           {IDC_STATIC, ControlKind::Static, "Status:", 144, 138, 213, 12, kCenter},
           {IDC_NES_STATISTICS, ControlKind::Edit, "", 7, 153, 133, 111, kPane},
           {IDC_NES_STATUS, ControlKind::Edit, "", 144, 153, 213, 111, kPane},
+          {IDC_PROGRESS, ControlKind::Progress, "", 144, 267, 213, 10},
+          {IDC_PROGRESS_TEXT, ControlKind::Static, "", 144, 279, 213, 8, kNoWrap},
           {IDC_NES_READ, ControlKind::PushButton, "Read PRG/CHR", 7, 249, 81, 14, kHidden | kGroup},
           {IDC_NES_WRITE, ControlKind::PushButton, "Write PRG/CHR", 96, 249, 82, 14, kHidden},
           {IDC_NES_CHECKSUM, ControlKind::PushButton, "Checksum PRG/CHR", 186, 249, 81, 14, kHidden},
           {IDC_NES_SAVE_BANK, ControlKind::PushButton, "Save PRG/CHR", 275, 249, 81, 14, kHidden},
-          {IDC_NES_SAVE, ControlKind::PushButton, "Save", 7, 268, 50, 14, kGroup},
-          {IDC_NES_ANALYZE, ControlKind::PushButton, "Analyze", 66, 268, 50, 14, kDefault},
-          {IDC_NES_ADVANCED, ControlKind::PushButton, "Advanced", 126, 268, 51, 14},
-          {IDC_NES_PREFERENCES, ControlKind::PushButton, "Preferences", 188, 268, 50, 14},
-          {IDC_NES_HELP, ControlKind::PushButton, "Help", 248, 268, 50, 14},
-          {IDC_NES_MAIN_MENU, ControlKind::PushButton, "Main Menu", 307, 268, 49, 14},
+          {IDC_NES_SAVE, ControlKind::PushButton, "Save", 7, 290, 50, 14, kGroup},
+          {IDC_NES_ANALYZE, ControlKind::PushButton, "Analyze", 66, 290, 50, 14, kDefault},
+          {IDC_NES_ADVANCED, ControlKind::PushButton, "Advanced", 126, 290, 51, 14},
+          {IDC_NES_PREFERENCES, ControlKind::PushButton, "Preferences", 188, 290, 50, 14},
+          {IDC_NES_HELP, ControlKind::PushButton, "Help", 248, 290, 50, 14},
+          {IDC_NES_MAIN_MENU, ControlKind::PushButton, "Main Menu", 307, 290, 49, 14},
       }};
   return tpl;
 }

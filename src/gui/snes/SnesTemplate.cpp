@@ -10,7 +10,7 @@ const DialogTemplate& SnesTemplate() {
       IDD_SNES,
       "Ostrel Super Nintendo Entertainment System",
       363,
-      289,
+      311,
       {"MS Sans Serif", 8},
       DialogFrame::Normal,
       {
@@ -35,6 +35,8 @@ const DialogTemplate& SnesTemplate() {
           {IDC_SNES_STATUS_LABEL, ControlKind::Static, "Status:", 143, 138, 213, 12, kCenter},
           {IDC_SNES_STATISTICS, ControlKind::Edit, "", 7, 153, 133, 111, kPane},
           {IDC_SNES_STATUS, ControlKind::Edit, "", 143, 153, 213, 111, kPane},
+          {IDC_PROGRESS, ControlKind::Progress, "", 143, 267, 213, 10},
+          {IDC_PROGRESS_TEXT, ControlKind::Static, "", 143, 279, 213, 8, kNoWrap},
           {IDC_SNES_COMMAND_LABEL, ControlKind::Static, "Command Bit", 7, 252, 42, 8, kHidden},
           {IDC_SNES_COMMAND_BIT,
            ControlKind::ComboBox,
@@ -50,12 +52,12 @@ const DialogTemplate& SnesTemplate() {
           {IDC_SNES_ADDRESS, ControlKind::Edit, "", 223, 250, 37, 13, kHidden | kGroup},
           {IDC_SNES_ADDRESS_H, ControlKind::Static, "h", 264, 252, 8, 8, kHidden},
           {IDC_SNES_SET_ADDRESS, ControlKind::PushButton, "Set Address", 275, 249, 81, 14, kHidden},
-          {IDC_SNES_SAVE, ControlKind::PushButton, "Save", 7, 268, 50, 14, kGroup},
-          {IDC_SNES_ANALYZE, ControlKind::PushButton, "Analyze", 67, 268, 50, 14, kDefault},
-          {IDC_SNES_ADVANCED, ControlKind::PushButton, "Advanced", 126, 268, 51, 14},
-          {IDC_SNES_PREFERENCES, ControlKind::PushButton, "Preferences", 187, 268, 50, 14},
-          {IDC_SNES_HELP, ControlKind::PushButton, "Help", 247, 268, 50, 14},
-          {IDC_SNES_MAIN_MENU, ControlKind::PushButton, "Main Menu", 307, 268, 49, 14},
+          {IDC_SNES_SAVE, ControlKind::PushButton, "Save", 7, 290, 50, 14, kGroup},
+          {IDC_SNES_ANALYZE, ControlKind::PushButton, "Analyze", 67, 290, 50, 14, kDefault},
+          {IDC_SNES_ADVANCED, ControlKind::PushButton, "Advanced", 126, 290, 51, 14},
+          {IDC_SNES_PREFERENCES, ControlKind::PushButton, "Preferences", 187, 290, 50, 14},
+          {IDC_SNES_HELP, ControlKind::PushButton, "Help", 247, 290, 50, 14},
+          {IDC_SNES_MAIN_MENU, ControlKind::PushButton, "Main Menu", 307, 290, 49, 14},
       }};
   return tpl;
 }

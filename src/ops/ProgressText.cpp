@@ -1,0 +1,65 @@
+#include "ops/ProgressText.h"
+
+#include <cmath>
+
+#include "ops/Format.h"
+
+namespace ostrel {
+
+namespace {
+// A rate over less time than this says more about the timer than about the card.
+constexpr double kFirstRateSeconds = 0.25;
+constexpr int64_t kBytesBelow = 64 * 1024;
+}  // namespace
+
+int ProgressFigures::Percent() const {
+  if (!TotalKnown()) return -1;
+  if (total == 0 || done >= total) return 100;
+  return static_cast<int>(done * 100 / total);
+}
+
+double ProgressFigures::KbPerSecond() const {
+  if (done <= 0 || seconds < kFirstRateSeconds) return -1;
+  return static_cast<double>(done) / 1024.0 / seconds;
+}
+
+double ProgressFigures::SecondsLeft() const {
+  const double rate = KbPerSecond();
+  if (!TotalKnown() || rate <= 0) return -1;
+  if (done >= total) return 0;
+  return static_cast<double>(total - done) / 1024.0 / rate;
+}
+
+std::string DurationText(double seconds) {
+  const long long s = std::llround(seconds < 0 ? 0 : seconds);
+  if (s >= 3600) return Format("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  return Format("%lld:%02lld", s / 60, s % 60);
+}
+
+std::string ProgressDetailText(const ProgressFigures& f) {
+  const bool bytes = (f.TotalKnown() ? f.total : f.done) < kBytesBelow;
+  const long long done = bytes ? f.done : f.done / 1024;
+  std::string text;
+  if (f.TotalKnown()) {
+    const long long total = bytes ? f.total : f.total / 1024;
+    text = Format("%lld of %lld %s", done, total, bytes ? "bytes" : "KB");
+  } else {
+    text = Format("%lld %s", done, bytes ? "bytes" : "KB");
+  }
+  const double rate = f.KbPerSecond();
+  if (rate >= 0) text += Format(", %.1f KB/s", rate);
+  if (f.Complete()) {
+    text += ", done in " + DurationText(f.seconds);
+  } else if (const double left = f.SecondsLeft(); left >= 0) {
+    text += ", " + DurationText(left) + " left";
+  }
+  return text;
+}
+
+std::string ProgressLineText(const ProgressFigures& f, unsigned tick) {
+  static const char kTurn[] = {'|', '/', '-', '\\'};
+  const std::string share = f.TotalKnown() ? Format("%3d %%", f.Percent()) : Format("  %c  ", kTurn[tick % 4]);
+  return share + "  " + ProgressDetailText(f);
+}
+
+}  // namespace ostrel
