@@ -143,6 +143,18 @@ int CliContext::RunOnUiThread(const std::function<void(OperationHost&)>& fn) {
 }
 
 int Main(int argc, char** argv) {
+  // Ctrl-C, a SIGTERM (shutdown, kill) and a SIGHUP (the terminal went away) all
+  // stop the job the same way, so the battery RAM is still written back. Caught from
+  // the start: one that comes while the bench is being set up stops the command
+  // before its job begins.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  // A reader that goes away early (`| head`) must not kill a job halfway through its
+  // file: the lost pane text is only a display, the image and save files are not.
+  std::signal(SIGPIPE, SIG_IGN);
+
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
   bool help = false, version = false, yes = false, overwrite = false, noBackup = false;
@@ -238,16 +250,6 @@ int Main(int argc, char** argv) {
     bus = traced.get();
   }
   SetPortBus(bus);
-
-  // Ctrl-C, a SIGTERM (shutdown, kill) and a SIGHUP (the terminal went away) all
-  // stop the job the same way, so the battery RAM is still written back.
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-  // A reader that goes away early (`| head`) must not kill a job halfway through its
-  // file: the lost pane text is only a display, the image and save files are not.
-  std::signal(SIGPIPE, SIG_IGN);
 
   QueueDispatcher ui;
   CliHost host(yes, overwrite);

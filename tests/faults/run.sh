@@ -72,10 +72,10 @@ expect_clean() {
 # finished run's "Written: PATH" line aside).
 expect_last_line() {
   local last
-  last=$(grep -v '^[[:space:]]*$' <<<"$out" | grep -v '^Written: ' | tail -n 1)
+  last=$(grep -v '^[[:space:]]*$' <<<"$out" | grep -v '^Written: /' | tail -n 1)
   case "$1" in
     terminated) grep -q -- "terminated at" <<<"$last" || fail "last line is not the terminated line: '$last'"
-      if grep -q '^Written: ' <<<"$out"; then fail "a stopped run says it wrote its file"; fi ;;
+      if grep -q '^Written: /' <<<"$out"; then fail "a stopped run says it wrote its file"; fi ;;
     finished) grep -q -- "finished at" <<<"$last" || fail "last line is not the finished line: '$last'" ;;
   esac
 }
@@ -432,7 +432,14 @@ for ((i = 0; i < RUNS; i++)); do
     [ "$rc" = 137 ] || [ "$rc" = 0 ] || fail "exit status $rc after SIGKILL"
   else
     expect_clean
-    expect_rc 0 1
+    # A signal that comes before the program could set up its handlers (while the
+    # loader and the sanitizer start) ends it the default way, before it printed or
+    # touched anything; the file checks below still hold for it.
+    if [ -z "$out$err" ] && [ "$rc" = $((128 + $(kill -l "$sig"))) ]; then
+      echo "  (SIG$sig came before the program began)"
+    else
+      expect_rc 0 1
+    fi
     if grep -q "started at" <<<"$out"; then
       [ "$rc" = 0 ] && expect_last_line finished
       [ "$rc" = 1 ] && expect_last_line terminated

@@ -140,6 +140,47 @@ TEST_F(BackgroundOperationTest, NothingHappensAfterStop) {
   EXPECT_EQ(testing::ReadFileBytes(path + ".partial"), fileNow);
 }
 
+// The job's last lines (its report) come after its file is complete: a Stop there is
+// still a Stop, and the target must stay as it was, with the whole file kept beside it.
+TEST_F(BackgroundOperationTest, AStopAfterTheJobSealedItsFileLeavesTheTarget) {
+  testing::TempDir dir;
+  const std::string path = dir.Path("sealed.bin");
+  const std::vector<uint8_t> old{'o', 'l', 'd'};
+  ASSERT_TRUE(testing::WriteFileBytes(path, old));
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  std::atomic<bool> sealed{false};
+  ASSERT_TRUE(run.Press(2, [&](JobContext& ctx) {
+    if (!ctx.file.Open(path, "wb")) return false;
+    for (int i = 0; i < 100; ++i) ctx.file.WriteByte(static_cast<uint8_t>(i));
+    if (!ctx.file.Seal()) return false;
+    sealed = true;
+    for (;;) ctx.host.AppendToPane(kStatus, "report line\r\n");
+    return true;
+  }));
+  run.Ui().RunUntil([&] { return sealed.load(); }, std::chrono::milliseconds(1));
+  run.PressStop(2);
+  run.WaitForEnd();
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
+  EXPECT_EQ(testing::ReadFileBytes(path), old);
+  EXPECT_EQ(testing::ReadFileBytes(path + ".partial").size(), 100u);
+  EXPECT_EQ(run.File().Committed(), "");
+}
+
+// Without a Stop, the sealed file takes the target's place when the job finishes.
+TEST_F(BackgroundOperationTest, ASealedFileReplacesTheTargetWhenTheJobFinishes) {
+  testing::TempDir dir;
+  const std::string path = dir.Path("sealed.bin");
+  ASSERT_TRUE(testing::WriteFileBytes(path, std::vector<uint8_t>{'o', 'l', 'd'}));
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  EXPECT_TRUE(run.Run(2, [&](JobContext& ctx) {
+    if (!ctx.file.Open(path, "wb") || !ctx.file.Write("new!", 4) || !ctx.file.Seal()) return false;
+    EXPECT_EQ(testing::ReadFileBytes(path).size(), 3u);  // not yet in place
+    return true;
+  }));
+  EXPECT_EQ(testing::ReadFileBytes(path), (std::vector<uint8_t>{'n', 'e', 'w', '!'}));
+  EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+}
+
 TEST_F(BackgroundOperationTest, JobsOwnStopRequestEndsItThere) {
   OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
   std::atomic<bool> reachedAfter{false};
