@@ -183,7 +183,11 @@ void CliHost::SendStarted(int code) {
 
 void CliHost::SendFinished(bool stopped, int code) {
   lastStopped_ = stopped;
-  if (op_) op_->HandleFinished(stopped, code);
+  if (op_) {
+    op_->HandleFinished(stopped, code);
+    // A finish can still fail at the end (the file cannot take its target's place).
+    lastStopped_ = op_->LastEndedStopped();
+  }
   EndProgress();
 }
 

@@ -221,6 +221,7 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
     dialog_.AppendToPane(family_.headerPane, Format("\r\nWhat was read so far is kept in \"%s\".\r\n", partial.c_str()));
   dialog_.AppendToPane(family_.headerPane, stopped ? family_.TerminatedLine(code, TimeText())
                                                    : family_.FinishedLine(code, TimeText()));
+  lastEndedStopped_ = stopped;
   if (hooks_.finished) hooks_.finished(stopped, code);
   if (hooks_.updateButtons) hooks_.updateButtons();
 }

@@ -79,6 +79,9 @@ class BackgroundOperation {
   // Message handlers (UI thread).
   void HandleStarted(int code);
   void HandleFinished(bool stopped, int code);
+  // How the last run ended: stopped (by a Stop, a failure, or a file that could not
+  // take its target's place at the finish) or finished.
+  bool LastEndedStopped() const { return lastEndedStopped_; }
 
   // The dialog's cancel handling: false (and the dialog beeps and stays) while
   // an operation runs.
@@ -113,6 +116,7 @@ class BackgroundOperation {
   JobFile file_;
   int servingWorker_ = 0;  // > 0 while a worker's call runs on the UI thread
   int lastCode_ = 0;       // the code the running operation was started with
+  bool lastEndedStopped_ = false;
 };
 
 // A worker's view of its dialog: each call is a stop point. Calls that return
