@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <string>
 
 #include "NesTestSupport.h"
 #include "card/Registers.h"
@@ -589,7 +590,7 @@ TEST(NesBoardBench, DemoCartridgesPresetsAndFiles) {
   for (int mapper : {11, 13, 15, 16, 18, 21, 22, 23, 24, 25, 26, 32, 33, 66, 71, 206}) {
     sim::NesImage image = sim::MakeNesDemo(mapper);
     // Every 8 kB of program ROM and every 1 kB of character ROM differs.
-    std::set<std::vector<uint8_t>> banks;
+    std::set<std::string> banks;  // (strings: GCC 12 misreads a set of byte vectors at -O3)
     for (size_t b = 0; b < image.prg.size(); b += 0x2000)
       banks.emplace(image.prg.begin() + std::ptrdiff_t(b), image.prg.begin() + std::ptrdiff_t(b + 0x2000));
     for (size_t b = 0; b < image.chr.size(); b += 0x400)
