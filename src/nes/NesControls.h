@@ -30,6 +30,7 @@ inline constexpr int IDC_NES_VIDEO_MEMORY = 1255;
 inline constexpr int IDC_NES_SEPARATOR = 1297;
 inline constexpr int IDC_NES_BATTERY = 1259;
 inline constexpr int IDC_NES_FOUR_SCREEN = 1264;
+inline constexpr int IDC_NES_NES2 = 1305;  // "NES 2.0 Header"
 inline constexpr int IDC_NES_STATISTICS = 1243;
 inline constexpr int IDC_NES_STATUS = 1244;
 inline constexpr int IDC_NES_READ = 1251;

@@ -14,6 +14,7 @@ struct NesCartridgeInfo {
   int chrBanks = -1;   // character banks
   int chrBankKb = -1;  // 4 or 8
   int videoRam = -1;   // 1 RAM ("VRAM"), 0 ROM ("VROM")
+  unsigned submapper = 0;  // the board's wiring under its mapper number (NES 2.0 headers)
 };
 
 // One item of the mapper box.

@@ -48,6 +48,7 @@ bool ParseINes(const std::vector<uint8_t>& bytes, NesImage& image, std::string& 
   at += prgBytes;
   out.chr.assign(bytes.begin() + at, bytes.begin() + at + chrBytes);
   out.chrRamBytes = chrBytes ? 0 : 0x2000;
+  out.prgRamBytes = out.battery ? 0x2000 : 0;
   if (!NesMapperKnown(out.mapper)) {
     error = "mapper " + std::to_string(out.mapper) + " is not on the bench";
     return false;
@@ -97,6 +98,7 @@ struct DemoSize {
 // Small but banked: several banks of each kind the board switches.
 constexpr DemoSize kDemoSizes[] = {
     {0, 32, 8}, {1, 128, 32}, {2, 128, 0}, {3, 32, 32}, {4, 128, 64}, {7, 128, 0},
+    {5, 128, 128}, {9, 128, 128}, {10, 128, 64}, {19, 128, 128}, {34, 128, 0}, {69, 128, 128},
 };
 
 // xorshift32: every byte differs from bank to bank, so no two banks sum alike.

@@ -13,13 +13,19 @@ struct BoardEntry {
   std::unique_ptr<NesMapper> (*make)(const NesBoardSize&);
 };
 
-const std::array<BoardEntry, 6> kBoards = {{
+const std::array<BoardEntry, 12> kBoards = {{
     {0, "NROM", MakeNrom},
     {1, "MMC1 (SxROM)", MakeMmc1},
     {2, "UxROM", MakeUxrom},
     {3, "CNROM", MakeCnrom},
     {4, "MMC3 (TxROM)", MakeMmc3},
     {7, "AxROM", MakeAxrom},
+    {5, "MMC5 (ExROM)", MakeMmc5},
+    {9, "MMC2 (PxROM)", MakeMmc2},
+    {10, "MMC4 (FxROM)", MakeMmc4},
+    {19, "Namco 163", MakeNamco163},
+    {34, "BNROM / NINA-001", MakeBnromOrNina001},
+    {69, "Sunsoft FME-7", MakeFme7},
 }};
 
 const BoardEntry* Find(int number) {

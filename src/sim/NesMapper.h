@@ -9,6 +9,8 @@ namespace ostrel::sim {
 struct NesBoardSize {
   uint32_t prgBytes = 0;  // program ROM, a multiple of 16 kB
   uint32_t chrBytes = 0;  // character ROM or RAM, a multiple of 8 kB
+  uint32_t prgRamBytes = 0;  // work RAM at 0x6000..0x7FFF (0: none)
+  bool chrRam = false;       // the character memory is a RAM
 };
 
 // The banking logic of one NES board: where a CPU address (0x8000..0xFFFF) lands
@@ -34,6 +36,36 @@ class NesMapper {
   virtual bool BusConflicts() const { return false; }
   // False for a board without any register (a write goes nowhere).
   virtual bool HasRegisters() const { return true; }
+  // A write cycle below the program ROM (CPU 0x4020..0x7FFF: the select stays
+  // high), taken on the falling CPU clock. True when one of the board's registers
+  // took it.
+  virtual bool WriteLow(uint16_t cpuAddress, uint8_t value) {
+    (void)cpuAddress;
+    (void)value;
+    return false;
+  }
+  // A picture-bus read of `ppuAddress` (0x0000..0x1FFF) has ended: the boards
+  // with tile latches watch these.
+  virtual void ChrFetched(uint16_t ppuAddress) { (void)ppuAddress; }
+  // False where the board routes a picture address to the console's own RAM
+  // instead of its character memory.
+  virtual bool ChrDriven(uint16_t ppuAddress) const {
+    (void)ppuAddress;
+    return true;
+  }
+  // Where CPU address 0x6000..0x7FFF lands in the work RAM, or -1 while the board
+  // keeps the RAM off (for a write: also while it protects it).
+  virtual int32_t PrgRamOffset(uint16_t cpuAddress, bool write) const {
+    (void)cpuAddress;
+    (void)write;
+    return -1;
+  }
+  // Program windows a board can fill with work RAM instead of ROM: the RAM offset
+  // for CPU address 0x8000..0xFFFF, or -1 where ROM answers.
+  virtual int32_t PrgWindowRam(uint16_t cpuAddress) const {
+    (void)cpuAddress;
+    return -1;
+  }
 };
 
 // Makes the board of an iNES mapper number; nullptr for one the bench does not have.
@@ -48,12 +80,23 @@ std::unique_ptr<NesMapper> MakeUxrom(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeCnrom(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeMmc3(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeAxrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc5(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc2(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc4(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco163(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeBnromOrNina001(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeFme7(const NesBoardSize& size);
 
 // Bank arithmetic shared by the boards: bank `bank` of `bankBytes` plus the offset
 // inside it, wrapped to the memory the way unconnected high bank bits wrap.
 inline uint32_t NesBankOffset(uint32_t bank, uint32_t bankBytes, uint32_t within, uint32_t total) {
   if (total == 0) return 0;
   return (bank * bankBytes + within) % total;
+}
+
+// Work RAM offset `within` wrapped to the RAM, or -1 without RAM.
+inline int32_t NesRamOffset(uint32_t within, uint32_t total) {
+  return total == 0 ? -1 : static_cast<int32_t>(within % total);
 }
 
 }  // namespace ostrel::sim

@@ -51,9 +51,9 @@ out=$("$cli" --simulate nes:demo:0,flaky=0.9,seed=1 nes save-bank prg wornbank -
 [ $? -eq 4 ] || fail "a byte that never settles fails the bank save"
 grep -qx 'The bank save stopped: a byte never read the same.' <<<"$out" || fail "the bank save's line"
 
-out=$("$cli" --simulate nes:demo nes analyze --mapper 5)
+out=$("$cli" --simulate nes:demo nes analyze --mapper 6)
 [ $? -eq 4 ] || fail "an unsupported mapper is refused"
-grep -qx 'iNES Memory Mapper #5 Not Supported Yet!' <<<"$out" || fail "the refusal line"
+grep -qx 'iNES Memory Mapper #6 Not Supported Yet!' <<<"$out" || fail "the refusal line"
 
 out=$("$cli" --simulate nes:none nes checksum prg) || fail "checksum exits 0"
 grep -qx '1FE000 1FE000 1FE000 1FE000 (4x8kb)' <<<"$out" || fail "an empty slot sums as all ones"

@@ -14,6 +14,7 @@
 #include "gui/nes/CNesDlg.h"
 #include "gui/nes/NesEntry.h"
 #include "nes/NesControls.h"
+#include "nes/NesMappers.h"
 #include "ops/Format.h"
 #include "sim/NesExtension.h"
 
@@ -82,7 +83,7 @@ TEST_F(NesDlgTest, OpensInStandardModeWithTheInitialChoices) {
     EXPECT_EQ(d.Text(IDC_NES_PRG_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_CHR_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC1\n(Megaman 2)");
-    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), 24);
+    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), int(NesMapperCatalogue().size()));
     EXPECT_TRUE(d.Checked(IDC_NES_INES));
     EXPECT_TRUE(d.Checked(IDC_NES_VERIFY_NONE));
     EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
@@ -152,14 +153,14 @@ TEST_F(NesDlgTest, UnsupportedMapperIsRefused) {
   QuietWarnings();
   CNesDlg dlg(nullptr);
   RunModal(dlg, [&](CDialog& d) {
-    ChooseItem(d, IDC_NES_MAPPER, 5);  // " 5"
+    ChooseItem(d, IDC_NES_MAPPER, 6);  // " 6"
     Type(d, IDC_NES_FILENAME, "x");
     Click(d, IDC_NES_ANALYZE);
-    EXPECT_EQ(Status(d), "\r\n\r\niNES Memory Mapper #5 Not Supported Yet!");
+    EXPECT_EQ(Status(d), "\r\n\r\niNES Memory Mapper #6 Not Supported Yet!");
     Click(d, IDC_NES_SAVE);
     EXPECT_EQ(
         Status(d),
-        "\r\n\r\niNES Memory Mapper #5 Not Supported Yet!\r\n\r\niNES Memory Mapper #5 Not Supported Yet!");
+        "\r\n\r\niNES Memory Mapper #6 Not Supported Yet!\r\n\r\niNES Memory Mapper #6 Not Supported Yet!");
     EXPECT_TRUE(d.IsEnabled(IDC_NES_ANALYZE));
     EXPECT_TRUE(d.IsEnabled(IDC_NES_SAVE));
     EXPECT_TRUE(Idle(d));

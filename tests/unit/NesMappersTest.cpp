@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "NesTestSupport.h"
 #include "card/Registers.h"
@@ -413,13 +414,17 @@ TEST(NesMappers, CharacterBankSizeIsARule) {
 }
 
 TEST(NesMappers, CatalogueAndNumbers) {
-  EXPECT_EQ(NesMapperCatalogue().size(), 24u);
+  EXPECT_EQ(NesMapperCatalogue().size(), 26u);
   EXPECT_EQ(NesMapperCatalogue()[1].itemText, std::string(" 1 "));
   EXPECT_EQ(NesTextNumber(NesMapperCatalogue()[1].itemText), 1);
   EXPECT_EQ(NesMapperDescription(4), "MMC4\n(Tecmo Super Bowl)");
   EXPECT_EQ(NesMapperDescription(13), "Unknown");
-  for (int m = -1; m < 40; ++m)
-    EXPECT_EQ(NesMapperSupported(m), m == 0 || m == 1 || m == 2 || m == 3 || m == 4 || m == 7) << m;
+  const std::set<int> supported = {0, 1, 2, 3, 4, 5, 7, 9, 10, 19, 34, 69};
+  for (int m = -1; m < 80; ++m) EXPECT_EQ(NesMapperSupported(m), supported.count(m) > 0) << m;
+  // The copier formats stay out.
+  for (int m : {6, 8, 12, 17}) EXPECT_FALSE(NesMapperSupported(m)) << m;
+  EXPECT_EQ(NesMapperDescription(34), "BNROM / NINA-001\n(Deadly Towers)");
+  EXPECT_EQ(NesMapperDescription(69), "Sunsoft FME-7\n(Gimmick!)");
   EXPECT_EQ(NesTextNumber("x3"), 0);
   EXPECT_EQ(NesTextNumber("  -5"), -5);
   EXPECT_EQ(NesTextNumber("12ab"), 12);
