@@ -21,7 +21,7 @@ namespace {
 using Choices = std::map<std::string, std::string>;
 
 // Option value -> the box item the dialog would show.
-const Choices kPrgBankKb = {{"16", "16"}, {"32", "32"}, {"??", kNesUnknown}};
+const Choices kPrgBankKb = {{"8", " 8"}, {"16", "16"}, {"32", "32"}, {"??", kNesUnknown}};
 const Choices kChrBankKb = {{"4", " 4"}, {"8", " 8"}, {"??", kNesUnknown}};
 const Choices kVideo = {{"vram", kNesVideoRam}, {"vrom", kNesVideoRom}, {"??", kNesVideoUnknown}};
 const Choices kMirroring = {{"vertical", kNesVertical}, {"horizontal", kNesHorizontal}};
@@ -125,6 +125,7 @@ bool FillNesDialog(CliHost& host, const CliArgs& a, int& verify, std::string& er
   host.SetChecked(IDC_NES_TRAINER, a.flags.count("--trainer") > 0);
   host.SetChecked(IDC_NES_BATTERY, a.flags.count("--battery") > 0);
   host.SetChecked(IDC_NES_FOUR_SCREEN, a.flags.count("--four-screen") > 0);
+  host.SetChecked(IDC_NES_NES2, a.flags.count("--nes2") > 0);
   return true;
 }
 
@@ -142,7 +143,7 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
   const std::set<std::string> valued = {"--mapper",      "--prg-banks",    "--prg-bank-kb", "--chr-banks",
                                         "--chr-bank-kb", "--video-memory", "--mirroring",   "--format",
                                         "--verify",      "--length"};
-  if (!ParseCliArgs(args, valued, {"--trainer", "--battery", "--four-screen"}, a, error))
+  if (!ParseCliArgs(args, valued, {"--trainer", "--battery", "--four-screen", "--nes2"}, a, error))
     return UsageError("nes: " + error);
   if (a.positionals.empty()) return UsageError("nes: which operation?");
   const std::string op = a.positionals[0];
@@ -239,10 +240,11 @@ CliCommand NesCommand() {
       "  nes read prg|chr ADDR     one byte (hex address)\n"
       "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
       "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
-      "      cartridge options: --mapper N (1) --prg-banks N|?? --prg-bank-kb 16|32|??\n"
+      "      cartridge options: --mapper N (1) --prg-banks N|?? --prg-bank-kb 8|16|32|??\n"
       "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
       "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"
-      "      --trainer --battery --four-screen --verify none|verify|x2 (verify)",
+      "      --trainer --battery --four-screen --verify none|verify|x2 (verify)\n"
+      "      --nes2 (a NES 2.0 header instead of iNES 1.0)",
       RunNes,
   };
 }

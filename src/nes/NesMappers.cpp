@@ -273,6 +273,10 @@ void NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, Ne
   NesSelectRead(memory);
 }
 
+void NesMmc1Write(uint32_t address, int value) {
+  SerialWrite(address, value);
+}
+
 bool NesMapperSwitches(int mapper, NesMemory memory) {
   for (const BankPlan& plan : Plans())
     if (plan.mapper == mapper && plan.memory == memory) return true;

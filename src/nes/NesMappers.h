@@ -41,6 +41,9 @@ bool NesMapperSwitches(int mapper, NesMemory memory);
 // Whether `banks` banks of `kb` kB of `memory` read from address 0 after the
 // mapper's bank selection give the cartridge's own banks.
 bool NesBankSizeServed(int mapper, NesMemory memory, int banks, int kb);
+// One load of mapper 1's serial port: the reset write, then five bits of `value`
+// at `address`.
+void NesMmc1Write(uint32_t address, int value);
 // The fixed register set-up of mapper 1 (nothing for other mappers).
 void NesInitMmc1(const NesCartridgeInfo& info);
 // Replaces every negative field by a probed value.

@@ -329,5 +329,81 @@ std::vector<std::tuple<int, int, bool>> TripRuns() {
 
 INSTANTIATE_TEST_SUITE_P(EveryBoard, NesBoardTrip, ::testing::ValuesIn(TripRuns()));
 
+// Headers against byte strings written out from the iNES 1.0 and NES 2.0 layouts:
+// "NES" 0x1A; PRG ROM in 16 kB and CHR ROM in 8 kB units (low bytes); flags 6
+// (mapper bits 0-3 high, four-screen 0x08, trainer 0x04, battery 0x02, vertical
+// 0x01); flags 7 (mapper bits 4-7 high; NES 2.0: bits 2-3 = 10); NES 2.0 byte 8
+// (submapper high, mapper bits 8-11 low), byte 9 (CHR then PRG size high nibbles),
+// bytes 10 and 11 (battery / volatile PRG RAM, CHR RAM as 64 << n).
+TEST(NesBoardHeaders, INesAndNes2Bytes) {
+  struct Case {
+    const char* name;
+    NesCartridgeInfo info;
+    bool nes2, vertical, battery;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"fme-7 ines", {69, 8, 16, 16, 8, 0, 0}, false, true, true,
+       {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x10, 0x53, 0x40, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"fme-7 nes2", {69, 8, 16, 16, 8, 0, 0}, true, true, true,
+       {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x10, 0x53, 0x48, 0x00, 0x00, 0x70, 0x00, 0, 0, 0, 0}},
+      {"namco 163 ines", {19, 32, 16, 32, 8, 0, 0}, false, false, false,
+       {0x4E, 0x45, 0x53, 0x1A, 0x20, 0x20, 0x30, 0x10, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"bnrom nes2 submapper 2", {34, 16, 32, 0, 8, 1, 2}, true, false, false,
+       {0x4E, 0x45, 0x53, 0x1A, 0x20, 0x00, 0x20, 0x28, 0x20, 0x00, 0x00, 0x07, 0, 0, 0, 0}},
+      {"nina-001 nes2 submapper 1", {34, 2, 32, 8, 8, 0, 1}, true, true, false,
+       {0x4E, 0x45, 0x53, 0x1A, 0x04, 0x08, 0x21, 0x28, 0x10, 0x00, 0x00, 0x00, 0, 0, 0, 0}},
+      {"mmc5 nes2 battery", {5, 64, 16, 128, 8, 0, 0}, true, false, true,
+       {0x4E, 0x45, 0x53, 0x1A, 0x40, 0x80, 0x52, 0x08, 0x00, 0x00, 0x70, 0x00, 0, 0, 0, 0}},
+      {"mmc2 eight kB banks", {9, 16, 8, 32, 4, 0, 0}, false, true, false,
+       {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x10, 0x91, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // 255 banks of 32 kB: 510 units of 16 kB, beyond one byte.
+      {"nes2 high nibbles", {34, 255, 32, 255, 8, 0, 0}, true, false, false,
+       {0x4E, 0x45, 0x53, 0x1A, 0xFE, 0xFF, 0x20, 0x28, 0x00, 0x01, 0x00, 0x00, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    FakeHost h;
+    h.SetChecked(IDC_NES_NES2, c.nes2);
+    h.SetChecked(IDC_NES_BATTERY, c.battery);
+    h.SetText(IDC_NES_MIRRORING, c.vertical ? kNesVertical : kNesHorizontal);
+    uint8_t header[16];
+    NesBuildHeader(h, c.info, header);
+    EXPECT_EQ(std::vector<uint8_t>(header, header + 16), c.bytes) << c.name;
+  }
+}
+
+TEST(NesBoardHeaders, SavedWithANes2Header) {
+  testing::TempDir dir;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Dir());
+  testing::PinTime();
+  sim::NesImage image = sim::MakeNesDemo(19, 128, 128);
+  NesBench bench(image);
+  bench.Untraced();
+  FakeHost h;
+  testing::SetNesBoxes(h, 19);
+  h.SetChecked(IDC_NES_NES2, true);
+  h.SetChecked(IDC_NES_BATTERY, true);
+  h.SetText(IDC_NES_FILENAME, "n163");
+  OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone))) << h.Pane(IDC_NES_STATUS);
+  std::vector<uint8_t> want = {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x10, 0x32, 0x18, 0x00, 0x00, 0x70, 0x00, 0, 0, 0, 0};
+  want.insert(want.end(), image.prg.begin(), image.prg.end());
+  want.insert(want.end(), image.chr.begin(), image.chr.end());
+  EXPECT_TRUE(testing::ReadFileBytes("n163.nes") == want);
+  std::filesystem::current_path(previous);
+}
+
+TEST(NesBoardHeaders, AnOddCountOfEightKilobyteBanksIsRefusedForAHeader) {
+  NesCartridgeInfo info{9, 3, 8, 4, 8, 0, 0};
+  std::string why;
+  EXPECT_FALSE(NesImageSizeFits(info, true, why));
+  EXPECT_EQ(why, "3 program banks of 8 kB (24 kB) are not a whole number of the header's 16 kB units.\r\n");
+  EXPECT_FALSE(NesWholeHeaderUnits(info, why));
+  EXPECT_TRUE(NesImageSizeFits(info, false, why));  // a raw image holds them
+  info.prgBanks = 4;
+  EXPECT_TRUE(NesImageSizeFits(info, true, why));
+}
+
 }  // namespace
 }  // namespace ostrel
