@@ -10,6 +10,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "nes/NesControls.h"
+#include "nes/NesSram.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/TimeText.h"
@@ -158,8 +159,10 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
     size_t positionals;
     bool memory;
   };
-  const Shape shapes[] = {{"analyze", 1, false}, {"save", 2, false}, {"checksum", 2, true},
-                          {"read", 3, true},     {"write", 4, true}, {"save-bank", 3, true}};
+  const Shape shapes[] = {{"analyze", 1, false},     {"save", 2, false},         {"checksum", 2, true},
+                          {"read", 3, true},         {"write", 4, true},         {"save-bank", 3, true},
+                          {"sram-save", 2, false},   {"sram-restore", 2, false}, {"sram-test", 1, false},
+                          {"sram-clear", 1, false}};
   const Shape* shape = nullptr;
   for (const Shape& s : shapes)
     if (op == s.name) shape = &s;
@@ -182,6 +185,22 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
     if (op == "analyze") return ctx.RunOperation(nesFamily, kNesAnalyzing, NesAnalyzeJob(verify));
     host.SetControl(IDC_NES_FILENAME, a.positionals[1]);
     return ctx.RunOperation(nesFamily, kNesSaving, NesSaveJob(verify));
+  }
+
+  // The battery RAM tools of the advanced dialog, on the board the mapper box names.
+  const std::map<std::string, int> sramCodes = {{"sram-save", kNesSramSave},
+                                                {"sram-restore", kNesSramRestore},
+                                                {"sram-test", kNesSramTest},
+                                                {"sram-clear", kNesSramClear}};
+  if (auto sram = sramCodes.find(op); sram != sramCodes.end()) {
+    const int code = sram->second;
+    if (count == 2) host.SetControl(IDC_ADV_FILENAME, a.positionals[1]);
+    if (const char* warning = NesSramWarning(code); warning && !ConfirmWarning(host, warning, kNesWarningCaption)) {
+      std::fprintf(stderr, "ostrel-cli: nes %s: not confirmed, nothing done\n", op.c_str());
+      return kExitTerminated;
+    }
+    const int mapper = NesTextNumber(host.ControlText(IDC_NES_MAPPER));
+    return ctx.RunOperation(NesSramFamily(), code, NesSramJob(code, mapper, IDC_ADV_FILENAME));
   }
 
   // The advanced dialog's controls.
@@ -240,6 +259,10 @@ CliCommand NesCommand() {
       "  nes read prg|chr ADDR     one byte (hex address)\n"
       "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
       "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
+      "  nes sram-save FILE        the battery RAM at 0x6000 to FILE (.sav)\n"
+      "  nes sram-restore FILE     FILE (.sav) back into the battery RAM (asks first)\n"
+      "  nes sram-test             test the battery RAM, which erases it (asks first)\n"
+      "  nes sram-clear            clear the battery RAM (asks first)\n"
       "      cartridge options: --mapper N (1) --prg-banks N|?? --prg-bank-kb 8|16|32|??\n"
       "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
       "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"

@@ -73,4 +73,30 @@ grep -q 'Saving 8kb of CHR memory to "bank.bnk" \.' <<<"$out" || fail "the bank 
 [ $? -eq 2 ] || fail "a missing address is a usage error"
 "$cli" --simulate nes:demo nes analyze --mapper 13 >/dev/null 2>&1
 [ $? -eq 2 ] || fail "a mapper outside the list is a usage error"
+
+# The boards with registers below the ROM, and a NES 2.0 header.
+out=$("$cli" --simulate nes:demo:5 nes save castle --mapper 5 --nes2 --battery --verify none) || fail "MMC5 save"
+[ "$(od -An -tx1 -N12 castle.nes | tr -d ' ')" = "4e45531a0810520800007000" ] ||
+  fail "NES 2.0 header: 8 x 16 kB, 16 x 8 kB, mapper 5, battery RAM 8 kB"
+"$cli" --simulate nes:castle.nes nes save castle2 --mapper 5 --nes2 --battery --verify none >/dev/null ||
+  fail "saving the MMC5 file cartridge"
+cmp -s castle.nes castle2.nes || fail "the MMC5 image of the image is the image"
+out=$("$cli" --simulate nes:demo:9 nes analyze --mapper 9) || fail "MMC2 analyze"
+grep -qx 'Size Of Program Banks: 8' <<<"$out" || fail "MMC2 has 8 kB program banks"
+"$cli" --simulate nes:demo:9 nes save p --mapper 9 --prg-bank-kb 16 --prg-banks 8 >/dev/null
+[ $? -eq 4 ] || fail "16 kB program banks on MMC2 are refused"
+
+# Battery RAM: saved, restored, tested and cleared, the overwriting ones asking first.
+"$cli" --simulate nes:demo:69,wram=8 nes sram-save keep --mapper 69 >/dev/null || fail "sram-save exits 0"
+[ "$(stat -c %s keep.sav)" -eq 8192 ] || fail "an 8 kB battery RAM file"
+export XDG_DATA_HOME="$tmp/data"
+"$cli" --simulate nes:demo:69,wram=8 nes sram-clear --mapper 69 >/dev/null 2>&1
+[ $? -eq 1 ] || fail "sram-clear unconfirmed is terminated"
+out=$("$cli" --yes --simulate nes:demo:69,wram=8 nes sram-restore keep.sav --mapper 69 2>/dev/null) ||
+  fail "sram-restore exits 0"
+grep -q '^Battery RAM backed up to ' <<<"$out" || fail "a backup before the restore"
+out=$("$cli" --yes --simulate nes:demo:4,wram=8 nes sram-test --mapper 4 2>/dev/null) || fail "sram-test exits 0"
+grep -qx 'OK!' <<<"$out" || fail "the test's OK line"
+out=$("$cli" --yes --simulate nes:demo:2 nes sram-clear --mapper 2 2>/dev/null) || fail "no battery RAM ends normally"
+grep -qx 'Mapper 2 has no battery RAM the program can reach.' <<<"$out" || fail "the no-RAM line"
 exit 0
