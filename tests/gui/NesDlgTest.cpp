@@ -110,10 +110,10 @@ TEST_F(NesDlgTest, ControlUpdateRules) {
     EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
     Click(d, IDC_NES_RAW);
     EXPECT_EQ(static_cast<CNesDlg&>(d).FormatIndex(), 1);
-    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING})
+    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING, IDC_NES_NES2})
       EXPECT_FALSE(d.IsEnabled(id)) << id;
     Click(d, IDC_NES_INES);
-    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING})
+    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING, IDC_NES_NES2})
       EXPECT_TRUE(d.IsEnabled(id)) << id;
     // A Verify choice applies at once, also to a bank save opened right after it.
     auto& nes = static_cast<CNesDlg&>(d);
@@ -312,6 +312,25 @@ TEST_F(NesDlgTest, SaveWritesTheImageAndCompletesTheName) {
     Click(d, IDC_NES_MAIN_MENU);
   });
   EXPECT_TRUE(ReadFileBytes("megaman.nes") == sim::INesBytes(image));
+}
+
+TEST_F(NesDlgTest, TheNes2BoxWritesANes2Header) {
+  QuietWarnings();
+  bench.Card().SetTrace(nullptr);
+  const sim::NesImage image = Cartridge().Image();  // MMC1, 64 kB PRG ROM, 16 kB CHR ROM
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_NES_FILENAME, "two");
+    Click(d, IDC_NES_BATTERY);
+    Click(d, IDC_NES_NES2);
+    Click(d, IDC_NES_SAVE);
+    ASSERT_TRUE(Ended(d, "Saving"));
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+  std::vector<uint8_t> want = {0x4E, 0x45, 0x53, 0x1A, 0x04, 0x02, 0x12, 0x08, 0, 0, 0x70, 0, 0, 0, 0, 0};
+  want.insert(want.end(), image.prg.begin(), image.prg.end());
+  want.insert(want.end(), image.chr.begin(), image.chr.end());
+  EXPECT_TRUE(ReadFileBytes("two.nes") == want);
 }
 
 TEST_F(NesDlgTest, AnalyzeIsItsOwnStopAndEscapeOnlyBeeps) {
