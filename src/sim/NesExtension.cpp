@@ -141,9 +141,9 @@ Drive NesExtension::DriveLines(int reg, const CardLines& lines) {
   uint8_t c = Control(lines);
   if (reg == PPI_A_PORT_C && !(c & kPrgSel) && (c & kCpuRw)) {
     const int32_t ram = mapper_->PrgWindowRam(CpuAddress(lines));
-    if (ram >= 0 && !prgRam_.empty()) return {prgRam_[size_t(ram)], 0xFF};
-    if (ram >= 0) return {};
-    return {image_.prg[mapper_->PrgOffset(CpuAddress(lines))], 0xFF};
+    if (ram == -1) return {image_.prg[mapper_->PrgOffset(CpuAddress(lines))], 0xFF};
+    if (ram >= 0 && size_t(ram) < prgRam_.size()) return {prgRam_[size_t(ram)], 0xFF};
+    return {};  // the RAM's window, and no RAM there
   }
   // The work RAM reads while the clock is high with the select high.
   if (reg == PPI_A_PORT_C && (c & kPrgSel) && (c & kCpuRw) && (c & kCpuClk) && !prgRam_.empty()) {

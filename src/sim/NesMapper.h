@@ -26,6 +26,8 @@ class NesMapper {
                    // when the select rises while R/W still stands low
   };
 
+  static constexpr int32_t kNoRam = -2;
+
   virtual ~NesMapper() = default;
   virtual uint32_t PrgOffset(uint16_t cpuAddress) const = 0;
   virtual uint32_t ChrOffset(uint16_t ppuAddress) const = 0;
@@ -61,7 +63,8 @@ class NesMapper {
     return -1;
   }
   // Program windows a board can fill with work RAM instead of ROM: the RAM offset
-  // for CPU address 0x8000..0xFFFF, or -1 where ROM answers.
+  // for CPU address 0x8000..0xFFFF, -1 where ROM answers, kNoRam where the window
+  // is the RAM's but the board carries none (nothing answers).
   virtual int32_t PrgWindowRam(uint16_t cpuAddress) const {
     (void)cpuAddress;
     return -1;

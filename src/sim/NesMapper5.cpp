@@ -54,6 +54,7 @@ class Mmc5 final : public NesMapper {
   int32_t PrgWindowRam(uint16_t cpu) const override {
     Page p = PageAt(cpu);
     if (p.rom) return -1;
+    if (size_.prgRamBytes == 0) return kNoRam;
     return NesRamOffset((p.page & 7u) * 0x2000u + (cpu & 0x1FFFu), size_.prgRamBytes);
   }
 
