@@ -45,7 +45,8 @@ const std::array<NesMapperItem, 26> kCatalogue = {{
 }};
 
 // How a mapper switches one memory's bank b. Each step writes
-// value = valuePerBank * b + valueAdd (low 8 bits) to address + addressPerBank * b.
+// value = valuePerBank * b + valueAdd (low 8 bits), with the bits of valueOr set, to
+// address + addressPerBank * b.
 enum class StepKind {
   Plain,           // one NesWritePrg
   Serial,          // mapper 1's five-write serial port
@@ -59,6 +60,7 @@ struct BankStep {
   int addressPerBank;
   int valuePerBank;
   int valueAdd;
+  int valueOr = 0;  // mode bits that stay set whatever the bank number
 };
 struct BankPlan {
   int mapper;
@@ -99,7 +101,7 @@ const std::vector<BankPlan>& Plans() {
       {7, NesMemory::Program, {{StepKind::Plain, 0x8000, 1, 1, 0}}},
       // MMC5: program mode 1 (16 kB at 0x8000 from 0x5115, bit 7 for ROM),
       // character mode 0 (8 kB from 0x5127).
-      {5, NesMemory::Program, {{StepKind::Low, 0x5100, 0, 0, 1}, {StepKind::Low, 0x5115, 0, 2, 0x80}}},
+      {5, NesMemory::Program, {{StepKind::Low, 0x5100, 0, 0, 1}, {StepKind::Low, 0x5115, 0, 2, 0, 0x80}}},
       {5, NesMemory::Character, {{StepKind::Low, 0x5101, 0, 0, 0}, {StepKind::Low, 0x5127, 0, 1, 0}}},
       // MMC2 and MMC4: both registers of each 4 kB window get the same bank, so
       // the tile latches, which a read of the window trips, cannot change what it
@@ -124,7 +126,7 @@ const std::vector<BankPlan>& Plans() {
         {StepKind::ChrLatch, 0x1FD8, 0, 0, 0}}},
       // Namco 163: 8 kB program pages at 0xE000 / 0xE800; 0xE800 bits 6 and 7 keep
       // character pages 0xE0 and up on the ROM rather than the console's RAM.
-      {19, NesMemory::Program, {{StepKind::Plain, 0xE000, 0, 2, 0}, {StepKind::Plain, 0xE800, 0, 2, 0xC1}}},
+      {19, NesMemory::Program, {{StepKind::Plain, 0xE000, 0, 2, 0}, {StepKind::Plain, 0xE800, 0, 2, 1, 0xC0}}},
       {19,
        NesMemory::Character,
        {{StepKind::Plain, 0xE800, 0, 0, 0xC0},
@@ -260,6 +262,7 @@ void NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, Ne
     if (plan.mapper != info.mapper || plan.memory != memory) continue;
     for (const BankStep& s : plan.steps) {
       int value = s.valuePerBank * bank + s.valueAdd;
+      if (s.valueOr) value = (value & 0xFF) | s.valueOr;
       uint32_t address = s.address + static_cast<uint32_t>(s.addressPerBank * bank);
       switch (s.kind) {
         case StepKind::Plain: NesWritePrg(address, static_cast<uint8_t>(value)); break;

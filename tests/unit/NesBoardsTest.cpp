@@ -159,6 +159,9 @@ TEST(NesBoardSelection, EachBoardsRegisterSequence) {
   const Case cases[] = {
       {"mmc5 prg 3", 5, 3, NesMemory::Program, {L(0x5100, 1), L(0x5115, 0x86)}},
       {"mmc5 chr 5", 5, 5, NesMemory::Character, {L(0x5101, 0), L(0x5127, 5)}},
+      // The ROM bit stays set past bank 63, where the count probe wraps.
+      {"mmc5 prg 64", 5, 64, NesMemory::Program, {L(0x5100, 1), L(0x5115, 0x80)}},
+      {"namco 163 prg 40", 19, 40, NesMemory::Program, {P(0xE000, 80), P(0xE800, 0xD1)}},
       {"mmc2 prg 5", 9, 5, NesMemory::Program, {P(0xA000, 5)}},
       {"mmc2 chr 3", 9, 3, NesMemory::Character, latchChr3},
       {"mmc4 prg 2", 10, 2, NesMemory::Program, {P(0xA000, 2)}},
