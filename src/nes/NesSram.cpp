@@ -110,11 +110,18 @@ const SramBoard* Begin(OperationHost& dialog, int mapper) {
   return board;
 }
 
-std::vector<uint8_t> ReadWhole() {
+// One read of the whole RAM, counted as one pass.
+std::vector<uint8_t> ReadWhole(OperationHost& dialog) {
   NesSelectWorkRead();
   std::vector<uint8_t> ram(kNesSramBytes);
   for (uint32_t i = 0; i < kNesSramBytes; ++i) ram[i] = NesReadWork(kNesSramStart + i);
+  dialog.AdvanceProgress(kNesSramBytes);
   return ram;
+}
+
+// The backup's two reads, when backups are made.
+int BackupPasses() {
+  return TheSettings().Backups.load() ? 2 : 0;
 }
 
 uint32_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -127,12 +134,13 @@ void WriteWhole(OperationHost& dialog, const std::vector<uint8_t>& bytes) {
   for (uint32_t i = 0; i < kNesSramBytes; ++i) {
     Dot(dialog, i);
     NesWriteLow(kNesSramStart + i, bytes[i]);
+    dialog.AdvanceProgress(1);
   }
   Status(dialog, "\r\n");
 }
 
 bool ReadBackMatches(OperationHost& dialog, const std::vector<uint8_t>& wanted) {
-  const std::vector<uint8_t> got = ReadWhole();
+  const std::vector<uint8_t> got = ReadWhole(dialog);
   const uint32_t bad = FirstDifference(wanted, got);
   if (bad == wanted.size()) return true;
   Status(dialog, Format("\r\nError at address 0x%04X: wrote 0x%02X, read back 0x%02X\r\n", kNesSramStart + bad,
@@ -144,8 +152,8 @@ bool ReadBackMatches(OperationHost& dialog, const std::vector<uint8_t>& wanted) 
 // backup file. False (nothing may be written) when either step failed.
 bool BackUp(OperationHost& dialog, int mapper) {
   if (!TheSettings().Backups.load()) return true;
-  const std::vector<uint8_t> first = ReadWhole();
-  const std::vector<uint8_t> second = ReadWhole();
+  const std::vector<uint8_t> first = ReadWhole(dialog);
+  const std::vector<uint8_t> second = ReadWhole(dialog);
   const uint32_t bad = FirstDifference(first, second);
   if (bad != first.size()) {
     Status(dialog, Format("The battery RAM read differently twice at address 0x%04X (0x%02X, then 0x%02X): it "
@@ -189,13 +197,14 @@ std::span<const int> NesSramMappers() {
 
 bool NesSaveSram(OperationHost& dialog, JobFile& file, int mapper) {
   const SramBoard* board = Begin(dialog, mapper);
-  if (!board) return file.Close();
+  if (!board) return file.Seal() || FileFailure(dialog, IDC_ADV_FILENAME, kNesFileErrorText);
+  dialog.SetProgressTotal(int64_t{kNesSramBytes} * 2);  // the save and its second read
   DumpWatch watch(file);
   Status(dialog, "Reading battery RAM\r\n");
   std::vector<uint8_t> first, second;
   WithRam(board->read, *board, [&] {
-    first = ReadWhole();
-    second = ReadWhole();
+    first = ReadWhole(dialog);
+    second = ReadWhole(dialog);
     return true;
   });
   // A second read must agree byte for byte before the file counts as a save.
@@ -209,7 +218,7 @@ bool NesSaveSram(OperationHost& dialog, JobFile& file, int mapper) {
     if (!file.WriteByte(first[i])) return FileFailure(dialog, IDC_ADV_FILENAME, kNesFileErrorText);
   }
   Status(dialog, "\r\n");
-  if (!file.Close()) return FileFailure(dialog, IDC_ADV_FILENAME, kNesFileErrorText);
+  if (!file.Seal()) return FileFailure(dialog, IDC_ADV_FILENAME, kNesFileErrorText);
   AppendDumpReport(dialog, kStatus, watch, DumpKind::StaticRam);
   return true;
 }
@@ -224,6 +233,7 @@ bool NesRestoreSram(OperationHost& dialog, JobFile& file, int mapper) {
     Status(dialog, "Unexpected End Of File!\r\n");
     return FileFailure(dialog, IDC_ADV_FILENAME, kNesSramReadFailure);
   }
+  dialog.SetProgressTotal(int64_t{kNesSramBytes} * (BackupPasses() + 2));  // writes and read-back
   return WithRam(board->write, *board, [&] {
     if (!BackUp(dialog, mapper)) return false;
     Status(dialog, "Restoring battery RAM\r\n");
@@ -235,6 +245,7 @@ bool NesRestoreSram(OperationHost& dialog, JobFile& file, int mapper) {
 bool NesClearSram(OperationHost& dialog, int mapper) {
   const SramBoard* board = Begin(dialog, mapper);
   if (!board) return true;
+  dialog.SetProgressTotal(int64_t{kNesSramBytes} * (BackupPasses() + 2));  // writes and read-back
   return WithRam(board->write, *board, [&] {
     if (!BackUp(dialog, mapper)) return false;
     Status(dialog, "Clearing battery RAM:\r\n\r\n");
@@ -247,6 +258,8 @@ bool NesClearSram(OperationHost& dialog, int mapper) {
 bool NesTestSram(OperationHost& dialog, int mapper) {
   const SramBoard* board = Begin(dialog, mapper);
   if (!board) return true;
+  constexpr int kPatterns = int(sizeof kTestPatterns);
+  dialog.SetProgressTotal(int64_t{kNesSramBytes} * (BackupPasses() + 2 * kPatterns));  // each written and verified
   return WithRam(board->write, *board, [&] {
     if (!BackUp(dialog, mapper)) return false;
     Status(dialog, "Testing battery RAM:\r\n\r\n");
@@ -255,7 +268,7 @@ bool NesTestSram(OperationHost& dialog, int mapper) {
       const std::vector<uint8_t> pattern(kNesSramBytes, value);
       WriteWhole(dialog, pattern);
       Status(dialog, Format("Verifying 0x%02X's\r\n", value));
-      const std::vector<uint8_t> got = ReadWhole();
+      const std::vector<uint8_t> got = ReadWhole(dialog);
       if (const uint32_t bad = FirstDifference(pattern, got); bad != got.size()) {
         Status(dialog, Format("\r\n\r\nError at address 0x%04X\r\n", kNesSramStart + bad));
         return false;
