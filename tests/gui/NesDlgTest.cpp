@@ -25,6 +25,14 @@ namespace {
 
 using namespace ostrel::testing;
 
+// The mapper box's item of `mapper`.
+int MapperItem(int mapper) {
+  const auto catalogue = NesMapperCatalogue();
+  for (size_t i = 0; i < catalogue.size(); ++i)
+    if (catalogue[i].number == mapper) return int(i);
+  return -1;
+}
+
 class NesDlgTest : public ::testing::Test {
  protected:
   // The files go by relative names into a scratch directory.
@@ -129,7 +137,7 @@ TEST_F(NesDlgTest, ControlUpdateRules) {
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC4\n(Tecmo Super Bowl)");
     ChooseItem(d, IDC_NES_MAPPER, 26);
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "Taito TC0190/TC0350\n(No Information)");
-    ChooseItem(d, IDC_NES_MAPPER, 29);
+    ChooseItem(d, IDC_NES_MAPPER, 31);
     EXPECT_EQ(d.Text(IDC_NES_MAPPER), "206");
     Click(d, IDC_NES_MAIN_MENU);
   });
@@ -244,7 +252,7 @@ TEST_F(NesDlgTest, BatteryRamToolsSaveRestoreTestAndClear) {
   CNesDlg dlg(nullptr);
   QuietWarnings();
   RunModal(dlg, [&](CDialog& d) {
-    ChooseItem(d, IDC_NES_MAPPER, int(NesMapperCatalogue().size()) - 1);
+    ChooseItem(d, IDC_NES_MAPPER, MapperItem(69));
     ASSERT_EQ(d.Text(IDC_NES_MAPPER), "69");
     Click(d, IDC_NES_ADVANCED);
     const auto run = [&](int button, const char* caption, const char* file, const char* name) {
@@ -284,7 +292,7 @@ TEST_F(NesDlgTest, BatteryRamClearAsksFirst) {
   CNesDlg dlg(nullptr);
   QuietWarnings();
   RunModal(dlg, [&](CDialog& d) {
-    ChooseItem(d, IDC_NES_MAPPER, int(NesMapperCatalogue().size()) - 1);
+    ChooseItem(d, IDC_NES_MAPPER, MapperItem(69));
     Click(d, IDC_NES_ADVANCED);
     TheSettings().Warnings = 1;
     services.boxAnswers.push_back(BoxAnswer::No);
