@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <string>
 
 #include "DumpReportSupport.h"
 #include "NesTestSupport.h"
@@ -594,11 +595,11 @@ TEST(NesBoardBench, DemoCartridgesPresetsAndFiles) {
   for (int mapper : {11, 13, 15, 16, 18, 21, 22, 23, 24, 25, 26, 32, 33, 66, 71, 206}) {
     sim::NesImage image = sim::MakeNesDemo(mapper);
     // Every 8 kB of program ROM and every 1 kB of character ROM differs.
-    std::set<std::vector<uint8_t>> banks;
+    std::set<std::string> banks;
     for (size_t b = 0; b < image.prg.size(); b += 0x2000)
-      banks.emplace(image.prg.begin() + std::ptrdiff_t(b), image.prg.begin() + std::ptrdiff_t(b + 0x2000));
+      banks.emplace(reinterpret_cast<const char*>(image.prg.data() + b), size_t{0x2000});
     for (size_t b = 0; b < image.chr.size(); b += 0x400)
-      banks.emplace(image.chr.begin() + std::ptrdiff_t(b), image.chr.begin() + std::ptrdiff_t(b + 0x400));
+      banks.emplace(reinterpret_cast<const char*>(image.chr.data() + b), size_t{0x400});
     EXPECT_EQ(banks.size(), image.prg.size() / 0x2000 + image.chr.size() / 0x400) << mapper;
     // The iNES file carries the mapper's high four bits in flags 7 and reads back.
     sim::NesImage back;
