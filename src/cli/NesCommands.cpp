@@ -10,6 +10,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "nes/NesControls.h"
+#include "nes/NesSram.h"
 #include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/TimeText.h"
@@ -21,7 +22,7 @@ namespace {
 using Choices = std::map<std::string, std::string>;
 
 // Option value -> the box item the dialog would show.
-const Choices kPrgBankKb = {{"16", "16"}, {"32", "32"}, {"??", kNesUnknown}};
+const Choices kPrgBankKb = {{"8", " 8"}, {"16", "16"}, {"32", "32"}, {"??", kNesUnknown}};
 const Choices kChrBankKb = {{"4", " 4"}, {"8", " 8"}, {"??", kNesUnknown}};
 const Choices kVideo = {{"vram", kNesVideoRam}, {"vrom", kNesVideoRom}, {"??", kNesVideoUnknown}};
 const Choices kMirroring = {{"vertical", kNesVertical}, {"horizontal", kNesHorizontal}};
@@ -138,6 +139,7 @@ bool FillNesDialog(CliHost& host, const CliArgs& a, int& verify, std::string& er
   host.SetChecked(IDC_NES_TRAINER, a.flags.count("--trainer") > 0);
   host.SetChecked(IDC_NES_BATTERY, a.flags.count("--battery") > 0);
   host.SetChecked(IDC_NES_FOUR_SCREEN, a.flags.count("--four-screen") > 0);
+  host.SetChecked(IDC_NES_NES2, a.flags.count("--nes2") > 0);
   return true;
 }
 
@@ -155,7 +157,7 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
   const std::set<std::string> valued = {"--mapper",      "--prg-banks",    "--prg-bank-kb", "--chr-banks",
                                         "--chr-bank-kb", "--video-memory", "--mirroring",   "--format",
                                         "--verify",      "--length",       "--submapper"};
-  if (!ParseCliArgs(args, valued, {"--trainer", "--battery", "--four-screen"}, a, error))
+  if (!ParseCliArgs(args, valued, {"--trainer", "--battery", "--four-screen", "--nes2"}, a, error))
     return UsageError("nes: " + error);
   if (a.positionals.empty()) return UsageError("nes: which operation?");
   const std::string op = a.positionals[0];
@@ -170,8 +172,10 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
     size_t positionals;
     bool memory;
   };
-  const Shape shapes[] = {{"analyze", 1, false}, {"save", 2, false}, {"checksum", 2, true},
-                          {"read", 3, true},     {"write", 4, true}, {"save-bank", 3, true}};
+  const Shape shapes[] = {{"analyze", 1, false},     {"save", 2, false},         {"checksum", 2, true},
+                          {"read", 3, true},         {"write", 4, true},         {"save-bank", 3, true},
+                          {"sram-save", 2, false},   {"sram-restore", 2, false}, {"sram-test", 1, false},
+                          {"sram-clear", 1, false}};
   const Shape* shape = nullptr;
   for (const Shape& s : shapes)
     if (op == s.name) shape = &s;
@@ -194,6 +198,22 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
     if (op == "analyze") return ctx.RunOperation(nesFamily, kNesAnalyzing, NesAnalyzeJob(verify));
     host.SetControl(IDC_NES_FILENAME, a.positionals[1]);
     return ctx.RunOperation(nesFamily, kNesSaving, NesSaveJob(verify));
+  }
+
+  // The battery RAM tools of the advanced dialog, on the board the mapper box names.
+  const std::map<std::string, int> sramCodes = {{"sram-save", kNesSramSave},
+                                                {"sram-restore", kNesSramRestore},
+                                                {"sram-test", kNesSramTest},
+                                                {"sram-clear", kNesSramClear}};
+  if (auto sram = sramCodes.find(op); sram != sramCodes.end()) {
+    const int code = sram->second;
+    if (count == 2) host.SetControl(IDC_ADV_FILENAME, a.positionals[1]);
+    if (const char* warning = NesSramWarning(code); warning && !ConfirmWarning(host, warning, kNesWarningCaption)) {
+      std::fprintf(stderr, "ostrel-cli: nes %s: not confirmed, nothing done\n", op.c_str());
+      return kExitTerminated;
+    }
+    const int mapper = NesTextNumber(host.ControlText(IDC_NES_MAPPER));
+    return ctx.RunOperation(NesSramFamily(), code, NesSramJob(code, mapper, IDC_ADV_FILENAME));
   }
 
   // The advanced dialog's controls.
@@ -250,13 +270,19 @@ CliCommand NesCommand() {
       "  nes save FILE             the cartridge to FILE (.nes), iNES or raw\n"
       "  nes checksum prg|chr      window sums as the mapper presents them now\n"
       "  nes read prg|chr ADDR     one byte (hex address)\n"
-      "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper\n"
+      "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper,\n"
+      "                            prg below 8000 goes with the select high (registers, work RAM)\n"
       "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
+      "  nes sram-save FILE        the battery RAM at 0x6000 to FILE (.sav)\n"
+      "  nes sram-restore FILE     FILE (.sav) back into the battery RAM (asks first)\n"
+      "  nes sram-test             test the battery RAM, which erases it (asks first)\n"
+      "  nes sram-clear            clear the battery RAM (asks first)\n"
       "      cartridge options: --mapper N (1) --submapper N|?? (board wiring; \"??\")\n"
-      "      --prg-banks N|?? --prg-bank-kb 16|32|??\n"
+      "      --prg-banks N|?? --prg-bank-kb 8|16|32|??\n"
       "      --chr-banks N|?? --chr-bank-kb 4|8|?? (all \"??\") --video-memory vram|vrom|?? (vrom)\n"
       "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"
-      "      --trainer --battery --four-screen --verify none|verify|x2 (verify)",
+      "      --trainer --battery --four-screen --verify none|verify|x2 (verify)\n"
+      "      --nes2 (a NES 2.0 header instead of iNES 1.0)",
       RunNes,
   };
 }

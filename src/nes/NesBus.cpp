@@ -29,6 +29,7 @@ struct RegWrite {
 };
 
 // Port C bit set/reset words for the control lines.
+constexpr uint8_t kChrRdLow = ppi::BitReset(0), kChrRdHigh = ppi::BitSet(0);
 constexpr uint8_t kChrWrLow = ppi::BitReset(1), kChrWrHigh = ppi::BitSet(1);
 constexpr uint8_t kPrgSelLow = ppi::BitReset(2), kPrgSelHigh = ppi::BitSet(2);
 constexpr uint8_t kCpuRwLow = ppi::BitReset(3), kCpuRwHigh = ppi::BitSet(3);
@@ -70,15 +71,30 @@ const std::array<RegWrite, 9> kSetup = {{
 }};
 
 // The program write's strobes, after address and data are on the lines: CPU_RW
-// low, clock up, select low, clock down (the mapper chips sample here), select
+// low, select low, clock up, clock down (the mapper chips sample here), select
 // up (the discrete latches load here), CPU_RW up, data port back to input, clock
-// up again.
+// up again. The select goes low before the clock rises: a clock high with CPU_RW
+// low and the select still high is a write cycle below 0x8000, and would reach the
+// work RAM at 0x6000-0x7FFF (A13 and A14 set, as for 0xE000-0xFFFF).
 const std::array<RegWrite, 8> kPrgStrobes = {{
     {PPI_B_CONTROL, kCpuRwLow},
-    {PPI_B_CONTROL, kCpuClkHigh},
     {PPI_B_CONTROL, kPrgSelLow},
+    {PPI_B_CONTROL, kCpuClkHigh},
     {PPI_B_CONTROL, kCpuClkLow},
     {PPI_B_CONTROL, kPrgSelHigh},
+    {PPI_B_CONTROL, kCpuRwHigh},
+    {PPI_A_CONTROL, kAOutCIn},
+    {PPI_B_CONTROL, kCpuClkHigh},
+}};
+
+// The write below 0x8000, after address and data are on the lines: CPU_RW low,
+// clock up (the work RAM takes the byte while it is high), clock down (the mapper
+// chips sample their registers here), CPU_RW up, data port back to input, clock up
+// again. The select stays high all through.
+const std::array<RegWrite, 6> kLowStrobes = {{
+    {PPI_B_CONTROL, kCpuRwLow},
+    {PPI_B_CONTROL, kCpuClkHigh},
+    {PPI_B_CONTROL, kCpuClkLow},
     {PPI_B_CONTROL, kCpuRwHigh},
     {PPI_A_CONTROL, kAOutCIn},
     {PPI_B_CONTROL, kCpuClkHigh},
@@ -216,6 +232,30 @@ void NesWritePrg(uint32_t address, uint8_t value) {
   PutAddress(address);
   CardWrite(PPI_A_PORT_C, value);
   Run(kPrgStrobes);
+}
+
+void NesWriteLow(uint32_t address, uint8_t value) {
+  CardWrite(PPI_B_PORT_C, kWriteStart);
+  CardWrite(PPI_A_CONTROL, kAllOut);
+  PutAddress(address);
+  CardWrite(PPI_A_PORT_C, value);
+  Run(kLowStrobes);
+}
+
+void NesSelectWorkRead() {
+  CardWrite(PPI_B_PORT_C, kIdle);
+}
+
+uint8_t NesReadWork(uint32_t address) {
+  return NesReadOnce(address, NesMemory::Program);
+}
+
+void NesTripChrLatch(uint32_t address) {
+  CardWrite(PPI_B_PORT_C, kIdle);
+  PutAddress(address);
+  CardWrite(PPI_B_CONTROL, kChrRdLow);
+  CardRead(PPI_B_PORT_B);
+  CardWrite(PPI_B_CONTROL, kChrRdHigh);
 }
 
 void NesWriteChr(uint32_t address, uint8_t value) {

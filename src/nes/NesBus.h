@@ -62,6 +62,17 @@ void NesFlushRereadLines(NesReader& reader);
 void NesReportUnsettled(NesReader& reader, uint32_t address);
 // One write cycle on the program bus (mapper registers live at 0x8000..0xFFFF).
 void NesWritePrg(uint32_t address, uint8_t value);
+// One write cycle below the program ROM (0x4020..0x7FFF: the registers some
+// boards decode there, and the work RAM at 0x6000): the select stays high.
+void NesWriteLow(uint32_t address, uint8_t value);
+// Puts the control lines in the work RAM's read state (clock and select high).
+void NesSelectWorkRead();
+// One plain read of the work RAM at `address` (0x6000..0x7FFF); the read state is
+// the caller's.
+uint8_t NesReadWork(uint32_t address);
+// One picture read of `address` that ends with CHR_RD rising alone, for the boards
+// whose tile latches switch banks on such reads; the lines are left released.
+void NesTripChrLatch(uint32_t address);
 // One write cycle on the character bus.
 void NesWriteChr(uint32_t address, uint8_t value);
 

@@ -149,11 +149,19 @@ void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info) {
     dialog.AppendToPane(IDC_NES_STATISTICS, Format("Submapper (Wiring): %u\r\n", info.submapper));
 }
 
+bool NesWholeHeaderUnits(const NesCartridgeInfo& info, std::string& why) {
+  const long long prgKb = static_cast<long long>(info.prgBanks) * info.prgBankKb;
+  if (prgKb % 16 == 0) return true;
+  why = Format("%d program banks of %d kB (%lld kB) are not a whole number of the header's 16 kB units.\r\n",
+               info.prgBanks, info.prgBankKb, prgKb);
+  return false;
+}
+
 bool NesImageSizeFits(const NesCartridgeInfo& info, bool ines, std::string& why) {
   const long long maxUnits = ines ? 255 : 4095;
   const char* format = ines ? "an iNES 1.0 header" : "a NES 2.0 size field";
-  if (info.prgBankKb != 16 && info.prgBankKb != 32) {
-    why = Format("Program banks of %d kB cannot be read (16 or 32 kB).\r\n", info.prgBankKb);
+  if (info.prgBankKb != 8 && info.prgBankKb != 16 && info.prgBankKb != 32) {
+    why = Format("Program banks of %d kB cannot be read (8, 16 or 32 kB).\r\n", info.prgBankKb);
     return false;
   }
   if (info.prgBanks < 0 || info.prgBanks > 255) {
@@ -161,6 +169,7 @@ bool NesImageSizeFits(const NesCartridgeInfo& info, bool ines, std::string& why)
     return false;
   }
   const long long prgKb = static_cast<long long>(info.prgBanks) * info.prgBankKb;
+  if (ines && !NesWholeHeaderUnits(info, why)) return false;
   if (prgKb / 16 > maxUnits) {
     why = Format("%d program banks of %d kB (%lld kB) are more than %s holds (%lld kB).\r\n", info.prgBanks,
                  info.prgBankKb, prgKb, format, maxUnits * 16);
@@ -196,12 +205,28 @@ void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t
   header[4] = static_cast<uint8_t>(prgKb >> 4);
   header[5] = info.videoRam != 0 ? 0 : static_cast<uint8_t>(chrKb >> 3);
   uint8_t flags = static_cast<uint8_t>(info.mapper << 4);
+  const bool battery = dialog.IsChecked(IDC_NES_BATTERY);
   if (dialog.IsChecked(IDC_NES_FOUR_SCREEN)) flags |= 0x08;
   if (dialog.IsChecked(IDC_NES_TRAINER)) flags |= 0x04;
-  if (dialog.IsChecked(IDC_NES_BATTERY)) flags |= 0x02;
+  if (battery) flags |= 0x02;
   if (dialog.ControlText(IDC_NES_MIRRORING) == kNesVertical) flags |= 0x01;
   header[6] = flags;
   header[7] = static_cast<uint8_t>(info.mapper & 0xF0);  // the mapper's high four bits
+  if (!dialog.IsChecked(IDC_NES_NES2)) return;
+  // NES 2.0: byte 7 bits 2-3 = 10 mark the format; byte 8 holds mapper bits 8-11
+  // and the submapper; byte 9 the high nibbles of both ROM sizes; bytes 10 and 11
+  // the RAM sizes as shift counts (64 << n bytes; 0 for none), volatile in the low
+  // nibble, battery-backed in the high one. The battery RAM counts as the 8 kB at
+  // 0x6000; character RAM as 8 kB.
+  const long long prgUnits = prgKb >> 4, chrUnits = info.videoRam != 0 ? 0 : chrKb >> 3;
+  constexpr uint8_t kShift8Kb = 7;  // 64 << 7 = 8192
+  header[4] = static_cast<uint8_t>(prgUnits);
+  header[5] = static_cast<uint8_t>(chrUnits);
+  header[7] |= 0x08;
+  header[8] = static_cast<uint8_t>(((info.submapper & 0x0F) << 4) | ((info.mapper >> 8) & 0x0F));
+  header[9] = static_cast<uint8_t>(((chrUnits >> 8) & 0x0F) << 4 | ((prgUnits >> 8) & 0x0F));
+  header[10] = battery ? static_cast<uint8_t>(kShift8Kb << 4) : 0;
+  header[11] = info.videoRam != 0 ? kShift8Kb : 0;
 }
 
 bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {
@@ -227,8 +252,9 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   NesAnalyzeCartridge(reader, info);
   if (!FoundProgram(ctx.host, info)) StopOnFailure(ctx, kNoProgramLine);
   const bool raw = ctx.host.IsChecked(IDC_NES_RAW);
+  const bool nes2 = !raw && ctx.host.IsChecked(IDC_NES_NES2);
   std::string why;
-  if (!NesImageSizeFits(info, !raw, why)) {
+  if (!NesImageSizeFits(info, !raw && !nes2, why) || (nes2 && !NesWholeHeaderUnits(info, why))) {
     ctx.host.AppendToPane(IDC_NES_STATUS, why);
     return false;
   }

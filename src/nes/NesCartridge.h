@@ -20,7 +20,12 @@ void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info);
 // sentence for the Status pane (ending in "\r\n").
 bool NesImageSizeFits(const NesCartridgeInfo& info, bool ines, std::string& why);
 
-// The 16-byte iNES header for `info` and the dialog's flag controls.
+// Whether the program memory of `info` is a whole number of 16 kB header units
+// (boards with 8 kB banks may count an odd number); false with a sentence.
+bool NesWholeHeaderUnits(const NesCartridgeInfo& info, std::string& why);
+
+// The 16-byte header for `info` and the dialog's flag controls: iNES 1.0, or
+// NES 2.0 with the "NES 2.0 Header" box checked.
 void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t header[16]);
 
 // The NES dialog's two operations, run on its worker (or the terminal's). They

@@ -1,6 +1,6 @@
 // The advanced tools of the NES dialog: window checksums, single reads and
-// writes (a program write to 0x8000..0xFFFF drives the mapper by hand) and the
-// raw bank file.
+// writes (a program write to 0x8000..0xFFFF drives the mapper by hand, one below
+// 0x8000 goes with the select high) and the raw bank file.
 #include "nes/NesChecksumsAndAdvancedCommands.h"
 
 #include <array>
@@ -58,7 +58,11 @@ NesAdvancedRequest NesAdvancedBegin(OperationHost& advanced) {
 }
 
 void NesAdvancedWrite(OperationHost& advanced, const NesAdvancedRequest& r) {
-  if (r.memory == NesMemory::Program)
+  // Below 0x8000 the write goes with the select high, as the CPU's would: the
+  // registers some boards keep there and the work RAM at 0x6000.
+  if (r.memory == NesMemory::Program && r.address < 0x8000)
+    NesWriteLow(r.address, static_cast<uint8_t>(r.value));
+  else if (r.memory == NesMemory::Program)
     NesWritePrg(r.address, static_cast<uint8_t>(r.value));
   else
     NesWriteChr(r.address, static_cast<uint8_t>(r.value));

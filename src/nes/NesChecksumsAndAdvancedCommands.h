@@ -27,7 +27,8 @@ uint32_t NesScanHex(const std::string& text, int digits);
 // The start of every advanced command: port set-up, the fields read, port set-up
 // again. `advanced` is the advanced dialog.
 NesAdvancedRequest NesAdvancedBegin(OperationHost& advanced);
-// Write mode: one program or character write cycle and its line.
+// Write mode: one program or character write cycle and its line; a program
+// write below 0x8000 is a write below the ROM (NesWriteLow).
 void NesAdvancedWrite(OperationHost& advanced, const NesAdvancedRequest& request);
 // Read mode: one register read (never doubled); the line, and the Value field
 // shows the byte. Returns it.

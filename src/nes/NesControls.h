@@ -32,6 +32,12 @@ inline constexpr int IDC_NES_SUBMAPPER = 1330;
 inline constexpr int IDC_NES_SEPARATOR = 1297;
 inline constexpr int IDC_NES_BATTERY = 1259;
 inline constexpr int IDC_NES_FOUR_SCREEN = 1264;
+inline constexpr int IDC_NES_NES2 = 1305;  // "NES 2.0 Header"
+// The advanced mode's battery RAM row.
+inline constexpr int IDC_NES_SRAM_SAVE = 1306;
+inline constexpr int IDC_NES_SRAM_RESTORE = 1307;
+inline constexpr int IDC_NES_SRAM_TEST = 1308;
+inline constexpr int IDC_NES_SRAM_CLEAR = 1309;
 inline constexpr int IDC_NES_STATISTICS = 1243;
 inline constexpr int IDC_NES_STATUS = 1244;
 inline constexpr int IDC_NES_READ = 1251;

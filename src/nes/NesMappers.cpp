@@ -15,18 +15,18 @@ namespace ostrel {
 
 namespace {
 
-const std::array<NesMapperItem, 30> kCatalogue = {{
+const std::array<NesMapperItem, 32> kCatalogue = {{
     {" 0", 0, "No Memory Mapper", true},
     {" 1 ", 1, "MMC1\n(Megaman 2)", true},
     {" 2", 2, "74HC161/74HC32\n(Konami)", true},
     {" 3 ", 3, "VROM Switch\n(Goonies)", true},
     {" 4", 4, "MMC4\n(Tecmo Super Bowl)", true},
-    {" 5", 5, "MMC5\n(Castlevania III)", false},
+    {" 5", 5, "MMC5\n(Castlevania III)", true},
     {" 6", 6, "FFE F4xxx\n(Konami World)", false},
     {" 7", 7, "ROM Switch\n(Deadly Towers)", true},
     {" 8", 8, "FFE F3xxx\n(No Information)", false},
-    {" 9", 9, "MMC2\n(Punchout!)", false},
-    {"10", 10, "MMC4\n(Japeneese Punchout!)", false},
+    {" 9", 9, "MMC2\n(Punchout!)", true},
+    {"10", 10, "MMC4\n(Japeneese Punchout!)", true},
     {"11", 11, "Color Dreams\n(Crystal Mines)", true},
     {"12", 12, "FFE F6xxx\n(No Information)", false},
     {"13", 13, "CPROM\n(Videomation)", true},
@@ -34,7 +34,7 @@ const std::array<NesMapperItem, 30> kCatalogue = {{
     {"16", 16, "Bandai\n(No Information)", true},
     {"17", 17, "FFE F8xxx\n(No Information)", false},
     {"18", 18, "Jaleco SS8806\n(No Information)", true},
-    {"19", 19, "Namcot 106\n(No Information)", false},
+    {"19", 19, "Namcot 106\n(No Information)", true},
     {"21", 21, "Konami VRC4\n(No Information)", true},
     {"22", 22, "Konami VRC2 #1\n(No Information)", true},
     {"23", 23, "Konami VRC2 #2\n(No Information)", true},
@@ -43,19 +43,23 @@ const std::array<NesMapperItem, 30> kCatalogue = {{
     {"26", 26, "Konami VRC6b\n(Madara)", true},
     {"32", 32, "Irem G-101\n(No Information)", true},
     {"33", 33, "Taito TC0190/TC0350\n(No Information)", true},
+    {"34", 34, "BNROM / NINA-001\n(Deadly Towers)", true},
     {"66", 66, "GxROM\n(Dragon Power)", true},
+    {"69", 69, "Sunsoft FME-7\n(Gimmick!)", true},
     {"71", 71, "Camerica\n(Micro Machines)", true},
     {"206", 206, "Namco 118 / DxROM\n(Karnov)", true},
 }};
 
 // How a mapper switches one memory's bank b. Each step writes
-// value = ((valuePerBank * b + valueAdd) >> shift) (low 8 bits) to
-// address + addressPerBank * b; a wired step adds the address lines that carry
-// register number `wiredReg` on the board's wiring.
+// value = ((valuePerBank * b + valueAdd) >> shift) (low 8 bits), with the bits of
+// valueOr set, to address + addressPerBank * b; a wired step adds the address
+// lines that carry register number `wiredReg` on the board's wiring.
 enum class StepKind {
   Plain,           // one NesWritePrg
   Serial,          // mapper 1's five-write serial port
   ConflictSearch,  // write the bank number where the ROM holds the same byte
+  Low,             // one NesWriteLow (registers below 0x8000)
+  ChrLatch,        // one NesTripChrLatch at address (the value unused)
 };
 struct BankStep {
   StepKind kind;
@@ -65,6 +69,7 @@ struct BankStep {
   int valueAdd;
   int shift = 0;
   int wiredReg = -1;
+  int valueOr = 0;  // mode bits that stay set whatever the bank number
 };
 struct BankPlan {
   int mapper;
@@ -171,6 +176,68 @@ const std::vector<BankPlan>& Plans() {
         {StepKind::Plain, 0x8000, 0, 0, 5},
         {StepKind::Plain, 0x8001, 0, 8, 7}}},
       {7, NesMemory::Program, {{StepKind::Plain, 0x8000, 1, 1, 0}}},
+      // MMC5: program mode 1 (16 kB at 0x8000 from 0x5115, bit 7 for ROM),
+      // character mode 0 (8 kB from 0x5127).
+      {5, NesMemory::Program, {{StepKind::Low, 0x5100, 0, 0, 1}, {StepKind::Low, 0x5115, 0, 2, 0, 0, -1, 0x80}}},
+      {5, NesMemory::Character, {{StepKind::Low, 0x5101, 0, 0, 0}, {StepKind::Low, 0x5127, 0, 1, 0}}},
+      // MMC2 and MMC4: both registers of each 4 kB window get the same bank, so
+      // the tile latches, which a read of the window trips, cannot change what it
+      // shows; the latches are then tripped to their first register all the same.
+      {9, NesMemory::Program, {{StepKind::Plain, 0xA000, 0, 1, 0}}},
+      {9,
+       NesMemory::Character,
+       {{StepKind::Plain, 0xB000, 0, 2, 0},
+        {StepKind::Plain, 0xC000, 0, 2, 0},
+        {StepKind::Plain, 0xD000, 0, 2, 1},
+        {StepKind::Plain, 0xE000, 0, 2, 1},
+        {StepKind::ChrLatch, 0x0FD8, 0, 0, 0},
+        {StepKind::ChrLatch, 0x1FD8, 0, 0, 0}}},
+      {10, NesMemory::Program, {{StepKind::Plain, 0xA000, 0, 1, 0}}},
+      {10,
+       NesMemory::Character,
+       {{StepKind::Plain, 0xB000, 0, 2, 0},
+        {StepKind::Plain, 0xC000, 0, 2, 0},
+        {StepKind::Plain, 0xD000, 0, 2, 1},
+        {StepKind::Plain, 0xE000, 0, 2, 1},
+        {StepKind::ChrLatch, 0x0FD8, 0, 0, 0},
+        {StepKind::ChrLatch, 0x1FD8, 0, 0, 0}}},
+      // Namco 163: 8 kB program pages at 0xE000 / 0xE800; 0xE800 bits 6 and 7 keep
+      // character pages 0xE0 and up on the ROM rather than the console's RAM.
+      {19, NesMemory::Program, {{StepKind::Plain, 0xE000, 0, 2, 0}, {StepKind::Plain, 0xE800, 0, 2, 1, 0, -1, 0xC0}}},
+      {19,
+       NesMemory::Character,
+       {{StepKind::Plain, 0xE800, 0, 0, 0xC0},
+        {StepKind::Plain, 0x8000, 0, 8, 0},
+        {StepKind::Plain, 0x8800, 0, 8, 1},
+        {StepKind::Plain, 0x9000, 0, 8, 2},
+        {StepKind::Plain, 0x9800, 0, 8, 3},
+        {StepKind::Plain, 0xA000, 0, 8, 4},
+        {StepKind::Plain, 0xA800, 0, 8, 5},
+        {StepKind::Plain, 0xB000, 0, 8, 6},
+        {StepKind::Plain, 0xB800, 0, 8, 7}}},
+      // Mapper 34 is two boards: NINA-001 takes its registers at 0x7FFD-0x7FFF,
+      // BNROM a latch anywhere from 0x8000, with bus conflicts. Each ignores the
+      // other's write, so every bank selection makes both.
+      {34, NesMemory::Program, {{StepKind::Low, 0x7FFD, 0, 1, 0}, {StepKind::ConflictSearch, 0, 0, 1, 0}}},
+      {34, NesMemory::Character, {{StepKind::Low, 0x7FFE, 0, 2, 0}, {StepKind::Low, 0x7FFF, 0, 2, 1}}},
+      // FME-7: command 9 and 10 (8 kB at 0x8000 and 0xA000), commands 0-7 the 1 kB
+      // character pages.
+      {69,
+       NesMemory::Program,
+       {{StepKind::Plain, 0x8000, 0, 0, 9},
+        {StepKind::Plain, 0xA000, 0, 2, 0},
+        {StepKind::Plain, 0x8000, 0, 0, 10},
+        {StepKind::Plain, 0xA000, 0, 2, 1}}},
+      {69,
+       NesMemory::Character,
+       {{StepKind::Plain, 0x8000, 0, 0, 0}, {StepKind::Plain, 0xA000, 0, 8, 0},
+        {StepKind::Plain, 0x8000, 0, 0, 1}, {StepKind::Plain, 0xA000, 0, 8, 1},
+        {StepKind::Plain, 0x8000, 0, 0, 2}, {StepKind::Plain, 0xA000, 0, 8, 2},
+        {StepKind::Plain, 0x8000, 0, 0, 3}, {StepKind::Plain, 0xA000, 0, 8, 3},
+        {StepKind::Plain, 0x8000, 0, 0, 4}, {StepKind::Plain, 0xA000, 0, 8, 4},
+        {StepKind::Plain, 0x8000, 0, 0, 5}, {StepKind::Plain, 0xA000, 0, 8, 5},
+        {StepKind::Plain, 0x8000, 0, 0, 6}, {StepKind::Plain, 0xA000, 0, 8, 6},
+        {StepKind::Plain, 0x8000, 0, 0, 7}, {StepKind::Plain, 0xA000, 0, 8, 7}}},
       // Color Dreams: program bank in bits 0-1, character bank in bits 4-7 of one
       // latch with bus conflicts.
       {11, NesMemory::Program, {{StepKind::ConflictSearch, 0, 0, 1, 0}}, 0, 0x8000},
@@ -344,6 +411,7 @@ void NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, Ne
     if (plan.mapper != info.mapper || plan.memory != memory) continue;
     for (const BankStep& s : plan.steps) {
       int value = (s.valuePerBank * bank + s.valueAdd) >> s.shift;
+      if (s.valueOr) value = (value & 0xFF) | s.valueOr;
       uint32_t address = s.address + static_cast<uint32_t>(s.addressPerBank * bank);
       if (s.wiredReg >= 0) address |= WiredLines(info, s.wiredReg);
       switch (s.kind) {
@@ -352,10 +420,16 @@ void NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, Ne
         case StepKind::ConflictSearch:
           ConflictSearchWrite(reader, value, plan.fallback, plan.searchFrom);
           break;
+        case StepKind::Low: NesWriteLow(address, static_cast<uint8_t>(value)); break;
+        case StepKind::ChrLatch: NesTripChrLatch(address); break;
       }
     }
   }
   NesSelectRead(memory);
+}
+
+void NesMmc1Write(uint32_t address, int value) {
+  SerialWrite(address, value);
 }
 
 bool NesMapperSwitches(int mapper, NesMemory memory) {
@@ -374,11 +448,12 @@ struct BankReach {
   int prgMaxKb, chrMaxKb;
 };
 constexpr BankReach kReach[] = {
-    {1, 16, 4, 0, 0},      {7, 32, 8, 0, 0},      {11, 32, 8, 128, 128}, {13, 32, 8, 32, 0},
-    {15, 16, 8, 1024, 0},  {16, 16, 8, 256, 256}, {18, 16, 8, 512, 256}, {21, 16, 8, 256, 512},
+    {1, 16, 4, 0, 0},      {5, 16, 8, 0, 0},      {7, 32, 8, 0, 0},      {9, 8, 8, 0, 0},
+    {10, 16, 8, 0, 0},     {11, 32, 8, 128, 128}, {13, 32, 8, 32, 0},    {15, 16, 8, 1024, 0},
+    {16, 16, 8, 256, 256}, {18, 16, 8, 512, 256}, {19, 16, 8, 0, 0},     {21, 16, 8, 256, 512},
     {22, 16, 8, 128, 128}, {23, 16, 8, 256, 512}, {24, 16, 8, 256, 256}, {25, 16, 8, 256, 512},
-    {26, 16, 8, 256, 256}, {32, 16, 8, 256, 256}, {33, 16, 8, 512, 256}, {66, 32, 8, 128, 32},
-    {71, 16, 8, 256, 0},   {206, 16, 8, 128, 64},
+    {26, 16, 8, 256, 256}, {32, 16, 8, 256, 256}, {33, 16, 8, 512, 256}, {34, 32, 8, 0, 0},
+    {66, 32, 8, 128, 32},  {69, 16, 8, 0, 0},     {71, 16, 8, 256, 0},   {206, 16, 8, 128, 64},
 };
 const BankReach* Reach(int mapper) {
   for (const BankReach& r : kReach)
@@ -420,6 +495,8 @@ int NesCountBanks(NesReader& reader, const NesCartridgeInfo& info, NesMemory mem
   if (info.mapper == 0) return 1;
   bool program = memory == NesMemory::Program;
   uint32_t window = program ? 0x4000 : 0x2000;
+  // Boards with 8 kB program banks show a fixed bank above the switched one.
+  if (const BankReach* r = Reach(info.mapper); r && program && r->prgKb < 16) window = uint32_t(r->prgKb) * 1024;
   int count = 0;
   uint32_t first = 0, previous = 0;
   for (int i = 0; i < 256; ++i) {
@@ -541,7 +618,10 @@ void NesProbeCartridge(NesReader& reader, NesCartridgeInfo& info, bool probeSubm
   if (info.prgBanks < 0) info.prgBanks = NesCountBanks(reader, info, NesMemory::Program);
   if (info.prgBankKb < 0) info.prgBankKb = NesDetectPrgBankSize(reader, info);
   if (info.chrBanks < 0) info.chrBanks = NesCountBanks(reader, info, NesMemory::Character);
-  if (info.chrBankKb < 0) info.chrBankKb = info.mapper == 1 ? 4 : 8;
+  if (info.chrBankKb < 0) {
+    const BankReach* r = Reach(info.mapper);
+    info.chrBankKb = r ? r->chrKb : info.mapper == 1 ? 4 : 8;
+  }
   if (info.videoRam < 0) info.videoRam = NesDetectVideoRam(reader, info);
 }
 

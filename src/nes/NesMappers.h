@@ -14,7 +14,8 @@ struct NesCartridgeInfo {
   int chrBanks = -1;       // character banks
   int chrBankKb = -1;      // 4 or 8
   int videoRam = -1;       // 1 RAM ("VRAM"), 0 ROM ("VROM")
-  unsigned submapper = 0;  // the board's wiring where a mapper has several; 0 = not known
+  unsigned submapper = 0;  // the board's wiring where a mapper has several (NES 2.0 headers
+                           // carry it); 0 = not known
 };
 
 // One item of the mapper box.
@@ -50,6 +51,9 @@ bool NesMapperHasWirings(int mapper);
 // 0 when the probe cannot tell (the bank selection then drives every wiring's
 // lines at once).
 unsigned NesProbeSubmapper(NesReader& reader, const NesCartridgeInfo& info);
+// One load of mapper 1's serial port: the reset write, then five bits of `value`
+// at `address`.
+void NesMmc1Write(uint32_t address, int value);
 // The fixed register set-up of mapper 1 (nothing for other mappers).
 void NesInitMmc1(const NesCartridgeInfo& info);
 // Replaces every negative field by a probed value, and the submapper when asked.

@@ -26,6 +26,14 @@ uint16_t CpuAddress(const CardLines& l) {
   return static_cast<uint16_t>(0x8000 | (Address(l) & 0x7FFF));
 }
 
+// With the select high the cartridge sees CPU addresses below 0x8000.
+uint16_t LowCpuAddress(const CardLines& l) {
+  return static_cast<uint16_t>(Address(l) & 0x7FFF);
+}
+bool InWorkRam(uint16_t cpu) {
+  return cpu >= 0x6000;
+}
+
 // Character memory answers the picture bus's lower 8 kB only: PPU A13 is its chip
 // enable (0x2000 and up is the console's name-table RAM).
 bool ChrSelected(const CardLines& l) {
@@ -37,8 +45,23 @@ bool ChrSelected(const CardLines& l) {
 NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
   chr_ = image_.ChrRam() ? std::vector<uint8_t>(image_.chrRamBytes ? image_.chrRamBytes : 0x2000, 0)
                          : image_.chr;
-  mapper_ = MakeNesMapper(image_.mapper, NesBoardSize{uint32_t(image_.prg.size()), uint32_t(chr_.size()),
-                                                      image_.mapper, image_.submapper});
+  prgRam_.assign(image_.prgRamBytes, 0);
+  // A battery RAM holds whatever the game left: a fixed pattern, no two 8 kB pages alike.
+  uint32_t x = 0x2545F491u;
+  for (uint8_t& b : prgRam_) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x >> 7);
+  }
+  NesBoardSize size;
+  size.prgBytes = uint32_t(image_.prg.size());
+  size.chrBytes = uint32_t(chr_.size());
+  size.mapper = image_.mapper;
+  size.submapper = image_.submapper;
+  size.prgRamBytes = uint32_t(prgRam_.size());
+  size.chrRam = image_.ChrRam();
+  mapper_ = MakeNesMapper(image_.mapper, size);
 }
 
 std::string NesExtension::Describe() const {
@@ -74,6 +97,36 @@ void NesExtension::LinesChanged(const CardLines& before, const CardLines& after)
     if (!OnlyLineMoved(before, after, PPI_B_PORT_C, strobe, {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_C}))
       ++stray_;
   }
+  // Below the ROM: a write cycle with the select high all through, taken on the
+  // falling CPU clock by the boards that decode registers there.
+  const bool lowWrite = !(cb & kCpuRw) && !(ca & kCpuRw) && (cb & kPrgSel) && (ca & kPrgSel) && (cb & kCpuClk) &&
+                        !(ca & kCpuClk);
+  if (lowWrite && mapper_->WriteLow(LowCpuAddress(before), before.Byte(PPI_A_PORT_C)) &&
+      !OnlyLineMoved(before, after, PPI_B_PORT_C, 4, {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_C}))
+    ++stray_;
+  // The work RAM is a static RAM at 0x6000-0x7FFF, enabled by the clock high and
+  // the select high (with the board's own enable), written while CPU_RW is low,
+  // again whenever address or data change meanwhile.
+  const auto ramWriting = [&](const CardLines& l) {
+    const uint8_t c = Control(l);
+    const uint16_t cpu = LowCpuAddress(l);
+    return !(c & kCpuRw) && (c & kCpuClk) && (c & kPrgSel) && InWorkRam(cpu) && mapper_->PrgRamOffset(cpu, true) >= 0;
+  };
+  if (!prgRam_.empty() && ramWriting(after)) {
+    const uint16_t cpu = LowCpuAddress(after);
+    const uint8_t value = after.Byte(PPI_A_PORT_C);
+    const bool continuing =
+        ramWriting(before) && LowCpuAddress(before) == cpu && before.Byte(PPI_A_PORT_C) == value;
+    if (!continuing) {
+      prgRam_[size_t(mapper_->PrgRamOffset(cpu, true))] = value;
+      if (!OnlyLineMoved(before, after, PPI_B_PORT_C, 4, {PPI_A_PORT_A, PPI_A_PORT_B, PPI_A_PORT_C, PPI_B_PORT_C}))
+        ++stray_;
+    }
+  }
+  // A picture read ends when CHR_RD rises or the address moves on under it: the
+  // latch boards act on the address read.
+  if (!(cb & kChrRd) && ChrSelected(before) && ((ca & kChrRd) || Address(after) != Address(before)))
+    mapper_->ChrFetched(Address(before) & 0x1FFF);
   // The character RAM is a static RAM on the picture bus, enabled by PPU A13 low
   // and written whenever CHR_WR is low, again whenever address or data change
   // meanwhile.
@@ -95,11 +148,22 @@ void NesExtension::LinesChanged(const CardLines& before, const CardLines& after)
 Drive NesExtension::DriveLines(int reg, const CardLines& lines) {
   if (!mapper_) return {};
   uint8_t c = Control(lines);
-  if (reg == PPI_A_PORT_C && !(c & kPrgSel) && (c & kCpuRw))
-    return {image_.prg[mapper_->PrgOffset(CpuAddress(lines))], 0xFF};
+  if (reg == PPI_A_PORT_C && !(c & kPrgSel) && (c & kCpuRw)) {
+    const int32_t ram = mapper_->PrgWindowRam(CpuAddress(lines));
+    if (ram == -1) return {image_.prg[mapper_->PrgOffset(CpuAddress(lines))], 0xFF};
+    if (ram >= 0 && size_t(ram) < prgRam_.size()) return {prgRam_[size_t(ram)], 0xFF};
+    return {};  // the RAM's window, and no RAM there
+  }
+  // The work RAM reads while the clock is high with the select high.
+  if (reg == PPI_A_PORT_C && (c & kPrgSel) && (c & kCpuRw) && (c & kCpuClk) && !prgRam_.empty()) {
+    const uint16_t cpu = LowCpuAddress(lines);
+    const int32_t at = InWorkRam(cpu) ? mapper_->PrgRamOffset(cpu, false) : -1;
+    if (at >= 0) return {prgRam_[size_t(at)], 0xFF};
+  }
   // A RAM whose write enable is low keeps its outputs off.
   bool ramWriting = image_.ChrRam() && !(c & kChrWr);
-  if (reg == PPI_B_PORT_B && !(c & kChrRd) && !ramWriting && ChrSelected(lines))
+  if (reg == PPI_B_PORT_B && !(c & kChrRd) && !ramWriting && ChrSelected(lines) &&
+      mapper_->ChrDriven(Address(lines) & 0x1FFF))
     return {chr_[mapper_->ChrOffset(Address(lines) & 0x1FFF)], 0xFF};
   return {};
 }
@@ -112,11 +176,11 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
     unsigned long long mapper = 1, prg = 0;  // the NES dialog opens on mapper 1
     if (arg.size() > 5 && (!ParseNumber(arg.substr(5), mapper) || !NesMapperKnown(int(mapper)))) {
       error =
-          "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4, 7, 11, 13, 15, 16, 18, 21, 22, 23, 24, 25, "
-          "26, 32, 33, 66, 71 or 206";
+          "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 13, 15, 16, 18, 19, 21, 22, "
+          "23, 24, 25, 26, 32, 33, 34, 66, 69, 71 or 206";
       return nullptr;
     }
-    int prgKb = 0, chrKb = -1;
+    int prgKb = 0, chrKb = -1, wramKb = 0;
     unsigned submapper = 0;
     for (const auto& [key, value] : options) {
       unsigned long long n = 0;
@@ -128,13 +192,17 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
         chrKb = 0;
       } else if (key == "chr" && ParseNumber(value, n) && n >= 8 && n % 8 == 0 && n <= 2048) {
         chrKb = int(n);
+      } else if (key == "wram" && ParseNumber(value, n) && (n == 8 || n == 16 || n == 32)) {
+        wramKb = int(n);
       } else if (key != "base" && key != "flaky" && key != "seed") {
-        error = "nes:demo: bad option " + key + "=" + value + " (prg=KB, chr=KB|ram, sub=N)";
+        error = "nes:demo: bad option " + key + "=" + value + " (prg=KB, chr=KB|ram, sub=N, wram=8|16|32)";
         return nullptr;
       }
     }
     NesImage demo = MakeNesDemo(int(mapper), prgKb, chrKb);
     demo.submapper = submapper;
+    demo.prgRamBytes = uint32_t(wramKb) * 1024;
+    demo.battery = wramKb > 0;
     return std::make_shared<NesExtension>(std::move(demo));
   }
   NesImage image;
@@ -146,7 +214,7 @@ ExtensionKind NesExtensionKind() {
   return {
       "nes",
       "NES extension",
-      "nes:FILE.nes | nes:demo[:MAPPER][,prg=KB][,chr=KB|ram][,sub=N] | nes:none",
+      "nes:FILE.nes | nes:demo[:MAPPER][,prg=KB][,chr=KB|ram][,sub=N][,wram=KB] | nes:none",
       [](const Preset& preset, std::string& error) {
         return MakeNesExtension(preset.arg, preset.options, error);
       },

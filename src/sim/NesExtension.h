@@ -35,16 +35,19 @@ class NesExtension final : public Extension {
   const NesImage& Image() const { return image_; }
   // Character memory as it stands (ROM, or RAM with what has been written).
   const std::vector<uint8_t>& Chr() const { return chr_; }
+  // The work RAM at 0x6000 as it stands (empty on a board without one).
+  const std::vector<uint8_t>& PrgRam() const { return prgRam_; }
 
  private:
   NesImage image_;
   std::vector<uint8_t> chr_;
+  std::vector<uint8_t> prgRam_;
   std::unique_ptr<NesMapper> mapper_;
   std::atomic<uint64_t> stray_{0};
 };
 
 // Preset: "nes:FILE.nes", "nes:demo[:MAPPER]" (demo options prg=KB, chr=KB|ram,
-// sub=N for the board's wiring)
+// sub=N for the board's wiring, wram=KB)
 // or "nes:none" (the extension without a cartridge).
 std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
                                             const std::map<std::string, std::string>& options,

@@ -48,6 +48,7 @@ bool ParseINes(const std::vector<uint8_t>& bytes, NesImage& image, std::string& 
   at += prgBytes;
   out.chr.assign(bytes.begin() + at, bytes.begin() + at + chrBytes);
   out.chrRamBytes = chrBytes ? 0 : NesBoardChrRamBytes(out.mapper);
+  out.prgRamBytes = out.battery ? 0x2000 : 0;
   if (!NesMapperKnown(out.mapper)) {
     error = "mapper " + std::to_string(out.mapper) + " is not on the bench";
     return false;
@@ -96,10 +97,11 @@ struct DemoSize {
 };
 // Small but banked: several banks of each kind the board switches.
 constexpr DemoSize kDemoSizes[] = {
-    {0, 32, 8},    {1, 128, 32},  {2, 128, 0},   {3, 32, 32},   {4, 128, 64},  {7, 128, 0},
-    {11, 64, 32},  {13, 32, 0},   {15, 128, 0},  {16, 128, 64}, {18, 128, 64}, {21, 128, 64},
-    {22, 128, 64}, {23, 128, 64}, {24, 128, 64}, {25, 128, 64}, {26, 128, 64}, {32, 128, 64},
-    {33, 128, 64}, {66, 64, 16},  {71, 128, 0},  {206, 64, 32},
+    {0, 32, 8},    {1, 128, 32},   {2, 128, 0},   {3, 32, 32},   {4, 128, 64},  {5, 128, 128},
+    {7, 128, 0},   {9, 128, 128},  {10, 128, 64}, {11, 64, 32},  {13, 32, 0},   {15, 128, 0},
+    {16, 128, 64}, {18, 128, 64},  {19, 128, 128}, {21, 128, 64}, {22, 128, 64}, {23, 128, 64},
+    {24, 128, 64}, {25, 128, 64},  {26, 128, 64}, {32, 128, 64}, {33, 128, 64}, {34, 128, 0},
+    {66, 64, 16},  {69, 128, 128}, {71, 128, 0},  {206, 64, 32},
 };
 
 // Boards whose latch switches the whole 32 kB window: the bank table has to be in

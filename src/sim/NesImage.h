@@ -13,6 +13,7 @@ struct NesImage {
   std::vector<uint8_t> prg;      // a multiple of 16 kB
   std::vector<uint8_t> chr;      // character ROM; empty with character RAM
   uint32_t chrRamBytes = 0;      // the board's RAM (8 kB, CPROM 16 kB) when it has no ROM
+  uint32_t prgRamBytes = 0;      // work RAM at 0x6000 (8 kB with the battery flag)
   std::vector<uint8_t> trainer;  // 512 bytes or empty
   bool vertical = false;         // flags 6 bit 0
   bool battery = false;          // bit 1

@@ -11,6 +11,8 @@ struct NesBoardSize {
   uint32_t chrBytes = 0;  // character ROM or RAM, a multiple of 8 kB
   int mapper = 0;         // for boards that come in several wirings
   unsigned submapper = 0;
+  uint32_t prgRamBytes = 0;  // work RAM at 0x6000..0x7FFF (0: none)
+  bool chrRam = false;       // the character memory is a RAM
 };
 
 // The banking logic of one NES board: where a CPU address (0x8000..0xFFFF) lands
@@ -26,6 +28,8 @@ class NesMapper {
                    // when the select rises while R/W still stands low
   };
 
+  static constexpr int32_t kNoRam = -2;
+
   virtual ~NesMapper() = default;
   virtual uint32_t PrgOffset(uint16_t cpuAddress) const = 0;
   virtual uint32_t ChrOffset(uint16_t ppuAddress) const = 0;
@@ -38,6 +42,37 @@ class NesMapper {
   virtual bool HasRegisters() const { return true; }
   // False while the board holds its character RAM's write enable off.
   virtual bool ChrWritable() const { return true; }
+  // A write cycle below the program ROM (CPU 0x4020..0x7FFF: the select stays
+  // high), taken on the falling CPU clock. True when one of the board's registers
+  // took it.
+  virtual bool WriteLow(uint16_t cpuAddress, uint8_t value) {
+    (void)cpuAddress;
+    (void)value;
+    return false;
+  }
+  // A picture-bus read of `ppuAddress` (0x0000..0x1FFF) has ended: the boards
+  // with tile latches watch these.
+  virtual void ChrFetched(uint16_t ppuAddress) { (void)ppuAddress; }
+  // False where the board routes a picture address to the console's own RAM
+  // instead of its character memory.
+  virtual bool ChrDriven(uint16_t ppuAddress) const {
+    (void)ppuAddress;
+    return true;
+  }
+  // Where CPU address 0x6000..0x7FFF lands in the work RAM, or -1 while the board
+  // keeps the RAM off (for a write: also while it protects it).
+  virtual int32_t PrgRamOffset(uint16_t cpuAddress, bool write) const {
+    (void)cpuAddress;
+    (void)write;
+    return -1;
+  }
+  // Program windows a board can fill with work RAM instead of ROM: the RAM offset
+  // for CPU address 0x8000..0xFFFF, -1 where ROM answers, kNoRam where the window
+  // is the RAM's but the board carries none (nothing answers).
+  virtual int32_t PrgWindowRam(uint16_t cpuAddress) const {
+    (void)cpuAddress;
+    return -1;
+  }
 };
 
 // Makes the board of an iNES mapper number; nullptr for one the bench does not have.
@@ -67,12 +102,23 @@ std::unique_ptr<NesMapper> MakeTaitoTc0190(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeGxrom(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeCamerica(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeNamco118(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc5(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc2(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc4(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco163(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeBnromOrNina001(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeFme7(const NesBoardSize& size);
 
 // Bank arithmetic shared by the boards: bank `bank` of `bankBytes` plus the offset
 // inside it, wrapped to the memory the way unconnected high bank bits wrap.
 inline uint32_t NesBankOffset(uint32_t bank, uint32_t bankBytes, uint32_t within, uint32_t total) {
   if (total == 0) return 0;
   return (bank * bankBytes + within) % total;
+}
+
+// Work RAM offset `within` wrapped to the RAM, or -1 without RAM.
+inline int32_t NesRamOffset(uint32_t within, uint32_t total) {
+  return total == 0 ? -1 : static_cast<int32_t>(within % total);
 }
 
 }  // namespace ostrel::sim

@@ -2,7 +2,9 @@
 // in; the fifth write moves the value into the register chosen by A13-A14
 // (control, CHR bank 0, CHR bank 1, PRG bank). A write with bit 7 set clears the
 // shift register and sets the control's PRG mode to 3. The chip samples the data
-// on the falling CPU clock of a write cycle.
+// on the falling CPU clock of a write cycle. Bit 4 of the PRG register set turns
+// the work RAM at 0x6000 off; on SNROM (8 kB of character RAM) bit 4 of the
+// character bank in use for the address's A12 turns it off as well.
 #include "sim/NesMapper.h"
 
 namespace ostrel::sim {
@@ -27,7 +29,10 @@ class Mmc1 final : public NesMapper {
       case 0: control_ = reg; break;
       case 1: chr0_ = reg; break;
       case 2: chr1_ = reg; break;
-      default: prg_ = reg & 0x0F; break;
+      default:
+        prg_ = reg & 0x0F;
+        ramOff_ = reg & 0x10;
+        break;
     }
     shift_ = kEmpty;
   }
@@ -57,6 +62,15 @@ class Mmc1 final : public NesMapper {
     return NesBankOffset(bank, 0x1000, within, size_.chrBytes);
   }
 
+  int32_t PrgRamOffset(uint16_t cpu, bool) const override {
+    if (ramOff_) return -1;
+    if (size_.chrRam) {
+      uint8_t chr = (control_ & 0x10) && (cpu & 0x1000) ? chr1_ : chr0_;
+      if (chr & 0x10) return -1;
+    }
+    return NesRamOffset(cpu & 0x1FFFu, size_.prgRamBytes);
+  }
+
   Latch LatchEdge() const override { return Latch::CpuClockFall; }
 
  private:
@@ -64,7 +78,7 @@ class Mmc1 final : public NesMapper {
   NesBoardSize size_;
   uint8_t shift_ = kEmpty;
   uint8_t control_ = 0x0C;
-  uint8_t chr0_ = 0, chr1_ = 0, prg_ = 0;
+  uint8_t chr0_ = 0, chr1_ = 0, prg_ = 0, ramOff_ = 0;
 };
 
 }  // namespace

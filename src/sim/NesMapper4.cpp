@@ -2,6 +2,7 @@
 // eight bank registers (bits 0-2) and the PRG and CHR layouts (bits 6, 7); odd
 // addresses write the selected register. R6/R7 are 8 kB program banks, the last
 // two program banks are fixed; R0/R1 are 2 kB and R2-R5 1 kB character banks.
+// 0xA001 bit 7 turns the work RAM at 0x6000 on, bit 6 protects it from writes.
 // The chip samples on the falling CPU clock of a write cycle.
 #include <array>
 
@@ -20,7 +21,8 @@ class Mmc3 final : public NesMapper {
       case 0x8000: select_ = value; break;
       case 0x8001: regs_[select_ & 7] = value; break;
       case 0xA000: mirroring_ = value & 1; break;
-      default: break;  // RAM protect and the scanline counter: not modelled
+      case 0xA001: ramControl_ = value; break;
+      default: break;  // the scanline counter: not modelled
     }
   }
 
@@ -49,6 +51,11 @@ class Mmc3 final : public NesMapper {
     return NesBankOffset(bank, 0x400, a & 0x3FFu, size_.chrBytes);
   }
 
+  int32_t PrgRamOffset(uint16_t cpu, bool write) const override {
+    if (!(ramControl_ & 0x80) || (write && (ramControl_ & 0x40))) return -1;
+    return NesRamOffset(cpu & 0x1FFFu, size_.prgRamBytes);
+  }
+
   Latch LatchEdge() const override { return Latch::CpuClockFall; }
 
  private:
@@ -56,6 +63,7 @@ class Mmc3 final : public NesMapper {
   uint8_t select_ = 0;
   std::array<uint8_t, 8> regs_{};
   uint8_t mirroring_ = 0;
+  uint8_t ramControl_ = 0;
 };
 
 }  // namespace

@@ -51,9 +51,9 @@ out=$("$cli" --simulate nes:demo:0,flaky=0.9,seed=1 nes save-bank prg wornbank -
 [ $? -eq 4 ] || fail "a byte that never settles fails the bank save"
 grep -qx 'The bank save stopped: a byte never read the same.' <<<"$out" || fail "the bank save's line"
 
-out=$("$cli" --simulate nes:demo nes analyze --mapper 5)
+out=$("$cli" --simulate nes:demo nes analyze --mapper 6)
 [ $? -eq 4 ] || fail "an unsupported mapper is refused"
-grep -qx 'iNES Memory Mapper #5 Not Supported Yet!' <<<"$out" || fail "the refusal line"
+grep -qx 'iNES Memory Mapper #6 Not Supported Yet!' <<<"$out" || fail "the refusal line"
 
 out=$("$cli" --simulate nes:none nes checksum prg) || fail "checksum exits 0"
 grep -qx '1FE000 1FE000 1FE000 1FE000 (4x8kb)' <<<"$out" || fail "an empty slot sums as all ones"
@@ -91,4 +91,29 @@ out=$("$cli" --simulate nes:demo:66 nes save gx --mapper 66 --prg-banks 8 --prg-
 [ $? -eq 4 ] || fail "GxROM cannot reach 8 banks of 32 kB"
 grep -q 'Mapper 66 reaches at most 128 kB of PRG, not 8 banks of 32 kB' <<<"$out" || fail "the reach refusal"
 [ ! -e gx.nes ] || fail "a refused save leaves no image"
+# The boards with registers below the ROM, and a NES 2.0 header.
+out=$("$cli" --simulate nes:demo:5 nes save castle --mapper 5 --nes2 --battery --verify none) || fail "MMC5 save"
+[ "$(od -An -tx1 -N12 castle.nes | tr -d ' ')" = "4e45531a0810520800007000" ] ||
+  fail "NES 2.0 header: 8 x 16 kB, 16 x 8 kB, mapper 5, battery RAM 8 kB"
+"$cli" --simulate nes:castle.nes nes save castle2 --mapper 5 --nes2 --battery --verify none >/dev/null ||
+  fail "saving the MMC5 file cartridge"
+cmp -s castle.nes castle2.nes || fail "the MMC5 image of the image is the image"
+out=$("$cli" --simulate nes:demo:9 nes analyze --mapper 9) || fail "MMC2 analyze"
+grep -qx 'Size Of Program Banks: 8' <<<"$out" || fail "MMC2 has 8 kB program banks"
+"$cli" --simulate nes:demo:9 nes save p --mapper 9 --prg-bank-kb 16 --prg-banks 8 >/dev/null
+[ $? -eq 4 ] || fail "16 kB program banks on MMC2 are refused"
+
+# Battery RAM: saved, restored, tested and cleared, the overwriting ones asking first.
+"$cli" --simulate nes:demo:69,wram=8 nes sram-save keep --mapper 69 >/dev/null || fail "sram-save exits 0"
+[ "$(stat -c %s keep.sav)" -eq 8192 ] || fail "an 8 kB battery RAM file"
+export XDG_DATA_HOME="$tmp/data"
+"$cli" --simulate nes:demo:69,wram=8 nes sram-clear --mapper 69 >/dev/null 2>&1
+[ $? -eq 1 ] || fail "sram-clear unconfirmed is terminated"
+out=$("$cli" --yes --simulate nes:demo:69,wram=8 nes sram-restore keep.sav --mapper 69 2>/dev/null) ||
+  fail "sram-restore exits 0"
+grep -q '^Battery RAM backed up to ' <<<"$out" || fail "a backup before the restore"
+out=$("$cli" --yes --simulate nes:demo:4,wram=8 nes sram-test --mapper 4 2>/dev/null) || fail "sram-test exits 0"
+grep -qx 'OK!' <<<"$out" || fail "the test's OK line"
+out=$("$cli" --yes --simulate nes:demo:2 nes sram-clear --mapper 2 2>/dev/null) || fail "no battery RAM ends normally"
+grep -qx 'Mapper 2 has no battery RAM the program can reach.' <<<"$out" || fail "the no-RAM line"
 exit 0

@@ -15,6 +15,8 @@
 #include "gui/nes/CNesDlg.h"
 #include "gui/nes/NesEntry.h"
 #include "nes/NesControls.h"
+#include "nes/NesMappers.h"
+#include "nes/NesSram.h"
 #include "ops/Format.h"
 #include "sim/NesExtension.h"
 
@@ -22,6 +24,14 @@ namespace ostrel {
 namespace {
 
 using namespace ostrel::testing;
+
+// The mapper box's item of `mapper`.
+int MapperItem(int mapper) {
+  const auto catalogue = NesMapperCatalogue();
+  for (size_t i = 0; i < catalogue.size(); ++i)
+    if (catalogue[i].number == mapper) return int(i);
+  return -1;
+}
 
 class NesDlgTest : public ::testing::Test {
  protected:
@@ -83,7 +93,7 @@ TEST_F(NesDlgTest, OpensInStandardModeWithTheInitialChoices) {
     EXPECT_EQ(d.Text(IDC_NES_PRG_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_CHR_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC1\n(Megaman 2)");
-    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), 30);
+    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), 32);
     EXPECT_EQ(d.Text(IDC_NES_SUBMAPPER), "??");
     EXPECT_TRUE(d.Checked(IDC_NES_INES));
     EXPECT_TRUE(d.Checked(IDC_NES_VERIFY_NONE));
@@ -110,10 +120,10 @@ TEST_F(NesDlgTest, ControlUpdateRules) {
     EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
     Click(d, IDC_NES_RAW);
     EXPECT_EQ(static_cast<CNesDlg&>(d).FormatIndex(), 1);
-    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING})
+    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING, IDC_NES_NES2})
       EXPECT_FALSE(d.IsEnabled(id)) << id;
     Click(d, IDC_NES_INES);
-    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING})
+    for (int id : {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING, IDC_NES_NES2})
       EXPECT_TRUE(d.IsEnabled(id)) << id;
     // A Verify choice applies at once, also to a bank save opened right after it.
     auto& nes = static_cast<CNesDlg&>(d);
@@ -127,7 +137,7 @@ TEST_F(NesDlgTest, ControlUpdateRules) {
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC4\n(Tecmo Super Bowl)");
     ChooseItem(d, IDC_NES_MAPPER, 26);
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "Taito TC0190/TC0350\n(No Information)");
-    ChooseItem(d, IDC_NES_MAPPER, 29);
+    ChooseItem(d, IDC_NES_MAPPER, 31);
     EXPECT_EQ(d.Text(IDC_NES_MAPPER), "206");
     Click(d, IDC_NES_MAIN_MENU);
   });
@@ -156,14 +166,14 @@ TEST_F(NesDlgTest, UnsupportedMapperIsRefused) {
   QuietWarnings();
   CNesDlg dlg(nullptr);
   RunModal(dlg, [&](CDialog& d) {
-    ChooseItem(d, IDC_NES_MAPPER, 5);  // " 5"
+    ChooseItem(d, IDC_NES_MAPPER, 6);  // " 6"
     Type(d, IDC_NES_FILENAME, "x");
     Click(d, IDC_NES_ANALYZE);
-    EXPECT_EQ(Status(d), "\r\n\r\niNES Memory Mapper #5 Not Supported Yet!");
+    EXPECT_EQ(Status(d), "\r\n\r\niNES Memory Mapper #6 Not Supported Yet!");
     Click(d, IDC_NES_SAVE);
     EXPECT_EQ(
         Status(d),
-        "\r\n\r\niNES Memory Mapper #5 Not Supported Yet!\r\n\r\niNES Memory Mapper #5 Not Supported Yet!");
+        "\r\n\r\niNES Memory Mapper #6 Not Supported Yet!\r\n\r\niNES Memory Mapper #6 Not Supported Yet!");
     EXPECT_TRUE(d.IsEnabled(IDC_NES_ANALYZE));
     EXPECT_TRUE(d.IsEnabled(IDC_NES_SAVE));
     EXPECT_TRUE(Idle(d));
@@ -207,22 +217,97 @@ TEST_F(NesDlgTest, ModeSwitchShowsTheAdvancedRowAndShortensThePanes) {
     const QRect stats = d.ControlRect(IDC_NES_STATISTICS), status = d.ControlRect(IDC_NES_STATUS);
     Click(d, IDC_NES_ADVANCED);
     EXPECT_EQ(d.Text(IDC_NES_ADVANCED), "Standard");
-    for (int id : {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK})
+    for (int id : {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK, IDC_NES_SRAM_SAVE,
+                   IDC_NES_SRAM_RESTORE, IDC_NES_SRAM_TEST, IDC_NES_SRAM_CLEAR})
       EXPECT_TRUE(d.IsShown(id)) << id;
-    EXPECT_EQ(d.ControlRect(IDC_NES_STATISTICS).height(), stats.height() - 32);
-    EXPECT_EQ(d.ControlRect(IDC_NES_STATUS).height(), status.height() - 32);
+    // Two rows of buttons: the panes give up 32 pixels to each.
+    EXPECT_EQ(d.ControlRect(IDC_NES_STATISTICS).height(), stats.height() - 64);
+    EXPECT_EQ(d.ControlRect(IDC_NES_STATUS).height(), status.height() - 64);
     EXPECT_EQ(d.ControlRect(IDC_NES_STATUS).top(), status.top());
-    // The row of buttons sits below the shortened panes.
+    // The rows of buttons sit below the shortened panes.
     EXPECT_GT(d.ControlRect(IDC_NES_READ).top(), d.ControlRect(IDC_NES_STATISTICS).bottom());
+    EXPECT_GT(d.ControlRect(IDC_NES_SRAM_SAVE).top(), d.ControlRect(IDC_NES_STATISTICS).bottom());
+    EXPECT_GT(d.ControlRect(IDC_NES_READ).top(), d.ControlRect(IDC_NES_SRAM_SAVE).bottom());
     EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("NesDlgAdvanced.png"))));
     Click(d, IDC_NES_ADVANCED);
     EXPECT_EQ(d.Text(IDC_NES_ADVANCED), "Advanced");
     EXPECT_EQ(d.ControlRect(IDC_NES_STATISTICS), stats);
     EXPECT_EQ(d.ControlRect(IDC_NES_STATUS), status);
-    for (int id : {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK})
+    for (int id : {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK, IDC_NES_SRAM_SAVE,
+                   IDC_NES_SRAM_RESTORE, IDC_NES_SRAM_TEST, IDC_NES_SRAM_CLEAR})
       EXPECT_FALSE(d.IsShown(id)) << id;
     Click(d, IDC_NES_MAIN_MENU);
   });
+}
+
+// The battery RAM tools: each opens the advanced dialog in its mode, runs on its
+// worker with its lines in the NES dialog's Status pane, and asks before it
+// overwrites the RAM.
+TEST_F(NesDlgTest, BatteryRamToolsSaveRestoreTestAndClear) {
+  std::string error;
+  ASSERT_TRUE(bench.Bench().Apply("nes:demo:69,wram=8", error)) << error;
+  bench.Card().SetTrace(nullptr);
+  testing::ScratchDataHome dataHome;
+  const std::vector<uint8_t> original = Cartridge().PrgRam();
+  CNesDlg dlg(nullptr);
+  QuietWarnings();
+  RunModal(dlg, [&](CDialog& d) {
+    ChooseItem(d, IDC_NES_MAPPER, MapperItem(69));
+    ASSERT_EQ(d.Text(IDC_NES_MAPPER), "69");
+    Click(d, IDC_NES_ADVANCED);
+    const auto run = [&](int button, const char* caption, const char* file, const char* name) {
+      WhenDialogOpens tool(IDD_NES_ADVANCED, [&](CDialog& a) {
+        EXPECT_EQ(a.windowTitle().toStdString(), caption);
+        for (int id : {IDC_ADV_PROGRAM, IDC_ADV_CHARACTER, IDC_ADV_LENGTH, IDC_ADV_ADDRESS, IDC_ADV_VALUE})
+          EXPECT_FALSE(a.IsEnabled(id)) << id;
+        EXPECT_EQ(a.IsEnabled(IDC_ADV_FILENAME), file != nullptr);
+        EXPECT_EQ(a.IsEnabled(IDC_ADV_COMMAND), file == nullptr);
+        if (file) Type(a, IDC_ADV_FILENAME, file);
+        const size_t before = Status(d).size();
+        Click(a, IDC_ADV_COMMAND);
+        ASSERT_TRUE(PumpUntil([&] {
+          return Status(d).find(std::string(name) + " finished at", before) != std::string::npos;
+        })) << Status(d);
+        Click(a, IDC_ADV_OK);
+      });
+      Click(d, button);
+      EXPECT_TRUE(tool.Fired());
+    };
+    run(IDC_NES_SRAM_SAVE, "Ostrel NES Save Battery RAM", "Keep", "Saving Battery RAM");
+    EXPECT_TRUE(ReadFileBytes("keep.sav") == original);
+    run(IDC_NES_SRAM_CLEAR, "Ostrel NES Clear Battery RAM", nullptr, "Clearing Battery RAM");
+    EXPECT_TRUE(Cartridge().PrgRam() == std::vector<uint8_t>(original.size(), 0));
+    run(IDC_NES_SRAM_RESTORE, "Ostrel NES Restore Battery RAM", "keep", "Restoring Battery RAM");
+    EXPECT_TRUE(Cartridge().PrgRam() == original);
+    run(IDC_NES_SRAM_TEST, "Ostrel NES Test Battery RAM", nullptr, "Testing Battery RAM");
+    EXPECT_NE(Status(d).find("OK!\r\n"), std::string::npos);
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+}
+
+TEST_F(NesDlgTest, BatteryRamClearAsksFirst) {
+  std::string error;
+  ASSERT_TRUE(bench.Bench().Apply("nes:demo:69,wram=8", error)) << error;
+  const std::vector<uint8_t> original = Cartridge().PrgRam();
+  CNesDlg dlg(nullptr);
+  QuietWarnings();
+  RunModal(dlg, [&](CDialog& d) {
+    ChooseItem(d, IDC_NES_MAPPER, MapperItem(69));
+    Click(d, IDC_NES_ADVANCED);
+    TheSettings().Warnings = 1;
+    services.boxAnswers.push_back(BoxAnswer::No);
+    WhenDialogOpens tool(IDD_NES_ADVANCED, [&](CDialog& a) {
+      Click(a, IDC_ADV_COMMAND);
+      Click(a, IDC_ADV_OK);
+    });
+    Click(d, IDC_NES_SRAM_CLEAR);
+    EXPECT_TRUE(tool.Fired());
+    ASSERT_FALSE(services.boxes.empty());
+    EXPECT_EQ(services.boxes.back().text, kNesSramClearWarning);
+    QuietWarnings();
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+  EXPECT_TRUE(Cartridge().PrgRam() == original);
 }
 
 TEST_F(NesDlgTest, AnalyzeProbesTheCartridge) {
@@ -266,6 +351,25 @@ TEST_F(NesDlgTest, SaveWritesTheImageAndCompletesTheName) {
     Click(d, IDC_NES_MAIN_MENU);
   });
   EXPECT_TRUE(ReadFileBytes("megaman.nes") == sim::INesBytes(image));
+}
+
+TEST_F(NesDlgTest, TheNes2BoxWritesANes2Header) {
+  QuietWarnings();
+  bench.Card().SetTrace(nullptr);
+  const sim::NesImage image = Cartridge().Image();  // MMC1, 64 kB PRG ROM, 16 kB CHR ROM
+  CNesDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_NES_FILENAME, "two");
+    Click(d, IDC_NES_BATTERY);
+    Click(d, IDC_NES_NES2);
+    Click(d, IDC_NES_SAVE);
+    ASSERT_TRUE(Ended(d, "Saving"));
+    Click(d, IDC_NES_MAIN_MENU);
+  });
+  std::vector<uint8_t> want = {0x4E, 0x45, 0x53, 0x1A, 0x04, 0x02, 0x12, 0x08, 0, 0, 0x70, 0, 0, 0, 0, 0};
+  want.insert(want.end(), image.prg.begin(), image.prg.end());
+  want.insert(want.end(), image.chr.begin(), image.chr.end());
+  EXPECT_TRUE(ReadFileBytes("two.nes") == want);
 }
 
 TEST_F(NesDlgTest, AnalyzeIsItsOwnStopAndEscapeOnlyBeeps) {

@@ -12,6 +12,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "nes/NesControls.h"
+#include "nes/NesSram.h"
 #include "ops/Reread.h"
 #include "ops/TimeText.h"
 #include "snes/SnesAnalyze.h"
@@ -36,6 +37,9 @@ struct Case {
 
 OperationFamily NesFamily() {
   return CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true);
+}
+Job NesSramJobOn(int code, int mapper) {
+  return NesSramJob(code, mapper, IDC_ADV_FILENAME);
 }
 Job SnesJob(int code) {
   return FindSnesOperation(code)->job;
@@ -69,6 +73,15 @@ const Case kCases[] = {
        h.SetText(IDC_NES_FILENAME, dir.Path("cart"));
      },
      64 * kKb},
+    {"nes battery RAM save", "nes:demo:69,wram=8", NesSramFamily, kNesSramSave,
+     [] { return NesSramJobOn(kNesSramSave, 69); }, Field(IDC_ADV_FILENAME, "game"), 2 * 8 * kKb},
+    {"nes battery RAM restore", "nes:demo:5,wram=8", NesSramFamily, kNesSramRestore,
+     [] { return NesSramJobOn(kNesSramRestore, 5); }, RestoreFrom(IDC_ADV_FILENAME, "old.sav", 8 * kKb),
+     (2 + 2) * 8 * kKb},
+    {"nes battery RAM clear", "nes:demo:19,wram=8", NesSramFamily, kNesSramClear,
+     [] { return NesSramJobOn(kNesSramClear, 19); }, {}, (2 + 2) * 8 * kKb},
+    {"nes battery RAM test", "nes:demo:4,wram=8", NesSramFamily, kNesSramTest,
+     [] { return NesSramJobOn(kNesSramTest, 4); }, {}, (2 + 2 * 2) * 8 * kKb},
     {"snes save, verify", "snes:demo,rom=512,ram=8", SnesFamily, kSnesSave, [] { return SnesJob(kSnesSave); },
      Field(IDC_SNES_IMAGE_FILE, "game"), 2 * 512 * kKb},
     {"snes save, none", "snes:demo,rom=256,ram=8", SnesFamily, kSnesSave, [] { return SnesJob(kSnesSave); },

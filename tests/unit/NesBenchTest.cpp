@@ -40,7 +40,7 @@ TEST(NesBench, BadImagesAreRefused) {
   std::vector<uint8_t> magic = good, cut = good, mapper = good, empty = good;
   magic[3] = 0;
   cut.resize(cut.size() - 1);
-  mapper[6] = 0x50;  // mapper 5 is not on the bench
+  mapper[6] = 0x60;  // mapper 6 (a copier format) is not on the bench
   empty[4] = 0;
   for (const auto& [name, bytes] :
        std::vector<Case>{{"magic", magic}, {"cut", cut}, {"mapper", mapper}, {"empty", empty}}) {
@@ -180,7 +180,7 @@ TEST(NesBench, Presets) {
   ASSERT_TRUE(bench.Apply("nes:none", error)) << error;
   EXPECT_FALSE(std::dynamic_pointer_cast<sim::NesExtension>(bench.Plugged())->HasCartridge());
 
-  for (const char* bad : {"nes:demo:5", "nes:demo:1,prg=20", "nes:demo:1,colour=red", "nes:/no/such.nes"}) {
+  for (const char* bad : {"nes:demo:6", "nes:demo:1,prg=20", "nes:demo:1,colour=red", "nes:/no/such.nes"}) {
     EXPECT_FALSE(bench.Apply(bad, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }

@@ -200,10 +200,11 @@ TEST(NesBus, ProgramWriteCycle) {
   NesWritePrg(0xFFFF, 0x5A);
   EXPECT_EQ(bench.Trace().Accesses(),
             (std::vector<sim::BusAccess>{W(0x306, 0xEF), W(0x303, 0x80), W(0x301, 0xFF), W(0x300, 0xFF),
-                                         W(0x302, 0x5A), W(0x307, 0x06), W(0x307, 0x09), W(0x307, 0x04),
+                                         W(0x302, 0x5A), W(0x307, 0x06), W(0x307, 0x04), W(0x307, 0x09),
                                          W(0x307, 0x08), W(0x307, 0x05), W(0x307, 0x07), W(0x303, 0x89),
                                          W(0x307, 0x09)}));
-  // The control port runs through 0xE7 F7 F3 E3 E7 EF and ends released.
+  // The control port runs through 0xE7 E3 F3 E3 E7 EF and ends released: the
+  // select is low before the clock rises.
   EXPECT_EQ(bench.Fixture().Card().Lines().level[PPI_B_PORT_C], 0xFF);
 }
 

@@ -122,6 +122,23 @@ TEST(NesAdvanced, ProgramWriteDrivesTheMapper) {
   EXPECT_EQ(NesAdvancedRead(adv, NesAdvancedBegin(adv)), image.prg[2 * 0x8000 + 0x10]);
 }
 
+TEST(NesAdvanced, ProgramWriteBelowTheRomKeepsTheSelectHigh) {
+  // MMC5's character mode and page registers at 0x5101 and 0x5127.
+  sim::NesImage image = sim::MakeNesDemo(5, 128, 64);
+  NesBench bench(image);
+  FakeHost adv;
+  SetAdvanced(adv, true, "5101", "00");
+  NesAdvancedWrite(adv, NesAdvancedBegin(adv));
+  SetAdvanced(adv, true, "5127", "03");
+  NesAdvancedWrite(adv, NesAdvancedBegin(adv));
+  auto t = bench.Trace().Accesses();
+  EXPECT_EQ(testing::LowWrites(t), (std::vector<BusWrite>{{0x5101, 0x00}, {0x5127, 0x03}}));
+  EXPECT_TRUE(testing::ProgramWrites(t).empty());
+  EXPECT_EQ(adv.Pane(IDC_NES_STATUS), "\r\nWrite To PRG Memory: 00h --> (5101)\r\nWrite To PRG Memory: 03h --> (5127)");
+  SetAdvanced(adv, false, "0010", "00");
+  EXPECT_EQ(NesAdvancedRead(adv, NesAdvancedBegin(adv)), image.chr[3 * 0x2000 + 0x10]);
+}
+
 TEST(NesAdvanced, CharacterWrite) {
   NesBench bench(sim::MakeNesDemo(0, 16, 0));
   FakeHost adv;

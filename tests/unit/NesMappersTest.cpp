@@ -414,16 +414,21 @@ TEST(NesMappers, CharacterBankSizeIsARule) {
 }
 
 TEST(NesMappers, CatalogueAndNumbers) {
-  EXPECT_EQ(NesMapperCatalogue().size(), 30u);
+  EXPECT_EQ(NesMapperCatalogue().size(), 32u);
   EXPECT_EQ(NesMapperCatalogue()[1].itemText, std::string(" 1 "));
   EXPECT_EQ(NesTextNumber(NesMapperCatalogue()[1].itemText), 1);
   EXPECT_EQ(NesMapperDescription(4), "MMC4\n(Tecmo Super Bowl)");
   EXPECT_EQ(NesMapperDescription(14), "Unknown");
-  const std::set<int> supported = {0,  1,  2,  3,  4,  7,  11, 13, 15, 16, 18,
-                                   21, 22, 23, 24, 25, 26, 32, 33, 66, 71, 206};
+  const std::set<int> supported = {0,  1,  2,  3,  4,  5,  7,  9,  10, 11, 13, 15, 16, 18, 19, 21,
+                                   22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 206};
   for (int m = -1; m < 256; ++m) EXPECT_EQ(NesMapperSupported(m), supported.count(m) > 0) << m;
-  // The copier formats stay refused.
-  for (int m : {6, 8, 12, 17}) EXPECT_NE(NesMapperDescription(m), "Unknown") << m;
+  // The copier formats stay listed and refused.
+  for (int m : {6, 8, 12, 17}) {
+    EXPECT_NE(NesMapperDescription(m), "Unknown") << m;
+    EXPECT_FALSE(NesMapperSupported(m)) << m;
+  }
+  EXPECT_EQ(NesMapperDescription(34), "BNROM / NINA-001\n(Deadly Towers)");
+  EXPECT_EQ(NesMapperDescription(69), "Sunsoft FME-7\n(Gimmick!)");
   EXPECT_EQ(NesTextNumber("x3"), 0);
   EXPECT_EQ(NesTextNumber("  -5"), -5);
   EXPECT_EQ(NesTextNumber("12ab"), 12);

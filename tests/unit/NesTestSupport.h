@@ -65,7 +65,21 @@ struct BusWrite {
 inline std::vector<BusWrite> ProgramWrites(const std::vector<sim::BusAccess>& trace) {
   std::vector<BusWrite> out;
   for (size_t i = 0; i + 4 < trace.size(); ++i) {
-    if (trace[i] == sim::W(kBase + 6, 0xEF) && trace[i + 1] == sim::W(kBase + 3, 0x80)) {
+    if (trace[i] == sim::W(kBase + 6, 0xEF) && trace[i + 1] == sim::W(kBase + 3, 0x80) && i + 6 < trace.size() &&
+        trace[i + 6] == sim::W(kBase + 7, 0x04)) {
+      out.push_back({uint32_t(trace[i + 2].value << 8 | trace[i + 3].value), trace[i + 4].value});
+    }
+  }
+  return out;
+}
+
+// The write cycles below the program ROM: opened like a program write, but the
+// clock rises after CPU_RW with the select left high.
+inline std::vector<BusWrite> LowWrites(const std::vector<sim::BusAccess>& trace) {
+  std::vector<BusWrite> out;
+  for (size_t i = 0; i + 6 < trace.size(); ++i) {
+    if (trace[i] == sim::W(kBase + 6, 0xEF) && trace[i + 1] == sim::W(kBase + 3, 0x80) &&
+        trace[i + 6] == sim::W(kBase + 7, 0x09)) {
       out.push_back({uint32_t(trace[i + 2].value << 8 | trace[i + 3].value), trace[i + 4].value});
     }
   }

@@ -23,6 +23,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesBus.h"
 #include "nes/NesChecksumsAndAdvancedCommands.h"
+#include "nes/NesSram.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"
@@ -299,6 +300,14 @@ TEST_F(StrayWritesTest, APortSetUpAfterAnyStoppedWriteCycleWritesNothing) {
     return [mapper, chrKb] { return std::make_shared<sim::NesExtension>(sim::MakeNesDemo(mapper, 0, chrKb)); };
   };
   const auto none = [](sim::Extension&) { return std::vector<uint8_t>{}; };
+  const auto nesRam = [](int mapper, int chrKb) {
+    return [mapper, chrKb] {
+      sim::NesImage image = sim::MakeNesDemo(mapper, 0, chrKb);
+      image.prgRamBytes = 0x2000;
+      return std::make_shared<sim::NesExtension>(std::move(image));
+    };
+  };
+  const auto nesPrgRam = [](sim::Extension& e) { return static_cast<sim::NesExtension&>(e).PrgRam(); };
   const Case cases[] = {
       {"Game Boy RAM write", gbCart, gbSetup, [] { GbWriteRamByte(0x5A, 0xBFFF); }, gbRam},
       {"Game Boy register write", gbCart, gbSetup, [] { GbWriteByte(0x03, 0x2100); }, gbRam},
@@ -311,6 +320,14 @@ TEST_F(StrayWritesTest, APortSetUpAfterAnyStoppedWriteCycleWritesNothing) {
       {"UxROM program write", nes(2, 0), NesSetupPorts, [] { NesWritePrg(0xC002, 0x02); }, none},
       {"UxROM character write", nes(2, 0), NesSetupPorts, [] { NesWriteChr(0x0123, 0xA5); }, none},
       {"AxROM program write", nes(7, -1), NesSetupPorts, [] { NesWritePrg(0x8001, 0x01); }, none},
+      {"MMC5 register write below the ROM", nes(5, -1), NesSetupPorts, [] { NesWriteLow(0x5115, 0x82); }, none},
+      {"NINA-001 register write below the ROM", nes(34, 16), NesSetupPorts, [] { NesWriteLow(0x7FFE, 0x03); },
+       none},
+      {"MMC4 work RAM write", nesRam(10, -1), NesSetupPorts, [] { NesWriteLow(0x6123, 0x5A); }, nesPrgRam},
+      {"MMC4 program write over the work RAM", nesRam(10, -1), NesSetupPorts, [] { NesWritePrg(0xE123, 0x5A); },
+       nesPrgRam},
+      {"MMC2 tile latch read", nes(9, -1), NesSetupPorts, [] { NesTripChrLatch(0x0FE8); }, none},
+      {"FME-7 program write", nesRam(69, -1), NesSetupPorts, [] { NesWritePrg(0xA000, 0xC0); }, nesPrgRam},
   };
   sim::BusTrace trace;
   bench.Card().SetTrace(&trace);
@@ -345,6 +362,47 @@ TEST_F(StrayWritesTest, EveryOperationOfEverySystemBackToBackWritesOnlyWhatItMea
   RunSnes(*this, true, 2);
   RunGameBoy(*this, 0x06, 0, Pattern(512, 3));
   for (int mapper : {0, 3, 4, 7}) RunNes(*this, mapper, -1);
+  for (int mapper : {5, 9, 10, 19, 69}) RunNes(*this, mapper, -1);
+  RunNes(*this, 34, 0);
+  RunNes(*this, 34, 16);
+}
+
+// The battery RAM operations of every board that has it, back to back with the
+// image save: the save and a restore of the same file leave the RAM as it was, and
+// nothing is ever written that no operation meant.
+TEST_F(StrayWritesTest, NesBatteryRamOperationsWriteOnlyWhatTheyMean) {
+  bench.Card().SetTrace(nullptr);
+  testing::ScratchDataHome dataHome;
+  for (int mapper : NesSramMappers()) {
+    sim::NesImage image = sim::MakeNesDemo(mapper, 0, mapper == 1 ? 0 : -1);
+    image.prgRamBytes = kNesSramBytes;
+    image.battery = true;
+    auto extension = std::make_shared<sim::NesExtension>(std::move(image));
+    Plug(extension);
+    const std::vector<uint8_t> before = extension->PrgRam();
+    FakeHost host;
+    testing::SetNesBoxes(host, mapper);
+    host.SetText(IDC_NES_FILENAME, "nes-rom");
+    host.SetText(IDC_ADV_FILENAME, "nes-ram");
+    const auto run = [&](int code) {
+      OperationHarness harness(host, NesSramFamily());
+      return harness.Run(code, NesSramJob(code, mapper, IDC_ADV_FILENAME));
+    };
+    for (int code : {kNesSramSave, kNesSramRestore}) {
+      ASSERT_TRUE(run(code)) << host.Pane(IDC_NES_STATUS);
+      EXPECT_TRUE(extension->PrgRam() == before) << mapper << ", after operation " << code;
+      ExpectNoStray("battery RAM operation " + std::to_string(code));
+    }
+    {
+      OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+      ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone))) << host.Pane(IDC_NES_STATUS);
+    }
+    EXPECT_TRUE(extension->PrgRam() == before) << mapper << ", after the image save";
+    for (int code : {kNesSramTest, kNesSramClear}) {
+      ASSERT_TRUE(run(code)) << host.Pane(IDC_NES_STATUS);
+      ExpectNoStray("battery RAM operation " + std::to_string(code));
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "gui/nes/NesTemplate.h"
 #include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "nes/NesControls.h"
+#include "nes/NesMappers.h"
+#include "nes/NesSram.h"
 #include "ops/FieldRules.h"
 #include "ops/Stop.h"
 #include "ops/UiDispatcher.h"
@@ -20,11 +22,16 @@ struct ModeInfo {
   const char* caption;
   const char* command;
   int helpTopic;
+  int code;  // the battery RAM operation (0 for the others)
 };
 constexpr ModeInfo kModes[] = {
-    {kNesAdvancedWrite, "Ostrel NES Write PRG/CHR", "Write", 28},
-    {kNesAdvancedRead, "Ostrel NES Read PRG/CHR", "Read", 27},
-    {kNesAdvancedSave, "Ostrel NES Save PRG/CHR", "Save", 30},
+    {kNesAdvancedWrite, "Ostrel NES Write PRG/CHR", "Write", 28, 0},
+    {kNesAdvancedRead, "Ostrel NES Read PRG/CHR", "Read", 27, 0},
+    {kNesAdvancedSave, "Ostrel NES Save PRG/CHR", "Save", 30, 0},
+    {kNesAdvancedSramSave, "Ostrel NES Save Battery RAM", "Save", 30, kNesSramSave},
+    {kNesAdvancedSramRestore, "Ostrel NES Restore Battery RAM", "Restore", 30, kNesSramRestore},
+    {kNesAdvancedSramTest, "Ostrel NES Test Battery RAM", "Test", 30, kNesSramTest},
+    {kNesAdvancedSramClear, "Ostrel NES Clear Battery RAM", "Clear", 30, kNesSramClear},
 };
 
 const ModeInfo* FindMode(int mode) {
@@ -32,6 +39,12 @@ const ModeInfo* FindMode(int mode) {
     if (m.mode == mode) return &m;
   return nullptr;
 }
+
+// Controls the battery RAM modes do not use.
+constexpr int kNotBattery[] = {IDC_ADV_PROGRAM, IDC_ADV_CHARACTER, IDC_ADV_LENGTH, IDC_ADV_LENGTH_LABEL,
+                               IDC_ADV_ADDRESS_LABEL, IDC_ADV_ADDRESS, IDC_ADV_VALUE, IDC_ADV_VALUE_LABEL};
+// The file controls.
+constexpr int kFileOnly[] = {IDC_ADV_FILE_GROUP, IDC_ADV_BROWSE, IDC_ADV_FILENAME};
 
 // Controls of the bank save only.
 constexpr int kSaveOnly[] = {IDC_ADV_LENGTH, IDC_ADV_FILE_GROUP, IDC_ADV_LENGTH_LABEL, IDC_ADV_BROWSE,
@@ -86,7 +99,8 @@ class ParentFromWorker final : public OperationHost {
 }  // namespace
 
 CNesAdvancedDlg::CNesAdvancedDlg(CNesDlg& parent, int mode)
-    : COperationDlg(NesAdvancedTemplate(), &parent, BankSaveFamily(IDC_NES_STATUS),
+    : COperationDlg(NesAdvancedTemplate(), &parent,
+                    mode >= kNesAdvancedSramSave ? NesSramFamily() : BankSaveFamily(IDC_NES_STATUS),
                     {[this] { UpdateControls(); }, {}, {}}, {IDC_NES_PREFERENCES, IDC_NES_HELP, 0}),
       parent_(parent),
       mode_(mode) {
@@ -141,19 +155,44 @@ bool CNesAdvancedDlg::OnInitDialog() {
   Check(IDC_ADV_PROGRAM);
   if (mode_ == kNesAdvancedWrite || mode_ == kNesAdvancedRead)
     for (int id : kSaveOnly) Enable(id, false);
+  if (BatteryMode()) {
+    for (int id : kNotBattery) Enable(id, false);
+    if (!UsesFile())
+      for (int id : kFileOnly) Enable(id, false);
+    Enable(IDC_ADV_COMMAND, !UsesFile());
+  }
   return true;
 }
 
 void CNesAdvancedDlg::UpdateControls() {
-  if (mode_ != kNesAdvancedSave) return;
-  const bool saving = op_.AnyRunning();
-  for (int id : kIdleOnly) Enable(id, !saving);
-  SetText(IDC_ADV_COMMAND, saving ? "Stop" : "Save");
+  if (mode_ != kNesAdvancedSave && !BatteryMode()) return;
+  const bool running = op_.AnyRunning();
+  const ModeInfo* m = FindMode(mode_);
+  if (BatteryMode()) {
+    for (int id : {IDC_NES_PREFERENCES, IDC_ADV_OK}) Enable(id, !running);
+    if (UsesFile())
+      for (int id : kFileOnly) Enable(id, !running);
+  } else {
+    for (int id : kIdleOnly) Enable(id, !running);
+  }
+  SetText(IDC_ADV_COMMAND, running ? "Stop" : m->command);
 }
 
 void CNesAdvancedDlg::OnCommand() {
   if (mode_ == kNesAdvancedSave && op_.AnyRunning()) {
     SendFinished(true, kNesBankSaving);
+    return;
+  }
+  if (BatteryMode()) {
+    const int code = FindMode(mode_)->code;
+    if (op_.AnyRunning()) {
+      SendFinished(true, code);
+      return;
+    }
+    if (const char* warning = NesSramWarning(code); warning && !ConfirmWarning(*this, warning, kNesWarningCaption))
+      return;
+    const int mapper = NesTextNumber(parent_.Text(IDC_NES_MAPPER));
+    op_.StartOrStop(code, NesSramJob(code, mapper, IDC_ADV_FILENAME));
     return;
   }
   NesAdvancedRequest request = NesAdvancedBegin(*this);
@@ -176,7 +215,9 @@ void CNesAdvancedDlg::OnCommand() {
 }
 
 void CNesAdvancedDlg::OnBrowse() {
-  if (Checked(IDC_ADV_PROGRAM))
+  if (BatteryMode())
+    PromptFileName(*this, IDC_ADV_FILENAME, "NESRAM", "sav", "NES Battery RAM", "Enter Battery RAM Filename");
+  else if (Checked(IDC_ADV_PROGRAM))
     PromptFileName(*this, IDC_ADV_FILENAME, "NESPRG", "bnk", "NES Program Bank",
                    "Enter Program Bank Image Filename");
   else
@@ -186,7 +227,7 @@ void CNesAdvancedDlg::OnBrowse() {
 }
 
 void CNesAdvancedDlg::OnFileChange() {
-  if (!op_.AnyRunning()) Enable(IDC_ADV_COMMAND, !Text(IDC_ADV_FILENAME).empty());
+  if (!op_.AnyRunning()) Enable(IDC_ADV_COMMAND, !UsesFile() || !Text(IDC_ADV_FILENAME).empty());
 }
 
 void CNesAdvancedDlg::OnAddressChange() {

@@ -10,10 +10,17 @@ class CNesDlg;
 inline constexpr int kNesAdvancedWrite = 1;
 inline constexpr int kNesAdvancedRead = 2;
 inline constexpr int kNesAdvancedSave = 3;
+// The battery RAM at 0x6000 of the board the NES dialog's mapper box names.
+inline constexpr int kNesAdvancedSramSave = 4;
+inline constexpr int kNesAdvancedSramRestore = 5;
+inline constexpr int kNesAdvancedSramTest = 6;
+inline constexpr int kNesAdvancedSramClear = 7;
 
 // The advanced dialog (185), in one of three modes: write one byte (a program
 // write at 0x8000..0xFFFF reaches the mapper), read one byte, or save a 4 to 32 kB
-// window to a bank file on a worker. Its lines go to the NES dialog's Status pane.
+// window to a bank file on a worker, or one of the battery RAM operations on a
+// worker (save to or restore from the file named in it, test, clear). Its lines go
+// to the NES dialog's Status pane.
 class CNesAdvancedDlg : public COperationDlg {
  public:
   CNesAdvancedDlg(CNesDlg& parent, int mode);
@@ -44,6 +51,9 @@ class CNesAdvancedDlg : public COperationDlg {
   void OnValueLeave();
   void UpdateControls();
   int ModeHelpTopic() const;
+  bool BatteryMode() const { return mode_ >= kNesAdvancedSramSave && mode_ <= kNesAdvancedSramClear; }
+  // Whether the mode works on the file named in the dialog.
+  bool UsesFile() const { return mode_ == kNesAdvancedSave || mode_ == kNesAdvancedSramSave || mode_ == kNesAdvancedSramRestore; }
 
   CNesDlg& parent_;
   int mode_;

@@ -20,10 +20,14 @@ constexpr int kIdleOnly[] = {
     IDC_NES_SAVE_BANK,    IDC_NES_VERIFY_NONE, IDC_NES_VERIFY,        IDC_NES_VERIFY_X2,
     IDC_NES_FILENAME,     IDC_NES_INES,        IDC_NES_RAW,           IDC_NES_BROWSE,
     IDC_NES_PRG_BANKS,    IDC_NES_CHR_BANKS,   IDC_NES_PRG_BANK_SIZE, IDC_NES_CHR_BANK_SIZE,
-    IDC_NES_VIDEO_MEMORY, IDC_NES_MAPPER,      IDC_NES_SUBMAPPER};
+    IDC_NES_VIDEO_MEMORY, IDC_NES_MAPPER,      IDC_NES_SUBMAPPER,     IDC_NES_SRAM_SAVE,
+    IDC_NES_SRAM_RESTORE, IDC_NES_SRAM_TEST,   IDC_NES_SRAM_CLEAR};
 // Only the iNES header carries these.
-constexpr int kHeaderOnly[] = {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING};
-constexpr int kAdvancedButtons[] = {IDC_NES_READ, IDC_NES_WRITE, IDC_NES_CHECKSUM, IDC_NES_SAVE_BANK};
+constexpr int kHeaderOnly[] = {IDC_NES_TRAINER, IDC_NES_BATTERY, IDC_NES_FOUR_SCREEN, IDC_NES_MIRRORING,
+                               IDC_NES_NES2};
+constexpr int kAdvancedButtons[] = {IDC_NES_READ,      IDC_NES_WRITE,        IDC_NES_CHECKSUM,
+                                    IDC_NES_SAVE_BANK, IDC_NES_SRAM_SAVE,    IDC_NES_SRAM_RESTORE,
+                                    IDC_NES_SRAM_TEST, IDC_NES_SRAM_CLEAR};
 
 struct InitialItem {
   int box;
@@ -35,8 +39,9 @@ constexpr InitialItem kInitialItems[] = {
     {IDC_NES_SUBMAPPER, 0},
 };
 
-// The panes give up this much height to the advanced buttons.
+// The panes give up this much height to each row of advanced buttons (two rows).
 constexpr int kAdvancedRowPixels = 32;
+constexpr int kAdvancedRows = 2;
 
 }  // namespace
 
@@ -64,6 +69,10 @@ CNesDlg::CNesDlg(QWidget* owner)
       {IDC_NES_WRITE, Notify::Clicked, &CNesDlg::OnWrite},
       {IDC_NES_SAVE_BANK, Notify::Clicked, &CNesDlg::OnSaveBank},
       {IDC_NES_CHECKSUM, Notify::Clicked, &CNesDlg::OnChecksum},
+      {IDC_NES_SRAM_SAVE, Notify::Clicked, &CNesDlg::OnSramSave},
+      {IDC_NES_SRAM_RESTORE, Notify::Clicked, &CNesDlg::OnSramRestore},
+      {IDC_NES_SRAM_TEST, Notify::Clicked, &CNesDlg::OnSramTest},
+      {IDC_NES_SRAM_CLEAR, Notify::Clicked, &CNesDlg::OnSramClear},
   });
 }
 
@@ -127,7 +136,8 @@ void CNesDlg::OnModeSwitch() {
   advanced_ = !advanced_;
   for (int pane : {IDC_NES_STATISTICS, IDC_NES_STATUS}) {
     QRect r = ControlRect(pane);
-    r.setBottom(r.bottom() + (advanced_ ? -kAdvancedRowPixels : kAdvancedRowPixels));
+    const int shrink = kAdvancedRows * kAdvancedRowPixels;
+    r.setBottom(r.bottom() + (advanced_ ? -shrink : shrink));
     MoveControl(pane, r);
   }
   UpdateControls();
@@ -175,6 +185,19 @@ void CNesDlg::OnWrite() {
 }
 void CNesDlg::OnSaveBank() {
   RunAdvanced(kNesAdvancedSave);
+}
+
+void CNesDlg::OnSramSave() {
+  RunAdvanced(kNesAdvancedSramSave);
+}
+void CNesDlg::OnSramRestore() {
+  RunAdvanced(kNesAdvancedSramRestore);
+}
+void CNesDlg::OnSramTest() {
+  RunAdvanced(kNesAdvancedSramTest);
+}
+void CNesDlg::OnSramClear() {
+  RunAdvanced(kNesAdvancedSramClear);
 }
 
 void CNesDlg::OnChecksum() {

@@ -5,7 +5,8 @@ namespace ostrel {
 
 // The NES dialog (153): describes a cartridge, analyses it and saves it as an
 // iNES or raw image, each on a worker with its button as Stop. Advanced mode adds
-// the checksum dialog and the advanced dialog's three modes.
+// the checksum dialog, the advanced dialog's three modes and its four battery RAM
+// modes.
 class CNesDlg : public COperationDlg {
  public:
   explicit CNesDlg(QWidget* owner);
@@ -34,6 +35,10 @@ class CNesDlg : public COperationDlg {
   void OnWrite();
   void OnSaveBank();
   void OnChecksum();
+  void OnSramSave();
+  void OnSramRestore();
+  void OnSramTest();
+  void OnSramClear();
   void UpdateControls();
   void ShowMapperDescription();
   void TidyBankCount(int id);
