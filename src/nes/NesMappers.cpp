@@ -128,9 +128,24 @@ std::vector<BankPlan> VrcPlans(int mapper, int perBank, int add) {
           {mapper, NesMemory::Character, NibbleRegisters(VrcGroup, true, perBank, add)}};
 }
 
-// The plans the tables below cannot spell out row by row: the VRC family's wired
-// nibble pairs, VRC6's style register, and Namco 118 as the MMC3's registers.
+// The plans the tables below cannot spell out row by row: the MMC2 and MMC4's
+// shared character side, the VRC family's wired nibble pairs, VRC6's style
+// register, and Namco 118 as the MMC3's registers.
 std::vector<BankPlan> WithGeneratedPlans(std::vector<BankPlan> p) {
+  // MMC2 and MMC4: both registers of each 4 kB window get the same bank, so the
+  // tile latches, which a read of the window trips, cannot change what it shows;
+  // the latches are then tripped to their first register all the same.
+  for (int m : {9, 10}) {
+    p.push_back({m, NesMemory::Program, {{StepKind::Plain, 0xA000, 0, 1, 0}}});
+    p.push_back({m,
+                 NesMemory::Character,
+                 {{StepKind::Plain, 0xB000, 0, 2, 0},
+                  {StepKind::Plain, 0xC000, 0, 2, 0},
+                  {StepKind::Plain, 0xD000, 0, 2, 1},
+                  {StepKind::Plain, 0xE000, 0, 2, 1},
+                  {StepKind::ChrLatch, 0x0FD8, 0, 0, 0},
+                  {StepKind::ChrLatch, 0x1FD8, 0, 0, 0}}});
+  }
   for (int m : {24, 26}) {
     std::vector<BankStep> chr = {{StepKind::Plain, 0xB000, 0, 0, 0, 0, 3}};
     for (int k = 0; k < 8; ++k)
@@ -180,27 +195,6 @@ const std::vector<BankPlan>& Plans() {
       // character mode 0 (8 kB from 0x5127).
       {5, NesMemory::Program, {{StepKind::Low, 0x5100, 0, 0, 1}, {StepKind::Low, 0x5115, 0, 2, 0, 0, -1, 0x80}}},
       {5, NesMemory::Character, {{StepKind::Low, 0x5101, 0, 0, 0}, {StepKind::Low, 0x5127, 0, 1, 0}}},
-      // MMC2 and MMC4: both registers of each 4 kB window get the same bank, so
-      // the tile latches, which a read of the window trips, cannot change what it
-      // shows; the latches are then tripped to their first register all the same.
-      {9, NesMemory::Program, {{StepKind::Plain, 0xA000, 0, 1, 0}}},
-      {9,
-       NesMemory::Character,
-       {{StepKind::Plain, 0xB000, 0, 2, 0},
-        {StepKind::Plain, 0xC000, 0, 2, 0},
-        {StepKind::Plain, 0xD000, 0, 2, 1},
-        {StepKind::Plain, 0xE000, 0, 2, 1},
-        {StepKind::ChrLatch, 0x0FD8, 0, 0, 0},
-        {StepKind::ChrLatch, 0x1FD8, 0, 0, 0}}},
-      {10, NesMemory::Program, {{StepKind::Plain, 0xA000, 0, 1, 0}}},
-      {10,
-       NesMemory::Character,
-       {{StepKind::Plain, 0xB000, 0, 2, 0},
-        {StepKind::Plain, 0xC000, 0, 2, 0},
-        {StepKind::Plain, 0xD000, 0, 2, 1},
-        {StepKind::Plain, 0xE000, 0, 2, 1},
-        {StepKind::ChrLatch, 0x0FD8, 0, 0, 0},
-        {StepKind::ChrLatch, 0x1FD8, 0, 0, 0}}},
       // Namco 163: 8 kB program pages at 0xE000 / 0xE800; 0xE800 bits 6 and 7 keep
       // character pages 0xE0 and up on the ROM rather than the console's RAM.
       {19, NesMemory::Program, {{StepKind::Plain, 0xE000, 0, 2, 0}, {StepKind::Plain, 0xE800, 0, 2, 1, 0, -1, 0xC0}}},

@@ -168,6 +168,18 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   return static_cast<bool>(out);
 }
 
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  uint32_t x = 0x9E3779B9u * (seed + 1u);
+  for (uint8_t& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x >> 3);
+  }
+  return bytes;
+}
+
 std::string WrittenLine(const std::string& path) {
   return "Written: " + std::filesystem::absolute(path).lexically_normal().string() + "\r\n";
 }

@@ -159,5 +159,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // absolute (from the current folder).
 std::string WrittenLine(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// `size` bytes of a fixed pseudo-random sequence (xorshift), a different one per seed:
+// cartridge and battery RAM contents with no pattern a wrong bank could match.
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);
 
 }  // namespace ostrel::testing

@@ -24,18 +24,7 @@ namespace {
 using testing::BenchFixture;
 using testing::FakeHost;
 using testing::OperationHarness;
-
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t x = 0x9E3779B9u * (seed + 1);
-  for (uint8_t& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<uint8_t>(x >> 3);
-  }
-  return bytes;
-}
+using testing::RandomBytes;
 
 // Random content with a header that describes the board and both checksums right.
 std::vector<uint8_t> RandomImage(uint8_t type, uint8_t romCode, uint8_t ramCode, size_t kb) {

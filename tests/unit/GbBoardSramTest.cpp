@@ -24,18 +24,7 @@ namespace {
 using testing::BenchFixture;
 using testing::FakeHost;
 using testing::OperationHarness;
-
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t x = 0x2545F491u * (seed + 1);
-  for (uint8_t& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<uint8_t>(x >> 5);
-  }
-  return bytes;
-}
+using testing::RandomBytes;
 
 constexpr int64_t kSavedAt = 1'700'000'000;  // 0x6553F100
 

@@ -21,21 +21,11 @@
 namespace ostrel {
 namespace {
 
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) { return testing::RandomBytes(size, seed); }
+
 using testing::BenchFixture;
 using testing::FakeHost;
 using testing::OperationHarness;
-
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t x = 0x9E3779B9u * (seed + 1);
-  for (uint8_t& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<uint8_t>(x);
-  }
-  return bytes;
-}
 
 class GbSramTest : public ::testing::Test {
  protected:

@@ -15,6 +15,8 @@
 namespace ostrel {
 namespace {
 
+std::vector<uint8_t> Pattern(uint8_t seed) { return testing::RandomBytes(kNesSramBytes, seed); }
+
 using testing::FakeHost;
 using testing::NesBench;
 using testing::OperationHarness;
@@ -35,18 +37,6 @@ sim::NesImage WithBattery(const Board& b) {
   image.prgRamBytes = kNesSramBytes;
   image.battery = true;
   return image;
-}
-
-std::vector<uint8_t> Pattern(uint8_t seed) {
-  std::vector<uint8_t> bytes(kNesSramBytes);
-  uint32_t x = 0x9E3779B9u * (seed + 1u);
-  for (uint8_t& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<uint8_t>(x >> 3);
-  }
-  return bytes;
 }
 
 std::string BackupPath(const std::string& status) {

@@ -38,6 +38,8 @@
 namespace ostrel {
 namespace {
 
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) { return testing::RandomBytes(size, seed); }
+
 using testing::FakeHost;
 using testing::OperationHarness;
 
@@ -64,18 +66,6 @@ class StrayWritesTest : public ::testing::Test {
  private:
   std::filesystem::path previous_;
 };
-
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t x = 0x2545F491u * (seed + 1u);
-  for (uint8_t& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<uint8_t>(x);
-  }
-  return bytes;
-}
 
 void RunGameBoy(StrayWritesTest& t, uint8_t type, uint8_t ramCode, const std::vector<uint8_t>& ram) {
   std::string error;
