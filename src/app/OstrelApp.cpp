@@ -46,9 +46,7 @@ void PrintUsage() {
       "  --trace FILE       write every port access to FILE as it happens, one a line\n"
       "  -h, --help         this text\n"
       "  --version          the program's version\n\n"
-      "PRESET: none | test[,stuck0=REG.BIT][,stuck1=REG.BIT][,short=REG.BIT+REG.BIT]");
-  for (const auto& kind : sim::ExtensionKinds())
-    if (kind.name != "none" && kind.name != "test") std::printf(" | %s", kind.usage.c_str());
+      "PRESET: %s", sim::PresetUsage().c_str());
   std::printf(
       "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n\n"
       "Qt's own options (-platform NAME, -style NAME, -display DISPLAY, ...) are passed on to Qt.\n");

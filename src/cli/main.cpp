@@ -61,11 +61,7 @@ void PrintUsage(std::FILE* to) {
                "                (backups go to $XDG_DATA_HOME/ostrel/backups)\n\ncommands:\n");
   auto commands = CliCommands();
   for (const auto& c : commands) std::fprintf(to, "%s\n", c.usage.c_str());
-  std::fprintf(to,
-               "\nPRESET (the simulated bench): none | test[,stuck0=REG.BIT][,stuck1=REG.BIT]"
-               "[,short=REG.BIT+REG.BIT]");
-  for (const auto& kind : sim::ExtensionKinds())
-    if (kind.name != "none" && kind.name != "test") std::fprintf(to, " | %s", kind.usage.c_str());
+  std::fprintf(to, "\nPRESET (the simulated bench): %s", sim::PresetUsage().c_str());
   std::fprintf(to,
                "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n");
   std::fputs(kExitStatusHelp, to);

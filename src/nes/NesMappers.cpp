@@ -614,7 +614,7 @@ void NesProbeCartridge(NesReader& reader, NesCartridgeInfo& info, bool probeSubm
   if (info.chrBanks < 0) info.chrBanks = NesCountBanks(reader, info, NesMemory::Character);
   if (info.chrBankKb < 0) {
     const BankReach* r = Reach(info.mapper);
-    info.chrBankKb = r ? r->chrKb : info.mapper == 1 ? 4 : 8;
+    info.chrBankKb = r ? r->chrKb : 8;
   }
   if (info.videoRam < 0) info.videoRam = NesDetectVideoRam(reader, info);
 }

@@ -80,6 +80,13 @@ std::vector<ExtensionKind> ExtensionKinds() {
   return kinds;
 }
 
+std::string PresetUsage() {
+  std::string usage = "none";
+  for (const auto& kind : ExtensionKinds())
+    if (kind.name != "none") usage += " | " + kind.usage;
+  return usage;
+}
+
 bool ParseNumber(const std::string& text, unsigned long long& value) {
   if (text.empty()) return false;
   const char* s = text.c_str();

@@ -32,6 +32,8 @@ struct ExtensionKind {
 };
 // Every kind, in the order the bench window and --help list them.
 std::vector<ExtensionKind> ExtensionKinds();
+// Every kind's usage, "none" first, joined with " | " (the PRESET line of --help).
+std::string PresetUsage();
 // The kinds of the extensions' own files.
 ExtensionKind GbExtensionKind();
 ExtensionKind NesExtensionKind();

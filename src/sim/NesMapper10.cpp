@@ -24,7 +24,6 @@ class Mmc4 final : public NesMapper {
       case 0xC000: chr_[1] = value & 0x1F; break;
       case 0xD000: chr_[2] = value & 0x1F; break;
       case 0xE000: chr_[3] = value & 0x1F; break;
-      case 0xF000: mirroring_ = value & 1; break;
       default: break;
     }
   }
@@ -58,7 +57,6 @@ class Mmc4 final : public NesMapper {
   uint8_t prg_ = 0;
   std::array<uint8_t, 4> chr_{};
   std::array<bool, 2> latch_{{true, true}};
-  uint8_t mirroring_ = 0;
 };
 
 }  // namespace

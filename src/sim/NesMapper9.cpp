@@ -3,8 +3,8 @@
 // windows each have two bank registers (0xB000/0xC000 for 0x0000, 0xD000/0xE000
 // for 0x1000) and a latch picking one of them: a picture read of 0x0FD8 or
 // 0x1FD8-0x1FDF selects the first, of 0x0FE8 or 0x1FE8-0x1FEF the second, once
-// the read has ended. 0xF000 sets the mirroring. The chip samples on the falling
-// CPU clock of a write cycle.
+// the read has ended. 0xF000 (the mirroring) does not matter to a dump. The chip
+// samples on the falling CPU clock of a write cycle.
 #include <array>
 
 #include "sim/NesMapper.h"
@@ -24,7 +24,6 @@ class Mmc2 final : public NesMapper {
       case 0xC000: chr_[1] = value & 0x1F; break;
       case 0xD000: chr_[2] = value & 0x1F; break;
       case 0xE000: chr_[3] = value & 0x1F; break;
-      case 0xF000: mirroring_ = value & 1; break;
       default: break;
     }
   }
@@ -56,7 +55,6 @@ class Mmc2 final : public NesMapper {
   uint8_t prg_ = 0;
   std::array<uint8_t, 4> chr_{};
   std::array<bool, 2> latch_{{true, true}};
-  uint8_t mirroring_ = 0;
 };
 
 }  // namespace

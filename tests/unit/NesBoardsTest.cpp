@@ -503,7 +503,7 @@ TEST(NesBoardWiring, ProbeFindsEveryWiring) {
   }
 }
 
-TEST(NesBoardWiring, BlankCharacterMemoryCannotTellAndDrivesBothLines) {
+TEST(NesBoardWiring, BlankCharacterMemoryCannotTellTheWiringsApart) {
   sim::NesImage image = RandomImage(21, 2, 128, 128, 3);
   std::fill(image.chr.begin(), image.chr.end(), 0x55);
   NesBench bench(image);

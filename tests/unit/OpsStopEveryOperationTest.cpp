@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "FakeHost.h"
 #include "ops/Stop.h"
@@ -14,28 +16,40 @@ using testing::FakeHost;
 using testing::OperationHarness;
 
 TEST(StopEveryOperation, EndsEachRunningJobWithItsTerminatedLineAndLeavesIdleOnesAlone) {
-  FakeHost busyHost, idleHost;
-  OperationHarness busy(busyHost, QuickTestFamily());
+  FakeHost hostA, hostB, idleHost;
+  OperationHarness busyA(hostA, QuickTestFamily());
+  OperationHarness busyB(hostB, QuickTestFamily());
   OperationHarness idle(idleHost, QuickTestFamily());
-  std::atomic<bool> inside{false};
+  std::atomic<int> inside{0};
   std::atomic<int> delays{0};
-  ASSERT_TRUE(busy.Press(7, [&](JobContext&) {
-    inside = true;
+  auto endless = [&](JobContext&) {
+    ++inside;
     for (;;) {  // a job that would never end by itself
       OpDelay(1);
       ++delays;
     }
     return true;
-  }));
-  while (!inside) busy.Ui().RunFor(std::chrono::milliseconds(1));
+  };
+  ASSERT_TRUE(busyA.Press(7, endless));
+  ASSERT_TRUE(busyB.Press(7, endless));
+  while (inside < 2) {  // each worker's start is served by its own dialog's thread
+    busyA.Ui().RunFor(std::chrono::milliseconds(1));
+    busyB.Ui().RunFor(std::chrono::milliseconds(1));
+  }
   BackgroundOperation::StopEveryOperation();
-  busy.WaitForEnd();
+  // The one call ended both: nothing runs, and no worker is left counting.
+  EXPECT_FALSE(busyA.Op().AnyRunning());
+  EXPECT_FALSE(busyB.Op().AnyRunning());
   const int after = delays.load();
-  EXPECT_FALSE(busy.Op().AnyRunning());
-  ASSERT_FALSE(busyHost.Events().empty());
-  EXPECT_EQ(busyHost.Events().back(), "finished 1 7");
-  EXPECT_NE(busyHost.Pane(QuickTestFamily().headerPane).find("terminated"), std::string::npos);
-  EXPECT_EQ(delays.load(), after);  // the worker is gone, not merely told
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(delays.load(), after);
+  for (FakeHost* host : {&hostA, &hostB}) {
+    ASSERT_FALSE(host->Events().empty());
+    EXPECT_EQ(host->Events().back(), "finished 1 7");
+    EXPECT_NE(host->Pane(QuickTestFamily().headerPane).find("terminated"), std::string::npos);
+  }
+  busyA.WaitForEnd();
+  busyB.WaitForEnd();
   EXPECT_TRUE(idleHost.Events().empty());
 }
 
