@@ -17,7 +17,7 @@
 // the process held before it (the bench's cartridge image included there, so excluded
 // from the growth), and how much of it is pages of shared libraries' files mapped in on
 // their first use; run each of those alone (--benchmark_filter) for clean figures.
-// OSTREL_BENCH_ROUNDS sets the number of counted rounds (9). bench/run-ratios.sh runs it all.
+// OSTREL_BENCH_ROUNDS sets the number of counted rounds (15). bench/run-ratios.sh runs it all.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #if __has_include(<valgrind/callgrind.h>)
@@ -130,8 +130,8 @@ void CountTo([[maybe_unused]] const char* part) {
 
 int Rounds() {
   const char* r = std::getenv("OSTREL_BENCH_ROUNDS");
-  const int n = r ? std::atoi(r) : 9;
-  return n > 0 ? n : 9;
+  const int n = r ? std::atoi(r) : 15;
+  return n > 0 ? n : 15;
 }
 
 // One dump: the bench preset, how the headless host and the dialog are filled in, and

@@ -7,14 +7,14 @@
 #
 #   --build DIR      the Release build to use (build/release; configured and built here)
 #   --cpus LIST      run pinned to these cores (taskset -c LIST), e.g. 2-5
-#   --rounds N       counted rounds of the ratio table (9)
+#   --rounds N       counted rounds of the ratio table (15)
 #   --instructions   also count instructions (needs valgrind; several minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/release
 cpus=""
-rounds=9
+rounds=15
 instructions=0
 while [ $# -gt 0 ]; do
   case "$1" in

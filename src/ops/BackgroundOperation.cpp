@@ -180,6 +180,9 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
     dialog_.MessageBox(e.what(), "Ostrel", BoxKind::Error);
     return false;
   }
+  // Its start-up calls (the started handling, its fields) come next: served before the
+  // repaint this press caused, the job does not wait for that.
+  ui_.ExpectCalls();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ops/UiDispatcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -23,10 +24,11 @@ void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn
     bool started = false;
     bool abandoned = false;  // the worker left without this call: its run may be gone
     bool ran = false;        // guarded by the run's mutex
+    std::atomic<bool> done{false};  // `ran`, for the worker's look before it sleeps
     std::exception_ptr failure;  // what the call threw, rethrown on the worker
   };
   auto state = std::make_shared<State>();
-  ui.Post([state, stop, fn] {
+  ui.PostCall([state, stop, fn] {
     {
       // A toolkit queue can hold the call long after its run ended; only a worker that
       // is still waiting makes `stop` safe to touch.
@@ -45,8 +47,15 @@ void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn
     std::lock_guard lock(stop->Mutex());
     state->failure = failure;
     state->ran = true;
+    state->done.store(true, std::memory_order_release);
     stop->Wake().notify_all();
   });
+  // Most calls take the UI thread a few microseconds; looking for the answer a moment
+  // before going to sleep saves the wake-up, which costs more than the call.
+  const auto lookUntil = std::chrono::steady_clock::now() + kCallAnswerLook;
+  while (!state->done.load(std::memory_order_acquire) && !stop->Stopped() &&
+         std::chrono::steady_clock::now() < lookUntil)
+    std::this_thread::yield();
   std::unique_lock lock(stop->Mutex());
   stop->Wake().wait(lock, [&] {
     if (state->ran) return true;

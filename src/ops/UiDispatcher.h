@@ -16,6 +16,13 @@ class UiDispatcher {
  public:
   virtual ~UiDispatcher() = default;
   virtual void Post(std::function<void()> fn) = 0;
+  // A call a worker waits for (CallOnUi). A worker that waits for one usually makes the
+  // next soon after, so a dispatcher may serve such calls one after another before it
+  // turns to its other work; their order among themselves is kept.
+  virtual void PostCall(std::function<void()> fn) { Post(std::move(fn)); }
+  // A worker was just started and its first calls are on their way: a dispatcher may
+  // serve them before its other work (the repaint the start itself caused, say).
+  virtual void ExpectCalls() {}
   // Runs `fn` on the UI thread once `delay` has passed (called on the UI thread).
   virtual void PostAfter(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
   virtual bool OnUiThread() const = 0;
@@ -26,6 +33,8 @@ class UiDispatcher {
 // OperationStopped when the run was stopped before or during the call.
 // Called on the UI thread itself it just runs `fn`.
 void CallOnUi(UiDispatcher& ui, StopState* stop, const std::function<void()>& fn);
+// How long CallOnUi looks for the call's end before it sleeps until woken.
+inline constexpr std::chrono::microseconds kCallAnswerLook{50};
 
 // A plain event queue for front ends without a toolkit (terminal, tests): the
 // thread that creates it is the UI thread and pumps it.

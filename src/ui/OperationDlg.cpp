@@ -78,7 +78,13 @@ void COperationDlg::Progress(int64_t done, int64_t total) {
       bar->setRange(0, 0);
     } else {
       bar->setRange(0, kProgressSteps);
+      // A progress bar repaints itself at once when its value moves (not at the event
+      // loop's next paint), and a worker's last figures are shown inside its finishing
+      // call: with updates off for the moment the bar is painted with the rest of the
+      // dialog instead, and the worker does not wait for it.
+      bar->setUpdatesEnabled(false);
       bar->setValue(f.Complete() || total == 0 ? kProgressSteps : static_cast<int>(done * kProgressSteps / total));
+      bar->setUpdatesEnabled(true);  // schedules the bar's paint
     }
   }
   SetText(IDC_PROGRESS_TEXT, ProgressDetailText(f));
