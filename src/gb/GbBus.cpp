@@ -61,23 +61,32 @@ constexpr Step kWriteCycle[] = {
     {PPI_B_CONTROL, Source::Fixed, kReadEnableLow},
 };
 
-// The same with the static-RAM select low around the strobe.
-constexpr Step kRamWriteCycle[] = {
+// Static RAM writes, alone or in a run: the lines released and the data lines driven
+// once; each write puts data and address, the select low (already low after the
+// first), the strobe low and high; the end raises the select and gives the data
+// lines back. The select never falls before an address stands, and the strobe only
+// falls with address and data standing.
+constexpr Step kRamWritesBegin[] = {
     {PPI_B_PORT_C, Source::Fixed, kLinesReleased},
     {PPI_A_CONTROL, Source::Fixed, kPpiADriveData},
+};
+constexpr Step kRamWrite[] = {
     {PPI_A_PORT_C, Source::Value},
     {PPI_A_PORT_B, Source::AddressHigh},
     {PPI_A_PORT_A, Source::AddressLow},
     {PPI_B_CONTROL, Source::Fixed, kRamSelectLow},
     {PPI_B_CONTROL, Source::Fixed, kWriteStrobeLow},
     {PPI_B_CONTROL, Source::Fixed, kWriteStrobeHigh},
+};
+constexpr Step kRamWritesEnd[] = {
     {PPI_B_CONTROL, Source::Fixed, kRamSelectHigh},
     {PPI_A_CONTROL, Source::Fixed, kPpiAReadData},
     {PPI_B_CONTROL, Source::Fixed, kReadEnableLow},
 };
 
-// A static RAM read: the select goes low only once the address stands and rises
-// again before the next address; the write strobe stays high throughout.
+// A static RAM read: the select goes low only once the address stands; in a run it
+// stays low while the address moves (the write strobe high throughout), and rises
+// at the run's end.
 constexpr Step kRamReadAddress[] = {
     {PPI_A_PORT_B, Source::AddressHigh},
     {PPI_A_PORT_A, Source::AddressLow},
@@ -87,7 +96,7 @@ constexpr Step kRamReadEnd[] = {
     {PPI_B_CONTROL, Source::Fixed, kRamSelectHigh},
 };
 
-void Run(std::span<const Step> steps, int value = 0, int address = 0) {
+void Run(std::span<const Step> steps, int value = 0, int address = 0, bool always = false) {
   for (const Step& step : steps) {
     uint8_t byte = step.fixed;
     switch (step.source) {
@@ -96,7 +105,10 @@ void Run(std::span<const Step> steps, int value = 0, int address = 0) {
       case Source::AddressHigh: byte = static_cast<uint8_t>(address >> 8); break;
       case Source::AddressLow: byte = static_cast<uint8_t>(address); break;
     }
-    CardWrite(step.reg, byte);
+    if (always)
+      CardWrite(step.reg, byte);
+    else
+      CardSet(step.reg, byte);
   }
 }
 
@@ -122,7 +134,8 @@ constexpr BankRegister kBankRegisters[] = {
 }  // namespace
 
 void GbSetupPorts() {
-  Run(kSetupPorts);
+  CardForgetPorts();
+  Run(kSetupPorts, 0, 0, true);
   gReadsTwice.store(false, std::memory_order_relaxed);
 }
 
@@ -135,15 +148,15 @@ int GbReadAgain() {
 }
 
 int GbReadDeselected() {
-  CardWrite(PPI_B_CONTROL, kReadEnableHigh);
+  CardSet(PPI_B_CONTROL, kReadEnableHigh);
   const int value = CardRead(PPI_A_PORT_C);
-  CardWrite(PPI_B_CONTROL, kReadEnableLow);
+  CardSet(PPI_B_CONTROL, kReadEnableLow);
   return value;
 }
 
 int GbReadRamDeselected(int address) {
-  CardWrite(PPI_A_PORT_B, static_cast<uint8_t>(address >> 8));
-  CardWrite(PPI_A_PORT_A, static_cast<uint8_t>(address));
+  CardSet(PPI_A_PORT_B, static_cast<uint8_t>(address >> 8));
+  CardSet(PPI_A_PORT_A, static_cast<uint8_t>(address));
   return CardRead(PPI_A_PORT_C);
 }
 
@@ -152,16 +165,36 @@ void GbBeginReading() {
 }
 
 int GbReadByte(int address) {
-  CardWrite(PPI_A_PORT_B, static_cast<uint8_t>(address >> 8));
-  CardWrite(PPI_A_PORT_A, static_cast<uint8_t>(address));
+  CardSet(PPI_A_PORT_B, static_cast<uint8_t>(address >> 8));
+  CardSet(PPI_A_PORT_A, static_cast<uint8_t>(address));
   return ReadData();
 }
 
-int GbReadRamByte(int address) {
+int GbReadRamInRun(int address) {
   Run(kRamReadAddress, 0, address);
-  const int value = ReadData();
+  return ReadData();
+}
+
+void GbEndRamReads() {
   Run(kRamReadEnd);
+}
+
+int GbReadRamByte(int address) {
+  const int value = GbReadRamInRun(address);
+  GbEndRamReads();
   return value;
+}
+
+void GbBeginRamWrites() {
+  Run(kRamWritesBegin);
+}
+
+void GbWriteRamInRun(int value, int address) {
+  Run(kRamWrite, value, address);
+}
+
+void GbEndRamWrites() {
+  Run(kRamWritesEnd);
 }
 
 void GbWriteByte(int value, int address) {
@@ -169,11 +202,13 @@ void GbWriteByte(int value, int address) {
 }
 
 void GbWriteRamByte(int value, int address) {
-  Run(kRamWriteCycle, value, address);
+  GbBeginRamWrites();
+  GbWriteRamInRun(value, address);
+  GbEndRamWrites();
 }
 
 void GbSelectBank(int bank, GbBankKind kind) {
-  CardWrite(PPI_B_PORT_C, kLinesReleased);
+  CardSet(PPI_B_PORT_C, kLinesReleased);
   for (const BankRegister& reg : kBankRegisters) {
     if (reg.kind == kind) GbWriteByte(bank, reg.address);
   }

@@ -48,6 +48,17 @@ int GbReadByte(int address);
 // One byte of static RAM: the address on the lines, the RAM select low around the
 // read (read enable low as for ROM), the select released again afterwards.
 int GbReadRamByte(int address);
+// Runs of static RAM reads: the select low from the first read on, kept while the
+// address moves, raised by GbEndRamReads. Nothing else may come between.
+int GbReadRamInRun(int address);
+void GbEndRamReads();
+// Runs of static RAM writes: GbBeginRamWrites releases the lines and drives the data
+// lines; each write puts data and address, the select low (kept), and strobes;
+// GbEndRamWrites raises the select, gives the data lines back and lowers the read
+// enable, as a single write ends.
+void GbBeginRamWrites();
+void GbWriteRamInRun(int value, int address);
+void GbEndRamWrites();
 // One write cycle with the write strobe (bank-controller registers).
 void GbWriteByte(int value, int address);
 // One write cycle with the strobe inside a static-RAM select pulse.

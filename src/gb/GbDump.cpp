@@ -52,7 +52,7 @@ bool ReadPass(OperationHost& dialog, int bank, int start, int level, std::vector
     uint8_t byte = static_cast<uint8_t>(GbReadByte(address));
     if (level == kVerifyTwice) {
       OpDelay(TheSettings().PulsateDelay.load());
-      const uint8_t again = static_cast<uint8_t>(GbReadByte(address));
+      const uint8_t again = static_cast<uint8_t>(GbReadAgain());
       if (again != byte) {
         SettledByte settled =
             SettleByte({byte, again}, [&] { return static_cast<uint8_t>(GbReadByte(address)); });

@@ -91,12 +91,32 @@ class GbRamAccess final : public BatteryRamAccess {
   // Locked again at the end, finished or failed, so no later port set-up finds it
   // open. A Stop leaves the card alone at once; the next job's set-up parks the
   // address lines before its mode words.
-  void Disable() override { GbDisableRam(); }
-  uint8_t Read(uint32_t offset) override { return static_cast<uint8_t>(GbReadRamByte(At(offset))); }
-  uint8_t ReadDeselected(uint32_t offset) override {
-    return static_cast<uint8_t>(GbReadRamDeselected(At(offset)));
+  void Disable() override {
+    EndRun();
+    GbDisableRam();
   }
-  void Write(uint32_t offset, uint8_t value) override { GbWriteRamByte(value, At(offset)); }
+  // Reads and writes come in runs: the select (and for writes the driven data lines)
+  // set up by the first and kept while the address moves, until the run's end.
+  uint8_t Read(uint32_t offset) override {
+    const int address = At(offset);
+    if (run_ == RunKind::Writes) EndRun();
+    run_ = RunKind::Reads;
+    return static_cast<uint8_t>(GbReadRamInRun(address));
+  }
+  uint8_t ReadDeselected(uint32_t offset) override {
+    const int address = At(offset);
+    EndRun();
+    return static_cast<uint8_t>(GbReadRamDeselected(address));
+  }
+  void Write(uint32_t offset, uint8_t value) override {
+    const int address = At(offset);
+    if (run_ != RunKind::Writes) {
+      EndRun();
+      GbBeginRamWrites();
+      run_ = RunKind::Writes;
+    }
+    GbWriteRamInRun(value, address);
+  }
   std::string Where(uint32_t offset) const override {
     return Format("address 0x%04X of bank %d", layout_.start + int(offset % Window()), int(offset / Window()));
   }
@@ -109,16 +129,30 @@ class GbRamAccess final : public BatteryRamAccess {
   std::vector<EdgeSignal> SelectLines() const override {
     return {GbAddressLine(15), GbAddressLine(13), {"/CS", "pin 5"}};
   }
-  void Reselect() override { bank_ = -1; }
+  void Reselect() override {
+    EndRun();
+    bank_ = -1;
+  }
 
  private:
   uint32_t Window() const { return uint32_t(std::max(layout_.windowSize, 1)); }
+  enum class RunKind { None, Reads, Writes };
+  void EndRun() {
+    if (run_ == RunKind::Reads) GbEndRamReads();
+    if (run_ == RunKind::Writes) GbEndRamWrites();
+    run_ = RunKind::None;
+  }
   // The bank register keeps its value through the enable and disable writes.
-  void Enable() { EnableRam(layout_); }
-  // The cell's address in the window, its bank selected first.
+  void Enable() {
+    EndRun();
+    EnableRam(layout_);
+  }
+  // The cell's address in the window, its bank selected first (a register write
+  // ends a run: the select is up for it).
   int At(uint32_t offset) {
     const int bank = int(offset / Window());
     if (layout_.selectBanks && bank != bank_) {
+      EndRun();
       GbSelectBank(bank, GbBankKind::RamBank);
       bank_ = bank;
     }
@@ -127,6 +161,7 @@ class GbRamAccess final : public BatteryRamAccess {
 
   GbSramLayout layout_;
   int bank_ = -1;
+  RunKind run_ = RunKind::None;
 };
 
 BatteryRamTexts Texts(const GbSramLayout& layout) {

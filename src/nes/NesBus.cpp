@@ -89,14 +89,23 @@ const std::array<RegWrite, 8> kPrgStrobes = {{
     {PPI_B_CONTROL, kCpuClkHigh},
 }};
 
-// The write below 0x8000, after address and data are on the lines: CPU_RW low,
-// clock up (the work RAM takes the byte while it is high), clock down (the mapper
-// chips sample their registers here), CPU_RW up, data port back to input, clock up
-// again. The select stays high all through.
-const std::array<RegWrite, 6> kLowStrobes = {{
+// The writes below 0x8000, alone or in a run. The run opens with the clock low and
+// every select released, then the data port driven; each write puts address and
+// data, CPU_RW low (kept low through the run, as a CPU holds it over consecutive
+// write cycles), clock up (the work RAM takes the byte while it is high), clock
+// down (the mapper chips sample their registers here). The run ends with CPU_RW
+// up, the data port back to input, the clock up again. The select stays high all
+// through, and address and data only move with the clock low.
+const std::array<RegWrite, 2> kLowWritesBegin = {{
+    {PPI_B_PORT_C, kWriteStart},
+    {PPI_A_CONTROL, kAllOut},
+}};
+const std::array<RegWrite, 3> kLowStrobes = {{
     {PPI_B_CONTROL, kCpuRwLow},
     {PPI_B_CONTROL, kCpuClkHigh},
     {PPI_B_CONTROL, kCpuClkLow},
+}};
+const std::array<RegWrite, 3> kLowWritesEnd = {{
     {PPI_B_CONTROL, kCpuRwHigh},
     {PPI_A_CONTROL, kAOutCIn},
     {PPI_B_CONTROL, kCpuClkHigh},
@@ -112,14 +121,16 @@ const std::array<RegWrite, 7> kChrStrobes = {{
     {PPI_B_PORT_C, kIdle},  // a mode word clears the control port; release the lines again
 }};
 
+// A write that would leave its port as it is is left out (CardSet): the lines see the same
+// states, with fewer accesses.
 template <size_t N>
 void Run(const std::array<RegWrite, N>& steps) {
-  for (const RegWrite& s : steps) CardWrite(s.reg, s.value);
+  for (const RegWrite& s : steps) CardSet(s.reg, s.value);
 }
 
 void PutAddress(uint32_t address) {
-  CardWrite(PPI_A_PORT_B, static_cast<uint8_t>(address >> 8));
-  CardWrite(PPI_A_PORT_A, static_cast<uint8_t>(address));
+  CardSet(PPI_A_PORT_B, static_cast<uint8_t>(address >> 8));
+  CardSet(PPI_A_PORT_A, static_cast<uint8_t>(address));
 }
 
 int DataRegister(NesMemory memory) {
@@ -150,7 +161,9 @@ uint8_t ReadData(int reg) {
 }  // namespace
 
 void NesSetupPorts() {
-  Run(kSetup);
+  // Nothing is known of the ports here: every step is written.
+  CardForgetPorts();
+  for (const RegWrite& s : kSetup) CardWrite(s.reg, s.value);
   gReadsTwice.store(false, std::memory_order_relaxed);
 }
 
@@ -163,24 +176,24 @@ uint8_t NesReadAgain(NesMemory memory) {
 }
 
 uint8_t NesReadDeselected() {
-  CardWrite(PPI_B_PORT_C, kWriteStart);  // clock low, every select released
+  CardSet(PPI_B_PORT_C, kWriteStart);  // clock low, every select released
   const uint8_t value = static_cast<uint8_t>(CardRead(PPI_A_PORT_C));
-  CardWrite(PPI_B_PORT_C, kReadProgram);
+  CardSet(PPI_B_PORT_C, kReadProgram);
   return value;
 }
 
 uint8_t NesReadWorkDeselected(uint32_t address) {
   PutAddress(address);
-  CardWrite(PPI_B_PORT_C, kWriteStart);
+  CardSet(PPI_B_PORT_C, kWriteStart);
   const uint8_t value = static_cast<uint8_t>(CardRead(PPI_A_PORT_C));
-  CardWrite(PPI_B_PORT_C, kIdle);
+  CardSet(PPI_B_PORT_C, kIdle);
   return value;
 }
 
 void NesSelectRead(NesMemory memory) {
   switch (memory) {
-    case NesMemory::Program: CardWrite(PPI_B_PORT_C, kReadProgram); break;
-    case NesMemory::Character: CardWrite(PPI_B_PORT_C, kReadCharacter); break;
+    case NesMemory::Program: CardSet(PPI_B_PORT_C, kReadProgram); break;
+    case NesMemory::Character: CardSet(PPI_B_PORT_C, kReadCharacter); break;
     default: break;
   }
 }
@@ -274,23 +287,35 @@ uint32_t NesChecksum(NesReader& reader, uint32_t start, uint32_t length, NesMemo
 }
 
 void NesWritePrg(uint32_t address, uint8_t value) {
-  CardWrite(PPI_B_PORT_C, kWriteStart);
-  CardWrite(PPI_A_CONTROL, kAllOut);
+  CardSet(PPI_B_PORT_C, kWriteStart);
+  CardSet(PPI_A_CONTROL, kAllOut);
   PutAddress(address);
-  CardWrite(PPI_A_PORT_C, value);
+  CardSet(PPI_A_PORT_C, value);
   Run(kPrgStrobes);
 }
 
-void NesWriteLow(uint32_t address, uint8_t value) {
-  CardWrite(PPI_B_PORT_C, kWriteStart);
-  CardWrite(PPI_A_CONTROL, kAllOut);
+void NesBeginLowWrites() {
+  Run(kLowWritesBegin);
+}
+
+void NesWriteLowInRun(uint32_t address, uint8_t value) {
   PutAddress(address);
-  CardWrite(PPI_A_PORT_C, value);
+  CardSet(PPI_A_PORT_C, value);
   Run(kLowStrobes);
 }
 
+void NesEndLowWrites() {
+  Run(kLowWritesEnd);
+}
+
+void NesWriteLow(uint32_t address, uint8_t value) {
+  NesBeginLowWrites();
+  NesWriteLowInRun(address, value);
+  NesEndLowWrites();
+}
+
 void NesSelectWorkRead() {
-  CardWrite(PPI_B_PORT_C, kIdle);
+  CardSet(PPI_B_PORT_C, kIdle);
 }
 
 uint8_t NesReadWork(uint32_t address) {
@@ -298,21 +323,21 @@ uint8_t NesReadWork(uint32_t address) {
 }
 
 void NesTripChrLatch(uint32_t address) {
-  CardWrite(PPI_B_PORT_C, kIdle);
+  CardSet(PPI_B_PORT_C, kIdle);
   PutAddress(address);
-  CardWrite(PPI_B_CONTROL, kChrRdLow);
+  CardSet(PPI_B_CONTROL, kChrRdLow);
   CardRead(PPI_B_PORT_B);
-  CardWrite(PPI_B_CONTROL, kChrRdHigh);
+  CardSet(PPI_B_CONTROL, kChrRdHigh);
 }
 
 void NesWriteChr(uint32_t address, uint8_t value) {
-  CardWrite(PPI_B_PORT_C, kClockLowReleased);
-  CardWrite(PPI_A_PORT_B, kParkHigh);
-  CardWrite(PPI_B_CONTROL, kBOutCOut);
-  CardWrite(PPI_B_CONTROL, kCpuRwHigh);
-  CardWrite(PPI_B_PORT_C, kIdle);
+  CardSet(PPI_B_PORT_C, kClockLowReleased);
+  CardSet(PPI_A_PORT_B, kParkHigh);
+  CardSet(PPI_B_CONTROL, kBOutCOut);
+  CardSet(PPI_B_CONTROL, kCpuRwHigh);
+  CardSet(PPI_B_PORT_C, kIdle);
   PutAddress(address);
-  CardWrite(PPI_B_PORT_B, value);
+  CardSet(PPI_B_PORT_B, value);
   Run(kChrStrobes);
 }
 

@@ -95,6 +95,12 @@ void NesWritePrg(uint32_t address, uint8_t value);
 // One write cycle below the program ROM (0x4020..0x7FFF: the registers some
 // boards decode there, and the work RAM at 0x6000): the select stays high.
 void NesWriteLow(uint32_t address, uint8_t value);
+// The same for a run of writes (the work RAM): the data port driven once, CPU_RW
+// kept low between the writes with the clock low, each write its own clock pulse;
+// the end leaves the lines as NesWriteLow does. Nothing else may come between.
+void NesBeginLowWrites();
+void NesWriteLowInRun(uint32_t address, uint8_t value);
+void NesEndLowWrites();
 // Puts the control lines in the work RAM's read state (clock and select high).
 void NesSelectWorkRead();
 // One plain read of the work RAM at `address` (0x6000..0x7FFF); the read state is

@@ -91,8 +91,8 @@ int NesAdvancedRead(OperationHost& advanced, const NesAdvancedRequest& r) {
   NesReader presence{advanced, kVerifyNone, 0};
   if (!NesCartridgeAnswers(presence, false)) return -1;
   NesSelectRead(r.memory);
-  CardWrite(PPI_A_PORT_B, static_cast<uint8_t>(r.address >> 8));
-  CardWrite(PPI_A_PORT_A, static_cast<uint8_t>(r.address));
+  CardSet(PPI_A_PORT_B, static_cast<uint8_t>(r.address >> 8));
+  CardSet(PPI_A_PORT_A, static_cast<uint8_t>(r.address));
   int value = CardRead(r.memory == NesMemory::Program ? PPI_A_PORT_C : PPI_B_PORT_B);
   advanced.AppendToPane(IDC_NES_STATUS, Format("\r\nRead From %s Memory: (%04X) --> %02Xh ",
                                                NesMemoryText(r.memory), r.address, value));

@@ -389,8 +389,8 @@ int NesDetectPrgBankSize(NesReader& reader, const NesCartridgeInfo& info) {
 
 int NesDetectVideoRam(NesReader& reader, const NesCartridgeInfo& info) {
   NesSelectBank(reader, info, 0, NesMemory::Character);
-  CardWrite(PPI_A_PORT_B, 0);
-  CardWrite(PPI_A_PORT_A, 0);
+  CardSet(PPI_A_PORT_B, 0);
+  CardSet(PPI_A_PORT_A, 0);
   int saved = CardRead(PPI_B_PORT_B);
   // The write cycle leaves the character bus released and the address parked
   // where no character memory answers; the memory only answers with its read
@@ -398,8 +398,8 @@ int NesDetectVideoRam(NesReader& reader, const NesCartridgeInfo& info) {
   for (uint8_t pattern : {uint8_t{0x00}, uint8_t{0xFF}}) {
     NesWriteChr(0, pattern);
     NesSelectRead(NesMemory::Character);
-    CardWrite(PPI_A_PORT_B, 0);
-    CardWrite(PPI_A_PORT_A, 0);
+    CardSet(PPI_A_PORT_B, 0);
+    CardSet(PPI_A_PORT_A, 0);
     if (CardRead(PPI_B_PORT_B) != pattern) return 0;
   }
   NesWriteChr(0, static_cast<uint8_t>(saved));

@@ -48,20 +48,45 @@ class NesRamAccess final : public BatteryRamAccess {
   NesRamAccess(const NesRamLayout& layout, std::vector<uint32_t> pages) : layout_(layout), pages_(std::move(pages)) {}
   uint32_t Size() const override { return uint32_t(pages_.size()) * layout_.pageBytes; }
   void EnableRead() override {
+    EndWrites();
     Run(layout_.read);
     page_ = -1;
     NesSelectWorkRead();
   }
   void EnableWrite() override {
+    EndWrites();
     Run(layout_.write);
     page_ = -1;
     NesSelectWorkRead();
   }
-  void Disable() override { Run(layout_.off); }
-  uint8_t Read(uint32_t offset) override { return NesReadWork(At(offset)); }
-  uint8_t ReadDeselected(uint32_t offset) override { return NesReadWorkDeselected(At(offset)); }
-  void Write(uint32_t offset, uint8_t value) override { NesWriteLow(At(offset), value); }
-  void Reselect() override { page_ = -1; }
+  void Disable() override {
+    EndWrites();
+    Run(layout_.off);
+  }
+  uint8_t Read(uint32_t offset) override {
+    const uint32_t address = At(offset);
+    EndWrites();
+    return NesReadWork(address);
+  }
+  uint8_t ReadDeselected(uint32_t offset) override {
+    const uint32_t address = At(offset);
+    EndWrites();
+    return NesReadWorkDeselected(address);
+  }
+  // Writes come in runs: the data port driven by the first and kept while the address
+  // moves, until a read, a page change or the end.
+  void Write(uint32_t offset, uint8_t value) override {
+    const uint32_t address = At(offset);
+    if (!writing_) {
+      NesBeginLowWrites();
+      writing_ = true;
+    }
+    NesWriteLowInRun(address, value);
+  }
+  void Reselect() override {
+    EndWrites();
+    page_ = -1;
+  }
   std::string Where(uint32_t offset) const override {
     if (layout_.port) return Format("%s cell 0x%02X", layout_.name, offset);
     const uint32_t address = layout_.window + offset % layout_.pageBytes;
@@ -84,14 +109,17 @@ class NesRamAccess final : public BatteryRamAccess {
 
  private:
   // The cell's CPU address, its page shown (or its address put on the port) first.
+  // The run of writes ends first where a register is written.
   uint32_t At(uint32_t offset) {
     if (layout_.port) {
+      EndWrites();
       NesWritePrg(layout_.addressPort, static_cast<uint8_t>(offset & 0x7F));
       NesSelectWorkRead();
       return layout_.window;
     }
     const int page = int(offset / layout_.pageBytes);
     if (page != page_) {
+      EndWrites();
       Run(layout_.pages[pages_[size_t(page)]]);
       NesSelectWorkRead();
       page_ = page;
@@ -99,9 +127,16 @@ class NesRamAccess final : public BatteryRamAccess {
     return layout_.window + offset % layout_.pageBytes;
   }
 
+  void EndWrites() {
+    if (!writing_) return;
+    NesEndLowWrites();
+    writing_ = false;
+  }
+
   const NesRamLayout& layout_;
   std::vector<uint32_t> pages_;
   int page_ = -1;
+  bool writing_ = false;
 };
 
 BatteryRamTexts Texts(const NesBoardRecord& record) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "card/CardIo.h"
 #include "ops/Format.h"
 #include "ops/TimeText.h"
 #include "ops/Verdict.h"
@@ -153,6 +154,8 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
       ScopedStop guard(r->stop.get());
       MarshalledHost& host = *r->host;
       JobContext ctx{host, file_, code};
+      // Whatever the card's ports held at the last job's end, they may not hold now.
+      CardForgetPorts();
       try {
         host.SendStarted(code);
         bool ok = job(ctx);

@@ -289,7 +289,12 @@ bool BatteryRamWorkflow::Restore(const std::vector<uint8_t>& image, const std::f
   ram_.EnableWrite();
   bool done = Answers(true) && BackUp();
   if (done) {
-    if (beforeWrite) beforeWrite();
+    if (beforeWrite) {
+      // The hook has the board to itself: the access's run ends, and its bank is chosen
+      // again afterwards.
+      ram_.Reselect();
+      beforeWrite();
+    }
     if (ram_.Size() > 0) done = WriteAndReadBack(image, texts_.restoring);
   }
   ram_.Disable();

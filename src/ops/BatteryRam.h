@@ -39,7 +39,8 @@ class BatteryRamAccess {
   // The lines that put the RAM at its addresses: one of them open, and what answers
   // there is something else.
   virtual std::vector<EdgeSignal> SelectLines() const { return {}; }
-  // The next access selects its bank again, whatever the board was last told.
+  // The next access selects its bank again, whatever the board was last told; a run
+  // of reads or writes in progress ends (its lines back to the single cycle's rest).
   virtual void Reselect() {}
 };
 

@@ -74,8 +74,10 @@ struct RegisterWrite {
   uint8_t value;
 };
 
+// A write that would leave its port as it is is left out (CardSet): the lines go
+// through the same states with fewer accesses.
 void Run(const RegisterWrite* writes, int count) {
-  for (int i = 0; i < count; ++i) CardWrite(writes[i].reg, writes[i].value);
+  for (int i = 0; i < count; ++i) CardSet(writes[i].reg, writes[i].value);
 }
 
 // Set while the job's presence check found reads that settle late.
@@ -109,7 +111,9 @@ void SnesSetupPorts() {
       {PPI_A_CONTROL, kPpiADataIn},
       {PPI_A_PORT_C, kSnesLinesReleased},
   };
-  Run(setup, 4);
+  // Nothing is known of the ports here: every step is written.
+  CardForgetPorts();
+  for (const RegisterWrite& w : setup) CardWrite(w.reg, w.value);
   gReadsTwice.store(false, std::memory_order_relaxed);
 }
 
@@ -122,14 +126,14 @@ uint8_t SnesReadAgain() {
 }
 
 uint8_t SnesReadDeselected(uint8_t command, uint8_t deselected) {
-  CardWrite(PPI_A_PORT_C, deselected);
+  CardSet(PPI_A_PORT_C, deselected);
   const uint8_t value = SnesPortToData(static_cast<uint8_t>(CardRead(PPI_A_PORT_B)));
-  CardWrite(PPI_A_PORT_C, command);
+  CardSet(PPI_A_PORT_C, command);
   return value;
 }
 
 void SnesSetCommandBits(uint8_t value) {
-  CardWrite(PPI_A_PORT_C, value);
+  CardSet(PPI_A_PORT_C, value);
 }
 
 void SnesSetAddress(uint32_t address) {
@@ -149,7 +153,12 @@ uint8_t SnesReadByte(uint32_t address) {
   return SnesPortToData(static_cast<uint8_t>(CardRead(PPI_A_PORT_B)));
 }
 
-void SnesWriteByte(uint8_t data, uint32_t address) {
+uint8_t SnesReadInPlace() {
+  OpDelay(TheSettings().PulsateDelay.load());
+  return SnesReadAgain();
+}
+
+void SnesBeginWrites() {
   const uint8_t command = SnesIsHiRom() ? kSnesWriteHiRom : kSnesWriteLoRom;
   const RegisterWrite prepare[] = {
       {PPI_A_PORT_C, kSnesLinesReleased},
@@ -157,15 +166,27 @@ void SnesWriteByte(uint8_t data, uint32_t address) {
       {PPI_A_PORT_C, command},
   };
   Run(prepare, 3);
+}
+
+void SnesWriteInRun(uint8_t data, uint32_t address) {
   SnesSetAddress(address);
   const RegisterWrite strobe[] = {
       {PPI_A_PORT_B, SnesDataToPort(data)},
       {PPI_A_CONTROL, kWrLow},
       {PPI_A_CONTROL, kWrHigh},
-      {PPI_A_CONTROL, kPpiADataIn},
   };
-  Run(strobe, 4);
+  Run(strobe, 3);
   OpDelay(TheSettings().PulsateDelay.load());
+}
+
+void SnesEndWrites() {
+  CardSet(PPI_A_CONTROL, kPpiADataIn);
+}
+
+void SnesWriteByte(uint8_t data, uint32_t address) {
+  SnesBeginWrites();
+  SnesWriteInRun(data, address);
+  SnesEndWrites();
 }
 
 }  // namespace ostrel

@@ -34,7 +34,20 @@ uint8_t SnesReadAgain();
 // The data lines read with the command lines at `deselected` (the chip a read means
 // not selected), then at `command` again.
 uint8_t SnesReadDeselected(uint8_t command, uint8_t deselected);
+// The data lines read again in place after PulsateDelay ms (the extra read of
+// Verify x2: the address stands).
+uint8_t SnesReadInPlace();
+// One write cycle: the data port driven, the write command, address and data, /WR
+// low and high, the data port an input again (the command lines then cleared by
+// its mode word, the RAM deselected).
 void SnesWriteByte(uint8_t data, uint32_t address);
+// The same for a run of writes: the data port is driven and the write command set
+// once, each write puts its address and data and strobes /WR, and the end gives
+// the data port back as SnesWriteByte does. /WR only falls with address and data
+// standing, so the address may move between writes.
+void SnesBeginWrites();
+void SnesWriteInRun(uint8_t data, uint32_t address);
+void SnesEndWrites();
 
 // The wiring, as the three address registers and the data register see it.
 struct SnesAddressBytes {

@@ -160,7 +160,7 @@ bool ReadPass(OperationHost& dialog, uint32_t begin, uint32_t end, SnesMap map, 
     if ((address & 0xFFF) == 0) dialog.AppendToPane(IDC_SNES_STATUS, ".");
     uint8_t byte = SnesReadByte(address);
     if (level == kVerifyTwice) {
-      const uint8_t again = SnesReadByte(address);
+      const uint8_t again = SnesReadInPlace();
       if (again != byte) {
         SettledByte settled = SettleByte({byte, again}, [&] { return SnesReadByte(address); });
         verdict.NoteReread(0, settled);

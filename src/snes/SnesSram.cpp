@@ -56,7 +56,10 @@ class SnesRamAccess final : public BatteryRamAccess {
   uint32_t Size() const override { return bytes_; }
   void EnableRead() override { Reading(); }
   void EnableWrite() override { Reading(); }
-  void Disable() override { SnesSetCommandBits(kSnesLinesReleased); }
+  void Disable() override {
+    EndWrites();
+    SnesSetCommandBits(kSnesLinesReleased);
+  }
   uint8_t Read(uint32_t offset) override {
     if (!reading_) Reading();
     return SnesReadByte(SnesSramAddress(offset, hiRom_));
@@ -66,9 +69,15 @@ class SnesRamAccess final : public BatteryRamAccess {
     SnesSetAddress(SnesSramAddress(offset, hiRom_));
     return SnesReadDeselected(read_, static_cast<uint8_t>(read_ & ~kSnesRamEnableBit));
   }
+  // Writes come in runs: the data port and the write command are set up by the first
+  // and stay while the address moves, until a read or the end.
   void Write(uint32_t offset, uint8_t value) override {
-    SnesWriteByte(value, SnesSramAddress(offset, hiRom_));
-    reading_ = false;
+    if (!writing_) {
+      SnesBeginWrites();
+      writing_ = true;
+      reading_ = false;
+    }
+    SnesWriteInRun(value, SnesSramAddress(offset, hiRom_));
   }
   std::string Where(uint32_t offset) const override {
     return Format("address 0x%06lX", static_cast<unsigned long>(SnesSramAddress(offset, hiRom_)));
@@ -86,13 +95,19 @@ class SnesRamAccess final : public BatteryRamAccess {
 
  private:
   void Reading() {
+    EndWrites();
     SnesSetCommandBits(read_);
     reading_ = true;
+  }
+  void EndWrites() {
+    if (!writing_) return;
+    SnesEndWrites();
+    writing_ = false;
   }
   uint32_t bytes_;
   bool hiRom_;
   uint8_t read_;
-  bool reading_ = false;
+  bool reading_ = false, writing_ = false;
 };
 
 BatteryRamTexts Texts() {

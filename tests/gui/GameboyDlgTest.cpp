@@ -6,21 +6,25 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "DialogDriver.h"
 #include "DumpReportSupport.h"
 #include "FakeHost.h"
+#include "card/CardIo.h"
 #include "core/Settings.h"
 #include "gui/gb/CGameboyDlg.h"
 #include "gb/GbAnalysis.h"
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
+#include "ops/Stop.h"
 #include "ops/Verdict.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
@@ -34,6 +38,57 @@ constexpr int kOperationButtons[] = {IDC_GB_ANALYZE,    IDC_GB_SAVE,      IDC_GB
                                      IDC_GB_SRAM_CLEAR, IDC_GB_SRAM_SAVE, IDC_GB_SRAM_RESTORE};
 constexpr int kNeverEnabled[] = {IDC_GB_ADVANCED};
 constexpr int kVerifyControls[] = {IDC_GB_VERIFY_GROUP, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE};
+
+// Holds a running job at its next card access once its status pane shows a line, until
+// the job is stopped. A job takes about a microsecond a byte, and its pane lines reach the
+// dialog in turns 16 ms apart: until the line is seen the job is slowed (200 us every 32
+// accesses, a bank of battery RAM taking a tenth of a second or more), so it is still on
+// the bank that line names when the hold comes.
+class HoldAfterLine final : public PortBus {
+ public:
+  explicit HoldAfterLine(sim::SimulatedCard& card) : card_(card) { SetPortBus(this); }
+  ~HoldAfterLine() override {
+    QObject::disconnect(watch_);
+    SetPortBus(&card_);
+  }
+  // From now on: the line in `pane` holds the job (once).
+  void Watch(CDialog& d, int pane, std::string line) {
+    QObject::disconnect(watch_);
+    held_.store(false);
+    auto* edit = d.ControlAs<QPlainTextEdit>(pane);
+    ASSERT_TRUE(edit);
+    watch_ = QObject::connect(edit, &QPlainTextEdit::textChanged, [this, &d, pane, line] {
+      if (d.Text(pane).find(line) != std::string::npos) {
+        held_.store(true);
+        QObject::disconnect(watch_);
+      }
+    });
+  }
+  void Out(uint16_t port, uint8_t value) override {
+    Wait();
+    card_.Out(port, value);
+  }
+  uint8_t In(uint16_t port) override {
+    Wait();
+    return card_.In(port);
+  }
+
+ private:
+  void Wait() {
+    if (!held_.load()) {
+      if (++accesses_ % 32 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      return;
+    }
+    while (held_.load()) {
+      if (const StopState* stop = CurrentStop(); stop && stop->Stopped()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  sim::SimulatedCard& card_;
+  std::atomic<bool> held_{false};
+  uint64_t accesses_ = 0;  // the worker's alone
+  QMetaObject::Connection watch_;
+};
 
 class GameboyDlgTest : public ::testing::Test {
  protected:
@@ -179,17 +234,17 @@ TEST_F(GameboyDlgTest, StaticRamOperationsStopAndRefuseToClose) {
   ASSERT_TRUE(bench.Bench().Apply("gb:demo:mbc1,ram=32", error)) << error;
   bench.Card().SetTrace(nullptr);
   ASSERT_TRUE(WriteFileBytes("full.grm", std::vector<uint8_t>(32768, 0x21)));
+  HoldAfterLine hold(bench.Card());
   CGameboyDlg dlg(nullptr);
   const int result = RunModal(dlg, [&](CDialog& d) {
     Type(d, IDC_GB_IMAGE_FILE, "rom.gb");  // so that Save is usable when idle
     for (const Case& c : cases) {
       // The stopped save leaves a partial file: the restore reads another one.
       Type(d, IDC_GB_SRAM_FILE, c.button == IDC_GB_SRAM_RESTORE ? "full.grm" : "battery.grm");
+      hold.Watch(d, IDC_GB_STATUS, c.secondBank);
       Click(d, c.button);
-      // The worker waits for each of its pane lines, so it cannot run ahead while
-      // the checks below do not pump.
       ASSERT_TRUE(PumpUntil([&] { return Status(d).find(c.secondBank) != std::string::npos; })) << c.name;
-      EXPECT_EQ(d.Text(c.button), "Stop") << c.name;
+      EXPECT_EQ(d.Text(c.button), "Stop") << c.name << "\n" << Status(d);
       EXPECT_TRUE(d.IsEnabled(c.button)) << c.name;
       for (int id : kOperationButtons) {
         if (id != c.button) {
@@ -225,9 +280,11 @@ TEST_F(GameboyDlgTest, WhileRunningOnlyTheStopButtonIsUsableAndEscapeBeeps) {
   std::string error;
   ASSERT_TRUE(bench.Bench().Apply("gb:demo:mbc1,rom=512,ram=8", error)) << error;
   bench.Card().SetTrace(nullptr);
+  HoldAfterLine hold(bench.Card());
   CGameboyDlg dlg(nullptr);
   const int result = RunModal(dlg, [&](CDialog& d) {
     Type(d, IDC_GB_IMAGE_FILE, "big");
+    hold.Watch(d, IDC_GB_STATUS, "Reading bank 1\r\n");
     Click(d, IDC_GB_SAVE);
     ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Reading bank 1\r\n") != std::string::npos; }));
     EXPECT_EQ(d.Text(IDC_GB_SAVE), "Stop");

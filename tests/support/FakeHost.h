@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "ops/UiDispatcher.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
+
+namespace ostrel::sim {
+// Test failures show an access as its trace line ("W 0x303 0x92").
+inline void PrintTo(const BusAccess& access, std::ostream* os) { *os << BusTrace::Line(access); }
+}  // namespace ostrel::sim
 
 namespace ostrel::testing {
 

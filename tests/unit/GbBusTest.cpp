@@ -77,8 +77,10 @@ TEST_P(GbSelectBankTest, ReleasesTheLinesThenRunsOneWriteCycle) {
   GbSetupPorts();
   bench.trace.Clear();
   GbSelectBank(c.bank, c.kind);
-  std::vector<BusAccess> expected = {W(kPortCB, 0xFF)};
-  for (const BusAccess& a : WriteCycle(static_cast<uint8_t>(c.bank), c.address)) expected.push_back(a);
+  // The set-up left the control lines released: neither the bank selection's release
+  // nor the write cycle's own needs writing again.
+  std::vector<BusAccess> expected = WriteCycle(static_cast<uint8_t>(c.bank), c.address);
+  expected.erase(expected.begin());
   EXPECT_EQ(bench.trace.Accesses(), expected);
   // Any write cycle leaves the lines in the reading state.
   EXPECT_FALSE(bench.Card().Lines().High(PPI_B_PORT_C, 1));
@@ -92,11 +94,12 @@ INSTANTIATE_TEST_SUITE_P(Banks, GbSelectBankTest,
                                            SelectCase{3, GbBankKind::RamBank, 0x4000}));
 
 TEST_F(GbBusTest, SelectBankFiveWritesExactlyTheseRegisters) {
+  // Nothing known of the ports: the release is written once, the write cycle's own
+  // release then changes nothing and is left out.
   GbSelectBank(5, GbBankKind::RomBank);
-  EXPECT_EQ(
-      bench.trace.Accesses(),
-      (std::vector<BusAccess>{W(kPortCB, 0xFF), W(kPortCB, 0xFF), W(kCtlA, 0x80), W(kC, 0x05), W(kB, 0x21),
-                              W(kA, 0x00), W(kCtlB, 0x00), W(kCtlB, 0x01), W(kCtlA, 0x89), W(kCtlB, 0x02)}));
+  EXPECT_EQ(bench.trace.Accesses(),
+            (std::vector<BusAccess>{W(kPortCB, 0xFF), W(kCtlA, 0x80), W(kC, 0x05), W(kB, 0x21), W(kA, 0x00),
+                                    W(kCtlB, 0x00), W(kCtlB, 0x01), W(kCtlA, 0x89), W(kCtlB, 0x02)}));
 }
 
 TEST_F(GbBusTest, EnableRamWritesTenToAddressZero) {

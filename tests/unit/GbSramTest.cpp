@@ -282,14 +282,16 @@ TEST_F(GbSramTest, TheTestStopsAtTheFirstBadCell) {
     EXPECT_TRUE(Status().ends_with(lines)) << Status();
     EXPECT_NE(Status().find(c.tail), std::string::npos);
     EXPECT_EQ(Status().find("OK!"), std::string::npos);
-    // No address after the bad one was read: its RAM read cycle is the last read,
-    // and only the RAM disable follows it.
+    // No address after the bad one was read: its RAM read and the three re-reads in
+    // place that confirm the bad bit are the last reads (the address high byte and the
+    // select stand from the cells before it), and only the end of the run and the RAM
+    // disable follow them.
     const auto a = bench.trace.Accesses();
     const std::vector<sim::BusAccess> disable = {
         sim::W(0x306, 0xFF), sim::W(0x303, 0x80), sim::W(0x302, 0x00), sim::W(0x301, 0x00), sim::W(0x300, 0x00),
         sim::W(0x307, 0x00), sim::W(0x307, 0x01), sim::W(0x303, 0x89), sim::W(0x307, 0x02)};
-    const std::vector<sim::BusAccess> read = {sim::W(0x301, 0xA1), sim::W(0x300, 0x23), sim::W(0x307, 0x04),
-                                              sim::R(0x302, c.level ? 0x80 : 0xFE), sim::W(0x307, 0x05)};
+    const sim::BusAccess bad = sim::R(0x302, c.level ? 0x80 : 0xFE);
+    const std::vector<sim::BusAccess> read = {sim::W(0x300, 0x23), bad, bad, bad, bad, sim::W(0x307, 0x05)};
     ASSERT_GE(a.size(), read.size() + disable.size());
     EXPECT_TRUE(std::equal(read.begin(), read.end(), a.end() - static_cast<long>(read.size() + disable.size())));
     EXPECT_TRUE(std::equal(disable.begin(), disable.end(), a.end() - static_cast<long>(disable.size())));

@@ -669,8 +669,10 @@ TEST(NesBoardCycles, WorkRamReadAndWrite) {
   NesSelectWorkRead();
   const uint8_t old = bench.Extension().PrgRam()[0x1234];
   EXPECT_EQ(NesReadWork(0x7234), old);
+  // The control port holds 0xFF (every select released) from the set-up: only the
+  // address moves before the read.
   EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{W(0x306, 0xFF), W(0x301, 0x72), W(0x300, 0x34), R(0x302, old)}));
+            (std::vector<sim::BusAccess>{W(0x301, 0x72), W(0x300, 0x34), R(0x302, old)}));
   NesWriteLow(0x7234, uint8_t(~old));
   EXPECT_EQ(bench.Extension().PrgRam()[0x1234], uint8_t(~old));
   // Only the addressed byte changed: no other cycle reached the RAM.
@@ -705,13 +707,15 @@ TEST(NesBoardCycles, LatchTripIsOneCleanCharacterRead) {
   NesWritePrg(0xC000, 2);
   bench.Trace().Clear();
   NesTripChrLatch(0x0FD8);
+  // The program writes left every select released (0xFF): the address, /RD low, the
+  // read, /RD high.
   auto t = bench.Trace().Accesses();
-  ASSERT_EQ(t.size(), 6u);
-  EXPECT_EQ(std::vector<sim::BusAccess>(t.begin(), t.begin() + 4),
-            (std::vector<sim::BusAccess>{W(0x306, 0xFF), W(0x301, 0x0F), W(0x300, 0xD8), W(0x307, 0x00)}));
-  EXPECT_FALSE(t[4].write);
-  EXPECT_EQ(t[4].port, 0x305);
-  EXPECT_EQ(t[5], W(0x307, 0x01));
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(std::vector<sim::BusAccess>(t.begin(), t.begin() + 3),
+            (std::vector<sim::BusAccess>{W(0x301, 0x0F), W(0x300, 0xD8), W(0x307, 0x00)}));
+  EXPECT_FALSE(t[3].write);
+  EXPECT_EQ(t[3].port, 0x305);
+  EXPECT_EQ(t[4], W(0x307, 0x01));
   NesSelectRead(NesMemory::Character);
   EXPECT_EQ(NesReadByte(reader, 0x0010, NesMemory::Character), image.chr[0x1000 + 0x10]);
   NesTripChrLatch(0x0FE8);
@@ -739,23 +743,46 @@ std::ostream& operator<<(std::ostream& os, const Cycle& c) {
 std::vector<Cycle> Cycles(const std::vector<sim::BusAccess>& t, size_t& accesses) {
   std::vector<Cycle> out;
   accesses = 0;
+  // What the address ports hold: a trip writes only the half of the address that
+  // changes, and a mode word sets both to 0.
+  uint8_t high = 0, low = 0;
+  const auto follow = [&](const sim::BusAccess& a) {
+    if (!a.write) return;
+    if (a.port == 0x301) high = a.value;
+    if (a.port == 0x300) low = a.value;
+    if (a.port == 0x303 && (a.value & 0x80)) high = low = 0;
+  };
   for (size_t i = 0; i < t.size(); ++i) {
     const auto address = [&](size_t at) { return uint32_t(t[at].value << 8 | t[at + 1].value); };
     if (i + 12 < t.size() && t[i] == W(0x306, 0xEF) && t[i + 1] == W(0x303, 0x80) && t[i + 6] == W(0x307, 0x04)) {
       out.push_back({'P', address(i + 2), t[i + 4].value});
       accesses += 13;
+      for (size_t k = i; k <= i + 12; ++k) follow(t[k]);
       i += 12;
-    } else if (i + 10 < t.size() && t[i] == W(0x306, 0xEF) && t[i + 1] == W(0x303, 0x80) &&
-               t[i + 6] == W(0x307, 0x09)) {
+      continue;
+    }
+    if (i + 10 < t.size() && t[i] == W(0x306, 0xEF) && t[i + 1] == W(0x303, 0x80) && t[i + 6] == W(0x307, 0x09)) {
       out.push_back({'L', address(i + 2), t[i + 4].value});
       accesses += 11;
+      for (size_t k = i; k <= i + 10; ++k) follow(t[k]);
       i += 10;
-    } else if (i + 5 < t.size() && t[i] == W(0x306, 0xFF) && t[i + 3] == W(0x307, 0x00) &&
-               t[i + 5] == W(0x307, 0x01)) {
-      out.push_back({'T', address(i + 1), 0});
-      accesses += 6;
-      i += 5;
+      continue;
     }
+    // A latch trip: its selects released (0xFF) where they were not already, the
+    // address ports that change, /RD low, the read, /RD high.
+    size_t j = i;
+    if (j < t.size() && t[j] == W(0x306, 0xFF)) ++j;
+    if (j < t.size() && t[j].write && t[j].port == 0x301) ++j;
+    if (j < t.size() && t[j].write && t[j].port == 0x300) ++j;
+    if (j + 2 < t.size() && t[j] == W(0x307, 0x00) && !t[j + 1].write && t[j + 1].port == 0x305 &&
+        t[j + 2] == W(0x307, 0x01)) {
+      for (size_t k = i; k < j; ++k) follow(t[k]);
+      out.push_back({'T', uint32_t(high << 8 | low), 0});
+      accesses += j + 3 - i;
+      i = j + 2;
+      continue;
+    }
+    follow(t[i]);
   }
   return out;
 }

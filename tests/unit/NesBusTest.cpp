@@ -58,12 +58,16 @@ TEST(NesBus, ByteReadPutsHighThenLowAddressThenReadsTheMemorysDataPort) {
   EXPECT_EQ(bench.Trace().Accesses(),
             (std::vector<sim::BusAccess>{W(0x301, 0x12), W(0x300, 0x34), R(0x302, image.prg[0x1234])}));
 
+  // The next byte: only the port whose half of the address changes is written.
   NesSelectRead(NesMemory::Character);
   bench.Trace().Clear();
-  int c = NesReadByte(reader, 0x1234, NesMemory::Character);
-  EXPECT_EQ(c, image.chr[0x1234]);
-  EXPECT_EQ(bench.Trace().Accesses(),
-            (std::vector<sim::BusAccess>{W(0x301, 0x12), W(0x300, 0x34), R(0x305, image.chr[0x1234])}));
+  int c = NesReadByte(reader, 0x1235, NesMemory::Character);
+  EXPECT_EQ(c, image.chr[0x1235]);
+  EXPECT_EQ(bench.Trace().Accesses(), (std::vector<sim::BusAccess>{W(0x300, 0x35), R(0x305, image.chr[0x1235])}));
+  bench.Trace().Clear();
+  c = NesReadByte(reader, 0x0235, NesMemory::Character);
+  EXPECT_EQ(c, image.chr[0x0235]);
+  EXPECT_EQ(bench.Trace().Accesses(), (std::vector<sim::BusAccess>{W(0x301, 0x02), R(0x305, image.chr[0x0235])}));
   EXPECT_TRUE(host.Events().empty());
 }
 
@@ -74,9 +78,8 @@ TEST(NesBus, VerifyTwiceReReadsADifferenceAndReportsAByteThatNeverSettles) {
   int value = NesReadByte(reader, 0x0123, NesMemory::Program);
   EXPECT_EQ(value, 0x10);
   std::vector<sim::BusAccess> expected = {W(0x301, 0x01), W(0x300, 0x23), R(0x302, 0x10), R(0x302, 0x11)};
-  // Sixteen re-reads, none equal to the one before.
-  for (uint8_t v = 0x12; v < 0x12 + kMaxRereads; ++v)
-    expected.insert(expected.end(), {W(0x301, 0x01), W(0x300, 0x23), R(0x302, v)});
+  // Sixteen re-reads where the address stands, none equal to the one before.
+  for (uint8_t v = 0x12; v < 0x12 + kMaxRereads; ++v) expected.push_back(R(0x302, v));
   EXPECT_EQ(bench.Trace().Accesses(), expected);
   EXPECT_EQ(host.Pane(IDC_NES_STATUS), "\r\n\r\nError reading address 0x000123\r\n");
   EXPECT_EQ(host.Events(), (std::vector<std::string>{"finished 1 1"}));
@@ -150,13 +153,16 @@ TEST(NesBus, ChecksumComparesThePassesByteByByte) {
   EXPECT_EQ(host.Pane(IDC_NES_STATUS), "\r\n\r\nError reading address 0x007FFE\r\n");
   EXPECT_EQ(host.Events(), (std::vector<std::string>{"finished 1 2"}));
   auto t = bench.Trace().Accesses();
-  ASSERT_EQ(t.size(), 1u + 4 * 3 + kMaxRereads * 3);
+  // The select, both halves of the first address, then only the low half moves.
+  ASSERT_EQ(t.size(), 1u + 2 + 4 * 2 - 1 + 1 + kMaxRereads);
   EXPECT_EQ(t[0], W(0x306, 0xFB));
   EXPECT_EQ(t[1], W(0x301, 0x7F));
   EXPECT_EQ(t[2], W(0x300, 0xFE));
-  EXPECT_EQ(t[5], W(0x300, 0xFF));
-  EXPECT_EQ(t[8], W(0x300, 0xFE));  // second pass, same order
-  EXPECT_EQ(t[14], W(0x300, 0xFE));  // re-reads of the first byte
+  EXPECT_EQ(t[4], W(0x300, 0xFF));
+  EXPECT_EQ(t[6], W(0x300, 0xFE));  // second pass, same order
+  EXPECT_EQ(t[8], W(0x300, 0xFF));
+  EXPECT_EQ(t[10], W(0x300, 0xFE));  // re-reads of the first byte, all at that address
+  for (size_t i = 11; i < t.size(); ++i) EXPECT_EQ(t[i].port, 0x302) << i;
 }
 
 TEST(NesBus, ChecksumSumsTheSettledBytes) {
@@ -183,7 +189,12 @@ TEST(NesBus, ChecksumWithoutVerificationReadsEachByteOnce) {
   NesSetupPorts();
   bench.Trace().Clear();
   EXPECT_EQ(NesChecksum(reader, 0x100, 0x200, NesMemory::Character), expect);
-  EXPECT_EQ(bench.Trace().Size(), 1u + 0x200 * 3);
+  // One read a byte; the select, then the low half of the address for each byte but
+  // the first (the set-up left 0x00 there) and the high half at 0x01 and 0x02.
+  size_t reads = 0;
+  for (const sim::BusAccess& a : bench.Trace().Accesses()) reads += !a.write;
+  EXPECT_EQ(reads, 0x200u);
+  EXPECT_EQ(bench.Trace().Size(), 1u + 0x200 + 0x1FF + 2);
 }
 
 TEST(NesBus, SelectReadOfAnotherMemoryWritesNothing) {

@@ -69,10 +69,14 @@ TEST(NesChecksums, ProgramPartsAreReadHighestFirstAndPrintedLowestFirst) {
   EXPECT_EQ(nes.Pane(IDC_NES_STATUS),
             Format("\r\n\r\nProgram Checksum is:\r\n%06X %06X %06X %06X (4x8kb)\r\n", sum[0], sum[1], sum[2],
                    sum[3]));
-  auto t = AfterPresence(bench.Trace().Accesses(), 4 * (1 + 0x2000 * 3u));
+  // The select once, then per part a read and the low half of the address a byte and
+  // the high half every 256 bytes.
+  constexpr size_t kPart = 0x2000 * 2 + 0x20;
+  auto t = AfterPresence(bench.Trace().Accesses(), 1 + 4 * kPart);
   EXPECT_EQ(t[0], W(0x306, 0xFB));
   EXPECT_EQ(t[1], W(0x301, 0x60));
-  EXPECT_EQ(t[1 + 0x2000 * 3 + 1], W(0x301, 0x40));
+  EXPECT_EQ(t[2], W(0x300, 0x00));
+  EXPECT_EQ(t[1 + kPart], W(0x301, 0x40));
   EXPECT_EQ(t.back(), R(0x302, image.prg[0x1FFF]));
 }
 
@@ -90,8 +94,11 @@ TEST(NesChecksums, CharacterPartsAreReadHighestFirstAndPrintedLowestFirst) {
             Format("\r\n\r\nCharacter Checksum is:\r\n%06X %06X %06X %06X\r\n%06X %06X %06X %06X "
                    "(8x1kb)\r\n",
                    sum[0], sum[1], sum[2], sum[3], sum[4], sum[5], sum[6], sum[7]));
-  auto t = AfterPresence(bench.Trace().Accesses(), 8 * (1 + 0x400 * 3u));
+  constexpr size_t kPart = 0x400 * 2 + 4;
+  auto t = AfterPresence(bench.Trace().Accesses(), 1 + 8 * kPart);
+  EXPECT_EQ(t[0], W(0x306, 0xFE));
   EXPECT_EQ(t[1], W(0x301, 0x1C));
+  EXPECT_EQ(t[1 + kPart], W(0x301, 0x18));
 }
 
 TEST(NesChecksums, AnEmptySlotSumsNothing) {
@@ -172,8 +179,9 @@ TEST(NesAdvanced, CharacterReadIsOneRegisterReadWhateverTheVerifyLevel) {
   ASSERT_GT(t.size(), kSetupTwice.size());
   EXPECT_EQ(std::vector<sim::BusAccess>(t.begin(), t.begin() + std::ptrdiff_t(kSetupTwice.size())), kSetupTwice);
   const std::vector<sim::BusAccess> rest(t.begin() + std::ptrdiff_t(kSetupTwice.size()), t.end());
-  EXPECT_EQ(AfterPresence(rest, 4),
-            (std::vector<sim::BusAccess>{W(0x306, 0xFE), W(0x301, 0x1F), W(0x300, 0xFF), R(0x305, image.chr[0x1FFF])}));
+  // The presence check's last address left 0xFF in the low half.
+  EXPECT_EQ(AfterPresence(rest, 3),
+            (std::vector<sim::BusAccess>{W(0x306, 0xFE), W(0x301, 0x1F), R(0x305, image.chr[0x1FFF])}));
   EXPECT_EQ(adv.Pane(IDC_ADV_VALUE), Format("%02X", value));
   EXPECT_EQ(adv.Pane(IDC_NES_STATUS), Format("\r\nRead From CHR Memory: (1FFF) --> %02Xh ", value));
 }

@@ -125,9 +125,10 @@ TEST(NesMappers, BusConflictSearchWritesWhereTheRomHoldsTheBankNumber) {
   auto trace = bench.Trace().Accesses();
   EXPECT_EQ(ProgramWrites(trace), (std::vector<BusWrite>{{0xC123, 4}}));
   EXPECT_EQ(trace.front(), W(0x306, 0xFB));
-  // 0x124 reads from 0xC000 up to the match, three re-reads of the hit, then the
-  // write and the select.
-  EXPECT_EQ(trace.size(), 1 + 0x124 * 3 + 3 * 3 + 13 + 1u);
+  // 0x124 reads from 0xC000 up to the match, each after the low half of its address
+  // (but the first: the set-up left 0x00 there) and the high half at 0xC0 and 0xC1;
+  // three re-reads of the hit where it stands, then the write and the select.
+  EXPECT_EQ(trace.size(), 1 + 0x124 + 0x123 + 2 + 3 + 13 + 1u);
   EXPECT_EQ(NesReadByte(reader, 0x10, NesMemory::Program), image.prg[4 * 0x4000 + 0x10]);
 }
 
@@ -469,9 +470,10 @@ TEST(NesMappers, VideoMemoryTestFindsRamAndPutsTheByteBack) {
   EXPECT_EQ(bench.Extension().Chr()[0], 0x5C);
   auto trace = bench.Trace().Accesses();
   EXPECT_EQ(testing::CharacterWrites(trace), (std::vector<BusWrite>{{0, 0x00}, {0, 0xFF}, {0, 0x5C}}));
-  // Select, address 0, one read of the saved byte: never doubled.
-  EXPECT_EQ(std::vector<sim::BusAccess>(trace.begin(), trace.begin() + 4),
-            (std::vector<sim::BusAccess>{W(0x306, 0xFE), W(0x301, 0), W(0x300, 0), sim::R(0x305, 0x5C)}));
+  // Select, address 0 (its low half already 0x00), one read of the saved byte: never
+  // doubled.
+  EXPECT_EQ(std::vector<sim::BusAccess>(trace.begin(), trace.begin() + 3),
+            (std::vector<sim::BusAccess>{W(0x306, 0xFE), W(0x301, 0), sim::R(0x305, 0x5C)}));
   EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const sim::BusAccess& a) { return !a.write; }), 3);
 }
 

@@ -79,43 +79,75 @@ struct BusWrite {
   uint8_t value;
   bool operator==(const BusWrite&) const = default;
 };
+inline void PrintTo(const BusWrite& w, std::ostream* os) { *os << Format("%04X <- %02X", w.address, w.value); }
 
-// The program write cycles in a trace: 0xEF to the control port opens one, the
-// address high and low bytes and the data byte follow.
+// The write cycles in a trace, decoded by following the lines the card drives: the
+// address ports, the program data port, the control port's selects, CPU_RW and the
+// clock. A write leaves out a port that already holds its value, so each cycle takes
+// its address from what the ports hold then (a mode word sets a chip's outputs to 0;
+// the lines it drops are the set-up's and open no cycle).
+//   'P' a program write: the program select falls while CPU_RW is low;
+//   'L' a write below the program ROM: the clock rises while CPU_RW is low and the
+//       program select high;
+//   'C' a character write: the character data port written while it is an output.
+struct NesWriteCycle {
+  char kind;
+  BusWrite write;
+};
+inline std::vector<NesWriteCycle> NesWriteCycles(const std::vector<sim::BusAccess>& trace) {
+  constexpr uint8_t kPrgSel = 0x04, kCpuRw = 0x08, kClock = 0x10;
+  uint8_t high = 0, low = 0, data = 0, control = 0xFF;
+  bool chrOut = false;
+  std::vector<NesWriteCycle> out;
+  for (const sim::BusAccess& a : trace) {
+    if (!a.write) continue;
+    const int reg = a.port - kBase;
+    uint8_t next = control;
+    switch (reg) {
+      case 0: low = a.value; break;
+      case 1: high = a.value; break;
+      case 2: data = a.value; break;
+      case 3:
+        if (a.value & 0x80) high = low = data = 0;
+        break;
+      case 5:
+        if (chrOut) out.push_back({'C', {uint32_t(high << 8 | low), a.value}});
+        break;
+      case 6: next = a.value; break;
+      case 7:
+        if (a.value & 0x80) {
+          next = 0;
+          chrOut = !(a.value & 0x02);
+        } else {
+          const uint8_t bit = uint8_t(1u << ((a.value >> 1) & 7));
+          next = uint8_t((a.value & 1) ? control | bit : control & ~bit);
+        }
+        break;
+      default: break;
+    }
+    // A mode word's reset of every line is the set-up's, not a cycle.
+    const bool modeWord = reg == 7 && (a.value & 0x80);
+    const bool rwLow = !modeWord && !(next & kCpuRw);
+    if (rwLow && (control & kPrgSel) && !(next & kPrgSel)) out.push_back({'P', {uint32_t(high << 8 | low), data}});
+    if (rwLow && (next & kPrgSel) && !(control & kClock) && (next & kClock))
+      out.push_back({'L', {uint32_t(high << 8 | low), data}});
+    control = next;
+  }
+  return out;
+}
+
+inline std::vector<BusWrite> NesWritesOf(char kind, const std::vector<sim::BusAccess>& trace) {
+  std::vector<BusWrite> out;
+  for (const NesWriteCycle& c : NesWriteCycles(trace))
+    if (c.kind == kind) out.push_back(c.write);
+  return out;
+}
 inline std::vector<BusWrite> ProgramWrites(const std::vector<sim::BusAccess>& trace) {
-  std::vector<BusWrite> out;
-  for (size_t i = 0; i + 4 < trace.size(); ++i) {
-    if (trace[i] == sim::W(kBase + 6, 0xEF) && trace[i + 1] == sim::W(kBase + 3, 0x80) && i + 6 < trace.size() &&
-        trace[i + 6] == sim::W(kBase + 7, 0x04)) {
-      out.push_back({uint32_t(trace[i + 2].value << 8 | trace[i + 3].value), trace[i + 4].value});
-    }
-  }
-  return out;
+  return NesWritesOf('P', trace);
 }
-
-// The write cycles below the program ROM: opened like a program write, but the
-// clock rises after CPU_RW with the select left high.
-inline std::vector<BusWrite> LowWrites(const std::vector<sim::BusAccess>& trace) {
-  std::vector<BusWrite> out;
-  for (size_t i = 0; i + 6 < trace.size(); ++i) {
-    if (trace[i] == sim::W(kBase + 6, 0xEF) && trace[i + 1] == sim::W(kBase + 3, 0x80) &&
-        trace[i + 6] == sim::W(kBase + 7, 0x09)) {
-      out.push_back({uint32_t(trace[i + 2].value << 8 | trace[i + 3].value), trace[i + 4].value});
-    }
-  }
-  return out;
-}
-
-// The character write cycles: the character data port turned to output (0x90),
-// CPU_RW raised, the lines released, then address and data.
+inline std::vector<BusWrite> LowWrites(const std::vector<sim::BusAccess>& trace) { return NesWritesOf('L', trace); }
 inline std::vector<BusWrite> CharacterWrites(const std::vector<sim::BusAccess>& trace) {
-  std::vector<BusWrite> out;
-  for (size_t i = 0; i + 5 < trace.size(); ++i) {
-    if (trace[i] == sim::W(kBase + 7, 0x90)) {
-      out.push_back({uint32_t(trace[i + 3].value << 8 | trace[i + 4].value), trace[i + 5].value});
-    }
-  }
-  return out;
+  return NesWritesOf('C', trace);
 }
 
 }  // namespace ostrel::testing

@@ -82,13 +82,16 @@ TEST_P(SnesWriteCycleTest, TenWritesWithTheMapModesCommand) {
     uint8_t data;
     uint8_t port;
   } data[] = {{0x0F, 0x55}, {0xF0, 0xAA}, {0x5A, 0x66}};
+  bool first = true;
   for (const auto& d : data) {
     bench.trace.Clear();
     SnesWriteByte(d.data, 0x700000);
-    EXPECT_EQ(bench.trace.Accesses(),
-              (std::vector<sim::BusAccess>{W(0x302, 0xFF), W(0x303, 0x88), W(0x302, GetParam().command),
-                                           W(0x305, 0x00), W(0x306, 0x00), W(0x300, 0x2A), W(0x301, d.port),
-                                           W(0x303, 0x02), W(0x303, 0x03), W(0x303, 0x8A)}));
+    // The two address ports of the other 8255 keep 0x00 from the first write on.
+    std::vector<sim::BusAccess> want = {W(0x302, 0xFF), W(0x303, 0x88), W(0x302, GetParam().command)};
+    if (first) want.insert(want.end(), {W(0x305, 0x00), W(0x306, 0x00)});
+    want.insert(want.end(), {W(0x300, 0x2A), W(0x301, d.port), W(0x303, 0x02), W(0x303, 0x03), W(0x303, 0x8A)});
+    EXPECT_EQ(bench.trace.Accesses(), want) << int{d.data};
+    first = false;
   }
   SnesHeader[kSnesMapModeOffset] = 0;
 }
