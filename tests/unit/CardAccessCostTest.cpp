@@ -16,35 +16,22 @@
 // failure messages.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "AccessCount.h"
+#include "CountedJobs.h"
 #include "FakeHost.h"
 #include "NesTestSupport.h"
-#include "SnesTestSupport.h"
-#include "core/Settings.h"
-#include "gb/GbAnalysis.h"
-#include "gb/GbControls.h"
-#include "gb/GbOperations.h"
 #include "nes/NesBoards.h"
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
-#include "nes/NesSram.h"
 #include "ops/Format.h"
 #include "ops/Reread.h"
-#include "sim/GbCartridge.h"
 #include "sim/GbDemo.h"
-#include "sim/GbExtension.h"
 #include "sim/NesImage.h"
 #include "sim/SnesDemoCartridge.h"
-#include "snes/SnesControls.h"
-#include "snes/SnesDump.h"
-#include "snes/SnesOperations.h"
 
 namespace ostrel {
 namespace {
@@ -59,6 +46,15 @@ using testing::CountCardAccesses;
 using testing::CountedCard;
 using testing::FakeHost;
 using testing::OperationHarness;
+using testing::CountedRun;
+using testing::JobFolder;
+using testing::RamRun;
+using testing::DumpNes;
+using testing::DumpSnes;
+using testing::DumpGb;
+using testing::NesRam;
+using testing::SnesRam;
+using testing::GbRam;
 
 // ---- The model on traces of its own ------------------------------------------------
 
@@ -129,122 +125,15 @@ TEST(CardMinimum, AddressWritesAreThoseOfTheSystemsAddressPorts) {
 
 // ---- Dumps and battery-RAM runs ------------------------------------------------------
 
-// One run: did it finish, did it give the cartridge's bytes, and what it cost.
-struct Measured {
-  bool finished = false;
-  bool bytesRight = false;
-  AccessCounts counts;
-  std::string status;
-};
-
-// The jobs write by relative names into a scratch folder (the file-name rule lower-cases
-// a whole path) and keep their backups in a scratch data folder.
 class CardAccessCost : public ::testing::Test {
- protected:
-  CardAccessCost() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir_.Dir());
-  }
-  ~CardAccessCost() override {
-    std::filesystem::current_path(previous_);
-    TheSettings().Backups = kDefaultBackups;
-  }
-
  private:
-  testing::TempDir dir_;
-  testing::ScratchDataHome dataHome_;
-  std::filesystem::path previous_;
+  JobFolder folder_;
 };
-
-int SnesRadio(int verify) {
-  return verify == kVerifyNone ? IDC_SNES_VERIFY_NONE : verify == kVerifyTwice ? IDC_SNES_VERIFY_X2 : 0;
-}
-int GbRadio(int verify) {
-  return verify == kVerifyNone ? IDC_GB_VERIFY_NONE : verify == kVerifyTwice ? IDC_GB_VERIFY_TWICE : 0;
-}
-
-Measured DumpNes(const sim::NesImage& image, int verify) {
-  std::filesystem::remove("cart.nes");
-  testing::NesBench bench(image);
-  bench.Untraced();
-  CountedCard counted(bench.Fixture().Card(), AddressLines::Nes);
-  const NesBoardRecord* record = NesFindBoard(image.mapper, image.submapper);
-  if (!record) return {};
-  const int prgKb = int(image.prg.size() / 1024);
-  FakeHost host;
-  testing::SetNesBoxes(host, image.mapper);
-  host.SetText(IDC_NES_SUBMAPPER, Format("%u", image.submapper));
-  testing::SetNesSizes(host, image, prgKb < record->prgBankKb ? prgKb : record->prgBankKb, record->chrBankKb);
-  host.SetText(IDC_NES_FILENAME, "cart.nes");
-  OperationHarness run(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  Measured m;
-  m.finished = run.Run(kNesSaving, NesSaveJob(verify));
-  m.counts = counted.Counts();
-  // The banks after the file's 16-byte header (which the dialog's boxes make).
-  std::vector<uint8_t> banks = image.prg;
-  banks.insert(banks.end(), image.chr.begin(), image.chr.end());
-  const std::vector<uint8_t> file = testing::ReadFileBytes("cart.nes");
-  m.bytesRight = file.size() == 16 + banks.size() && std::equal(banks.begin(), banks.end(), file.begin() + 16);
-  m.status = host.Pane(IDC_NES_STATUS);
-  return m;
-}
-
-Measured DumpSnes(const sim::SnesDemoOptions& options, int verify) {
-  std::filesystem::remove("cart.smc");
-  testing::SnesBench bench(sim::MakeSnesDemoCartridge(options));
-  bench.Fixture().Card().SetTrace(nullptr);
-  CountedCard counted(bench.Fixture().Card(), AddressLines::Snes);
-  FakeHost host;
-  if (SnesRadio(verify)) host.SetChecked(SnesRadio(verify), true);
-  host.SetText(IDC_SNES_IMAGE_FILE, "cart.smc");
-  OperationHarness run(host, SnesFamily());
-  Measured m;
-  m.finished = run.Run(kSnesSave, SnesSaveJob);
-  m.counts = counted.Counts();
-  m.bytesRight = testing::ReadFileBytes("cart.smc") == bench.Cartridge().Rom();
-  m.status = host.Pane(IDC_SNES_STATUS);
-  return m;
-}
-
-// A Game Boy cartridge of `rom` plugged into a fresh bench, the held header forgotten.
-struct GbBench {
-  explicit GbBench(const std::vector<uint8_t>& rom, const std::vector<uint8_t>& ram = {}) {
-    GbHeader.fill(0);
-    GbForgetHeader();
-    fixture.Card().SetTrace(nullptr);
-    std::string error;
-    auto made = sim::MakeGbCartridge(rom, error);
-    EXPECT_TRUE(made) << error;
-    if (!made) return;
-    if (!ram.empty()) made->LoadRamImage(ram);
-    cart = made.get();
-    fixture.Bench().Plug(std::make_shared<sim::GbExtension>(std::move(made)));
-  }
-  BenchFixture fixture{"gb:empty"};
-  sim::GbCartridge* cart = nullptr;
-};
-
-Measured DumpGb(const std::vector<uint8_t>& rom, int verify) {
-  std::filesystem::remove("cart.gb");
-  GbBench bench(rom);
-  if (!bench.cart) return {};
-  CountedCard counted(bench.fixture.Card(), AddressLines::Gb);
-  FakeHost host;
-  if (GbRadio(verify)) host.SetChecked(GbRadio(verify), true);
-  host.SetText(IDC_GB_IMAGE_FILE, "cart.gb");
-  OperationHarness run(host, GbOperationFamily());
-  Measured m;
-  m.finished = run.Run(kGbSave, GbOperationJob(kGbSave));
-  m.counts = counted.Counts();
-  m.bytesRight = testing::ReadFileBytes("cart.gb") == rom;
-  m.status = host.Pane(IDC_GB_STATUS);
-  return m;
-}
 
 struct RomCase {
   std::string what;
   uint64_t bytes;  // of the image: what "a byte" is
-  std::function<Measured(int verify)> dump;
+  std::function<CountedRun(int verify)> dump;
 };
 
 RomCase Nes(const char* what, int mapper, unsigned submapper, int prgKb, int chrKb) {
@@ -281,7 +170,7 @@ TEST_F(CardAccessCost, RomDumpsComeCloseToTheCardMinimum) {
   };
   for (const RomCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Measured m[3];
+    CountedRun m[3];
     for (int verify : {kVerifyNone, kVerifyOnce, kVerifyTwice}) {
       m[verify] = c.dump(verify);
       ASSERT_TRUE(m[verify].finished) << LevelName(verify) << "\n" << m[verify].status;
@@ -339,83 +228,10 @@ constexpr uint64_t kRamAllowancePerBank = 0;  // per 8 kB bank
 constexpr double kReadPass = 1.25 * 2;
 constexpr double kWritePass = 1.25 * 4;
 
-enum class RamRun { Save, Restore };
-
-// A RAM of `bytes` filled with a pattern of `seed`, and another for the restore to
-// write over it.
-std::vector<uint8_t> RamBytes(size_t bytes, uint32_t seed) { return testing::RandomBytes(bytes, seed); }
-
-Measured NesRam(int mapper, int prgKb, int chrKb, RamRun what) {
-  sim::NesImage image = sim::MakeNesDemo(mapper, prgKb, chrKb);
-  image.prgRamBytes = kNesSramBytes;
-  image.battery = true;
-  testing::NesBench bench(image);
-  bench.Untraced();
-  TheSettings().Backups = 0;
-  const std::vector<uint8_t> incoming = RamBytes(kNesSramBytes, 11);
-  if (what == RamRun::Restore && bench.Extension().PrgRam() == incoming) return {};
-  std::filesystem::remove("out.sav");
-  if (!testing::WriteFileBytes("in.sav", incoming)) return {};
-  CountedCard counted(bench.Fixture().Card(), AddressLines::Nes);
-  FakeHost host;
-  host.SetText(IDC_ADV_FILENAME, what == RamRun::Save ? "out.sav" : "in.sav");
-  OperationHarness run(host, NesSramFamily());
-  const int code = what == RamRun::Save ? kNesSramSave : kNesSramRestore;
-  Measured m;
-  m.finished = run.Run(code, NesSramJob(code, mapper, IDC_ADV_FILENAME));
-  m.counts = counted.Counts();
-  m.bytesRight = what == RamRun::Save ? testing::ReadFileBytes("out.sav") == bench.Extension().PrgRam()
-                                      : bench.Extension().PrgRam() == incoming;
-  m.status = host.Pane(IDC_NES_STATUS);
-  return m;
-}
-
-Measured SnesRam(bool hiRom, size_t ramKb, RamRun what) {
-  testing::SnesBench bench(hiRom, 64, ramKb);
-  bench.Fixture().Card().SetTrace(nullptr);
-  TheSettings().Backups = 0;
-  bench.Ram() = RamBytes(ramKb * 1024, 21);
-  const std::vector<uint8_t> incoming = RamBytes(ramKb * 1024, 22);
-  std::filesystem::remove("out.srm");
-  if (!testing::WriteFileBytes("in.srm", incoming)) return {};
-  CountedCard counted(bench.Fixture().Card(), AddressLines::Snes);
-  FakeHost host;
-  host.SetText(IDC_SNES_SRAM_FILE, what == RamRun::Save ? "out.srm" : "in.srm");
-  OperationHarness run(host, SnesFamily());
-  const int code = what == RamRun::Save ? kSnesSaveSram : kSnesRestoreSram;
-  Measured m;
-  m.finished = run.Run(code, FindSnesOperation(code)->job);
-  m.counts = counted.Counts();
-  m.bytesRight = what == RamRun::Save ? testing::ReadFileBytes("out.srm") == bench.Ram() : bench.Ram() == incoming;
-  m.status = host.Pane(IDC_SNES_STATUS);
-  return m;
-}
-
-Measured GbRam(uint8_t type, uint8_t ramCode, size_t ramKb, RamRun what) {
-  GbBench bench(sim::GbDemoRom({type, 0x01, ramCode}), RamBytes(ramKb * 1024, 31));
-  if (!bench.cart) return {};
-  TheSettings().Backups = 0;
-  const std::vector<uint8_t> incoming = RamBytes(ramKb * 1024, 32);
-  std::filesystem::remove("out.grm");
-  if (!testing::WriteFileBytes("in.grm", incoming)) return {};
-  CountedCard counted(bench.fixture.Card(), AddressLines::Gb);
-  FakeHost host;
-  host.SetText(IDC_GB_SRAM_FILE, what == RamRun::Save ? "out.grm" : "in.grm");
-  OperationHarness run(host, GbOperationFamily());
-  const int code = what == RamRun::Save ? kGbSaveSram : kGbRestoreSram;
-  Measured m;
-  m.finished = run.Run(code, GbOperationJob(code));
-  m.counts = counted.Counts();
-  m.bytesRight = what == RamRun::Save ? testing::ReadFileBytes("out.grm") == bench.cart->RamImage()
-                                      : bench.cart->RamImage() == incoming;
-  m.status = host.Pane(IDC_GB_STATUS);
-  return m;
-}
-
 struct RamCase {
   std::string what;
   uint64_t bytes;
-  std::function<Measured(RamRun)> run;
+  std::function<CountedRun(RamRun)> run;
 };
 
 TEST_F(CardAccessCost, BatteryRamRunsComeCloseToTwoAccessesAByteReadAndFourWritten) {
@@ -438,7 +254,7 @@ TEST_F(CardAccessCost, BatteryRamRunsComeCloseToTwoAccessesAByteReadAndFourWritt
       double perByte;  // both passes
     } runs[] = {{RamRun::Save, "save", 2 * kReadPass}, {RamRun::Restore, "restore without backup", kWritePass + kReadPass}};
     for (const auto& r : runs) {
-      const Measured m = c.run(r.run);
+      const CountedRun m = c.run(r.run);
       ASSERT_TRUE(m.finished) << r.name << "\n" << m.status;
       ASSERT_TRUE(m.bytesRight) << r.name << ": not the RAM's bytes\n" << m.status;
       RecordProperty(c.what + ", " + r.name, m.counts.Text(c.bytes));
