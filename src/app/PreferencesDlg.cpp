@@ -80,6 +80,13 @@ void CPreferencesDlg::OnOK() {
     Select(IDC_PULSATE_DELAY);
     return;
   }
+  // What the settings would not take back at the next start.
+  if (newDelay < 0 || newDelay > kMaxPulsateDelay) {
+    MessageBox(kDelayOutOfRangeText, kProgramCaption, BoxKind::Error);
+    SetFocus(IDC_PULSATE_DELAY);
+    Select(IDC_PULSATE_DELAY);
+    return;
+  }
   const std::string newDatPath = QString::fromStdString(Text(IDC_DAT_PATH)).trimmed().toStdString();
   if (!ValidDatPath(newDatPath)) {
     MessageBox(kBadDatPathText, kProgramCaption, BoxKind::Error);

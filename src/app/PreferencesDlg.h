@@ -7,6 +7,7 @@
 namespace ostrel {
 
 inline constexpr const char* kNotAnIntegerText = "Please enter an integer.";
+inline constexpr const char* kDelayOutOfRangeText = "Please enter a delay from 0 to 1000000 milliseconds.";
 inline constexpr const char* kBadDatPathText =
     "The DAT path is too long or holds control characters.";
 

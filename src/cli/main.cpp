@@ -211,7 +211,7 @@ int Main(int argc, char** argv) {
   }
   if (!pulsateDelay.empty()) {
     long v = 0;
-    if (!ParseInt(pulsateDelay, v) || v < 0 || v > 1000000)
+    if (!ParseInt(pulsateDelay, v) || v < 0 || v > kMaxPulsateDelay)
       return UsageError("--pulsate-delay takes milliseconds from 0");
     TheSettings().PulsateDelay = static_cast<int32_t>(v);
   }

@@ -38,6 +38,9 @@ Settings& TheSettings();
 
 inline constexpr int32_t kDefaultCardAddress = 0;
 inline constexpr int32_t kDefaultPulsateDelay = 0;
+// The longest Pulsate Delay any front end takes (a thousand seconds a byte is already
+// far past any use); a stored value beyond it loads as the default.
+inline constexpr int32_t kMaxPulsateDelay = 1000000;
 inline constexpr int32_t kDefaultWarnings = 1;
 inline constexpr int32_t kDefaultBackups = 1;
 inline constexpr size_t kMaxDatPathLength = 4096;  // PATH_MAX
@@ -48,8 +51,9 @@ bool ValidDatPath(const std::string& path);
 
 // Persisted per user (QSettings, organisation "Tessaly Software", application = the
 // executable's name, group "Preferences"). A stored CardAddress other than 0 or 1
-// and a negative PulsateDelay load as their defaults, as does a Backups other than
-// 0 or 1; an invalid DatPath loads as empty.
+// and a PulsateDelay outside 0..kMaxPulsateDelay load as their defaults, as does a
+// Backups other than 0 or 1; an invalid DatPath loads as empty. A stored number that
+// is not taken is reported on stderr, once per process for each key and value.
 void LoadSettings();
 void SaveSettings();
 

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
+#include <mutex>
+#include <set>
+#include <string>
 #include <QStandardPaths>
 #include <unistd.h>
 
@@ -48,12 +51,29 @@ bool StoreUsable(const char* purpose) {
   return false;
 }
 
-int32_t ReadValue(QSettings& store, const char* key, int32_t fallback) {
-  QVariant v = store.value(key);
+// Says that a stored value is not taken: once per process for each key and value (the
+// main menu loads the settings each time it opens).
+void ReportIgnored(const char* key, const QVariant& stored, const char* range, int32_t used) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  const std::string value = stored.toString().left(40).toStdString();
+  std::lock_guard lock(mutex);
+  if (!reported.insert(std::string(key) + '=' + value).second) return;
+  std::fprintf(stderr, "ostrel: the stored setting %s (%s) is not %s; %d is used\n", key, value.c_str(), range,
+               used);
+}
+
+// The stored number under `key` when it lies in `first`..`last`; else `fallback`, and a
+// value that is there but not taken is reported.
+int32_t ReadValue(QSettings& store, const char* key, int32_t fallback, int32_t first, int32_t last,
+                  const char* range) {
+  const QVariant v = store.value(key);
+  if (!v.isValid()) return fallback;
   bool ok = false;
-  qlonglong n = v.toLongLong(&ok);
-  if (!v.isValid() || !ok || n < INT32_MIN || n > INT32_MAX) return fallback;
-  return static_cast<int32_t>(n);
+  const qlonglong n = v.toLongLong(&ok);
+  if (ok && n >= first && n <= last) return static_cast<int32_t>(n);
+  ReportIgnored(key, v, range, fallback);
+  return fallback;
 }
 }  // namespace
 
@@ -67,17 +87,12 @@ void LoadSettings() {
   QSettings store("Tessaly Software", ApplicationName());
   store.beginGroup("Preferences");
   Settings& s = TheSettings();
-  int32_t address = ReadValue(store, "CardAddress", kDefaultCardAddress);
   // Anything but 0 or 1 would put the card outside 0x300..0x318.
-  if (address != 0 && address != 1) address = kDefaultCardAddress;
-  int32_t delay = ReadValue(store, "PulsateDelay", kDefaultPulsateDelay);
-  if (delay < 0) delay = kDefaultPulsateDelay;
-  s.CardAddress = address;
-  s.PulsateDelay = delay;
-  s.Warnings = ReadValue(store, "Warnings", kDefaultWarnings);
-  int32_t backups = ReadValue(store, "Backups", kDefaultBackups);
-  if (backups != 0 && backups != 1) backups = kDefaultBackups;
-  s.Backups = backups;
+  s.CardAddress = ReadValue(store, "CardAddress", kDefaultCardAddress, 0, 1, "0 or 1");
+  s.PulsateDelay = ReadValue(store, "PulsateDelay", kDefaultPulsateDelay, 0, kMaxPulsateDelay,
+                             "a number of milliseconds from 0 to 1000000");
+  s.Warnings = ReadValue(store, "Warnings", kDefaultWarnings, INT32_MIN, INT32_MAX, "a number");
+  s.Backups = ReadValue(store, "Backups", kDefaultBackups, 0, 1, "0 or 1");
   const QVariant dat = store.value("DatPath");
   const std::string datPath = dat.typeId() == QMetaType::QString ? dat.toString().toStdString() : std::string();
   s.SetDatPath(ValidDatPath(datPath) ? datPath : std::string());

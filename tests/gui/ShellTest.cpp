@@ -552,12 +552,20 @@ TEST_F(ShellTest, PreferencesEmptyDelayIsZero) {
   });
 }
 
-TEST_F(ShellTest, PreferencesRefuseADelayThatIsNotAnInteger) {
+TEST_F(ShellTest, PreferencesRefuseADelayThatIsNotAnIntegerOrTooLong) {
   ScriptedServices services;
   TheSettings().PulsateDelay = 7;
   // The field takes digits only; a number beyond 32 bits is still not an integer, and a pasted
   // text with letters neither.
-  for (const char* text : {"99999999999", "12x"}) {
+  struct Case {
+    const char* text;
+    const char* box;
+  };
+  // And one the settings would not take back: beyond 1000000 ms.
+  const Case cases[] = {{"99999999999", "Please enter an integer."},
+                        {"12x", "Please enter an integer."},
+                        {"1000001", "Please enter a delay from 0 to 1000000 milliseconds."}};
+  for (const auto& [text, box] : cases) {
     services.boxAnswers = {BoxAnswer::Ok};
     services.boxes.clear();
     CPreferencesDlg dlg(nullptr);
@@ -572,7 +580,7 @@ TEST_F(ShellTest, PreferencesRefuseADelayThatIsNotAnInteger) {
       EXPECT_TRUE(d.isVisible()) << text;
       EXPECT_FALSE(d.Ended());
       ASSERT_EQ(services.boxes.size(), 1u);
-      EXPECT_EQ(services.boxes[0].text, "Please enter an integer.");
+      EXPECT_EQ(services.boxes[0].text, box);
       // The dialog's own focus: the window system may not have activated it yet.
       EXPECT_EQ(d.focusWidget(), d.Control(IDC_PULSATE_DELAY));
       Click(d, 2);

@@ -62,6 +62,35 @@ TEST_F(SettingsStore, ValuesOutOfRangeOrUnreadableLoadAsDefaults) {
   EXPECT_EQ(TheSettings().Warnings, 1);
 }
 
+TEST_F(SettingsStore, APulsateDelayBeyondWhatTheFrontEndsTakeLoadsAsTheDefaultAndIsReportedOnce) {
+  struct Case {
+    QVariant stored;
+    int32_t loaded;
+    const char* report;  // nullptr: taken, nothing said
+  };
+  const Case cases[] = {
+      {0, 0, nullptr},
+      {1000000, 1000000, nullptr},
+      {1000001, 0, "(1000001) is not a number of milliseconds from 0 to 1000000; 0 is used\n"},
+      {2147483647, 0, "(2147483647) is not a number of milliseconds from 0 to 1000000; 0 is used\n"},
+      {-1, 0, "(-1) is not a number of milliseconds from 0 to 1000000; 0 is used\n"},
+      {"slow", 0, "(slow) is not a number of milliseconds from 0 to 1000000; 0 is used\n"},
+  };
+  for (const Case& c : cases) {
+    Store().setValue("Preferences/PulsateDelay", c.stored);
+    for (int load = 0; load < 2; ++load) {
+      TheSettings().PulsateDelay = 7;
+      ::testing::internal::CaptureStderr();
+      LoadSettings();
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(TheSettings().PulsateDelay, c.loaded) << c.stored.toString().toStdString();
+      // The second load of the same value says nothing more.
+      EXPECT_EQ(said, c.report && load == 0 ? std::string("ostrel: the stored setting PulsateDelay ") + c.report : "")
+          << c.stored.toString().toStdString() << " load " << load;
+    }
+  }
+}
+
 TEST_F(SettingsStore, BackupsAreOnUnlessTurnedOffAndTakeOnlyZeroOrOne) {
   struct Case {
     QVariant stored;
