@@ -154,7 +154,16 @@ bool ConfirmNoCapabilities(std::string& error, const char* taskDir) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     const std::string path = std::string(taskDir) + "/" + entry->d_name + "/status";
     std::ifstream in(path);
-    if (!in) continue;  // the thread has just ended
+    if (!in) {
+      // A thread that has just ended is gone from the folder; anything else (no
+      // descriptor left, say) leaves the thread unchecked.
+      const int err = errno;
+      if (err == ENOENT || err == ESRCH) continue;
+      error = "cannot read the capabilities of thread " + std::string(entry->d_name) + " in " + path + " (" +
+              ErrnoText(err) + ")";
+      clean = false;
+      break;
+    }
     ++threads;
     int seen = 0;
     std::string line;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <pugixml.hpp>
 
 #include "ops/Format.h"
@@ -69,26 +71,61 @@ std::string FileName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
+// DATs read before, by the file they were read from (its device and inode: a link, a
+// second name or a path given two ways is the same file), while its size and
+// modification time stay the same. The cache keeps at most kMaxCachedDatEntries ROM
+// entries in all; past that, the DATs used least recently go first.
 struct CacheEntry {
-  dev_t device;
-  ino_t inode;
   off_t size;
   struct timespec mtime;
   std::shared_ptr<const DatFile> dat;
+  uint64_t used;  // when it was last looked up (a count of look-ups)
 };
+using CacheKey = std::pair<dev_t, ino_t>;
 
 std::mutex& CacheMutex() {
   static std::mutex m;
   return m;
 }
-std::map<std::string, CacheEntry>& Cache() {
-  static std::map<std::string, CacheEntry> cache;
+std::map<CacheKey, CacheEntry>& Cache() {
+  static std::map<CacheKey, CacheEntry> cache;
   return cache;
 }
+uint64_t gLookUps = 0;  // under CacheMutex
+size_t gLimit = kMaxCachedDatEntries;  // under CacheMutex
 
 bool Same(const CacheEntry& e, const struct stat& st) {
-  return e.device == st.st_dev && e.inode == st.st_ino && e.size == st.st_size &&
-         e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+  return e.size == st.st_size && e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+size_t CachedEntries() {
+  size_t n = 0;
+  for (const auto& [key, e] : Cache()) n += e.dat->roms.size();
+  return n;
+}
+
+// Under CacheMutex: drops the DATs used least recently until the rest hold at most
+// `entries`.
+void EvictDownTo(size_t entries) {
+  auto& cache = Cache();
+  size_t held = CachedEntries();
+  while (!cache.empty() && held > entries) {
+    auto oldest = cache.begin();
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+      if (it->second.used < oldest->second.used) oldest = it;
+    held -= oldest->second.dat->roms.size();
+    cache.erase(oldest);
+  }
+}
+
+// Under CacheMutex: keeps `dat`, making room first; a DAT bigger than the whole cache
+// is not kept (it is read again when asked for again).
+void Keep(const struct stat& st, std::shared_ptr<const DatFile> dat) {
+  auto& cache = Cache();
+  cache.erase({st.st_dev, st.st_ino});
+  if (dat->roms.size() > gLimit) return;
+  EvictDownTo(gLimit - dat->roms.size());
+  cache[{st.st_dev, st.st_ino}] = CacheEntry{st.st_size, st.st_mtim, std::move(dat), ++gLookUps};
 }
 
 class Fd {
@@ -104,6 +141,11 @@ class Fd {
  private:
   int fd_;
 };
+
+std::string OutOfMemory(uint64_t bytes) {
+  return Format("does not fit in memory (%llu bytes of XML; a DAT takes several times its size while it is read)",
+                static_cast<unsigned long long>(bytes));
+}
 
 bool HasDatExtension(const std::filesystem::path& p) {
   std::string ext = p.extension().string();
@@ -144,6 +186,10 @@ std::shared_ptr<const DatFile> ParseDat(const char* data, size_t size, const std
                                         std::string& error) {
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed = doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_auto);
+  if (parsed.status == pugi::status_out_of_memory) {
+    error = OutOfMemory(size);
+    return nullptr;
+  }
   if (!parsed) {
     error = Format("not well-formed XML at line %zu (%s)", LineOf(data, size, parsed.offset),
                    parsed.description());
@@ -204,26 +250,47 @@ std::shared_ptr<const DatFile> LoadDat(const std::string& path, std::string& err
   }
   {
     std::lock_guard lock(CacheMutex());
-    auto it = Cache().find(path);
-    if (it != Cache().end() && Same(it->second, st)) return it->second.dat;
-  }
-  std::vector<char> text(size_t(st.st_size));
-  size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      return nullptr;
+    auto it = Cache().find({st.st_dev, st.st_ino});
+    if (it != Cache().end() && Same(it->second, st)) {
+      it->second.used = ++gLookUps;
+      return it->second.dat;
     }
-    if (n == 0) break;  // shrunk while being read: parse what is there
-    got += size_t(n);
   }
-  std::shared_ptr<const DatFile> dat = ParseDat(text.data(), got, path, error);
-  if (!dat) return nullptr;
+  try {
+    std::vector<char> text(size_t(st.st_size));
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+      }
+      if (n == 0) break;  // shrunk while being read: parse what is there
+      got += size_t(n);
+    }
+    std::shared_ptr<const DatFile> dat = ParseDat(text.data(), got, path, error);
+    if (!dat) return nullptr;
+    std::lock_guard lock(CacheMutex());
+    Keep(st, dat);
+    return dat;
+  } catch (const std::bad_alloc&) {
+    error = OutOfMemory(uint64_t(st.st_size));
+    return nullptr;
+  }
+}
+
+size_t SetDatCacheLimit(size_t entries) {
   std::lock_guard lock(CacheMutex());
-  Cache()[path] = CacheEntry{st.st_dev, st.st_ino, st.st_size, st.st_mtim, dat};
-  return dat;
+  const size_t previous = gLimit;
+  gLimit = entries;
+  EvictDownTo(gLimit);
+  return previous;
+}
+
+size_t DatCacheEntries() {
+  std::lock_guard lock(CacheMutex());
+  return CachedEntries();
 }
 
 size_t DatCollection::Entries() const {

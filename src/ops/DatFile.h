@@ -20,6 +20,9 @@ namespace ostrel {
 
 // Bigger than any console DAT by far, small enough to hold in memory.
 inline constexpr uint64_t kMaxDatBytes = 256ull * 1024 * 1024;
+// The most ROM entries the DATs kept between look-ups hold in all (some 100 bytes
+// each); the biggest console DATs have tens of thousands.
+inline constexpr size_t kMaxCachedDatEntries = 1000000;
 
 struct DatRom {
   std::string game;  // the game's name, what the report shows
@@ -33,7 +36,7 @@ struct DatRom {
 
 class DatFile {
  public:
-  std::string path;
+  std::string path;  // where it was read from (the first of the names it is reached by)
   std::string name;  // <header><name>, or the file name when the header has none
   std::vector<DatRom> roms;
   size_t skipped = 0;  // <rom> elements whose size or crc could not be read
@@ -54,9 +57,16 @@ std::shared_ptr<const DatFile> ParseDat(const char* data, size_t size, const std
                                         std::string& error);
 
 // Reads one DAT: a regular file of at most kMaxDatBytes (FIFOs, devices and folders
-// are refused without being read). A DAT read before is kept while its path, size and
-// modification time stay the same, so a big one is parsed once per run.
+// are refused without being read). A DAT read before is kept while its file (by
+// device and inode, whatever name it is reached by), size and modification time stay
+// the same, so a big one is parsed once per run; the kept DATs hold at most
+// kMaxCachedDatEntries entries, the least recently used going first. A DAT that does
+// not fit in memory says so.
 std::shared_ptr<const DatFile> LoadDat(const std::string& path, std::string& error);
+// The ROM entries the kept DATs hold, and a new bound for them (kMaxCachedDatEntries
+// unless set; the kept DATs shrink to it at once); returns the bound before.
+size_t DatCacheEntries();
+size_t SetDatCacheLimit(size_t entries);
 
 struct DatHit {
   const DatFile* dat;

@@ -371,6 +371,19 @@ if [ -n "$RELEASE" ]; then
     fi
     end
   done
+  # A DAT that does not fit says so; it is not taken for broken XML, and the dump goes on.
+  awk 'BEGIN { print "<datafile><header><name>Big</name></header>";
+               for (i = 0; i < 300000; i++)
+                 printf "<game name=\"Game %d\"><rom name=\"g%d.gb\" size=\"%d\" crc=\"%08x\" sha1=\"%040d\"/></game>\n", i, i, 32768 + i, i, i;
+               print "</datafile>" }' >big.dat
+  begin "ulimit -v 150000: a 40 MB DAT that does not fit in memory"
+  rm -f lowdat.gb
+  run 30 bash -c "ulimit -v 150000; exec \"\$0\" \"\$@\"" "$RELEASE" --simulate gb:demo,rom=32 --dat big.dat gb save lowdat.gb
+  [ "$rc" = 0 ] || fail "exit status $rc"
+  grep -q "not well-formed" <<<"$out$err" && fail "out of memory reported as broken XML"
+  grep -q -e "does not fit in memory" -e "300000 entries" <<<"$out$err" || fail "no line says what became of the DAT"
+  end
+  rm -f big.dat
 else
   skip "low memory" "no Release build given"
 fi
@@ -456,7 +469,14 @@ for ((i = 0; i < RUNS; i++)); do
     # the job writes, the job's bytes a prefix (the RAM is walked in order).
     [ "$(stat -c %s "$save")" = "$size" ] || fail "the save file is $(stat -c %s "$save") bytes"
     if [ "$sig" = KILL ] && [ "$rc" != 0 ]; then
-      same "$save" save0.bin "the save changed although nothing was written back"
+      # The write-back is all or nothing (a new file renamed into place): the old image,
+      # or, where the kill came after the job had finished and written back, the job's
+      # whole image.
+      new=zero.bin
+      head -c $size /dev/zero >zero.bin
+      [ "$file" != - ] && new=$file
+      cmp -s "$save" save0.bin || cmp -s "$save" "$new" ||
+        fail "the save is neither the old image nor the job's whole image after SIGKILL"
     else
       new=zero.bin
       head -c $size /dev/zero >zero.bin

@@ -460,6 +460,50 @@ TEST_F(DumpReportTest, ADatIsReadOnceUntilItChanges) {
   EXPECT_EQ(second->roms.at(0).game, "Later!");
 }
 
+// A DAT reached by several names is read and held once; the DATs held are bounded by
+// their entries, the least recently used going first.
+TEST_F(DumpReportTest, DatsAreHeldOnceWhateverTheirNamesAndWithinTheirBound) {
+  const auto dat = [](int entries) {
+    std::string text = "<datafile>";
+    for (int i = 0; i < entries; ++i)
+      text += Format("<game name=\"g%d\"><rom name=\"r\" size=\"%d\" crc=\"00000000\"/></game>", i, i + 1);
+    return text + "</datafile>";
+  };
+  const std::string a = dir.Path("a.dat"), b = dir.Path("b.dat"), c = dir.Path("c.dat");
+  WriteText(a, dat(10));
+  WriteText(b, dat(20));
+  WriteText(c, dat(30));
+  ASSERT_EQ(::link(a.c_str(), dir.Path("a-hard.dat").c_str()), 0);
+  ASSERT_EQ(::symlink(a.c_str(), dir.Path("a-soft.dat").c_str()), 0);
+  const size_t previous = SetDatCacheLimit(50);
+  SetDatCacheLimit(0);  // empty to start with
+  SetDatCacheLimit(50);
+  std::string error;
+  const auto first = LoadDat(a, error);
+  ASSERT_TRUE(first) << error;
+  for (const std::string& name : {dir.Path("a-hard.dat"), dir.Path("a-soft.dat"), dir.Path("./a.dat")})
+    EXPECT_EQ(LoadDat(name, error), first) << name;
+  EXPECT_EQ(DatCacheEntries(), 10u);
+  const auto second = LoadDat(b, error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(DatCacheEntries(), 30u);
+  EXPECT_EQ(LoadDat(a, error), first);  // a is now the more recently used
+  // 30 more would make 60: b, used least recently, goes.
+  const auto third = LoadDat(c, error);
+  ASSERT_TRUE(third) << error;
+  EXPECT_EQ(DatCacheEntries(), 40u);
+  EXPECT_EQ(LoadDat(a, error), first);
+  EXPECT_NE(LoadDat(b, error), second);  // read anew
+  // One bigger than the whole bound is read, used and not held.
+  SetDatCacheLimit(5);
+  EXPECT_EQ(DatCacheEntries(), 0u);
+  const auto big = LoadDat(a, error);
+  ASSERT_TRUE(big) << error;
+  EXPECT_EQ(big->roms.size(), 10u);
+  EXPECT_EQ(DatCacheEntries(), 0u);
+  SetDatCacheLimit(previous);
+}
+
 TEST(DatFolderTest, TheDefaultFolderFollowsXdgDataHome) {
   const char* saved = std::getenv("XDG_DATA_HOME");
   const std::string keep = saved ? saved : "";

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -260,6 +261,19 @@ TEST(ConfirmNoCapabilities, EveryThreadIsChecked) {
   std::string error;
   EXPECT_FALSE(ConfirmNoCapabilities(error, empty.Dir().c_str()));
   EXPECT_FALSE(ConfirmNoCapabilities(error, "/nonexistent/task"));
+  // A thread that ended while the folder was read is passed over; one whose status
+  // cannot be opened for another reason is not, and the reason is said.
+  testing::TempDir ended;
+  WriteStatus(ended, "1234", kNoCaps);
+  ASSERT_EQ(::mkdir(ended.Path("1235").c_str(), 0700), 0);
+  error.clear();
+  EXPECT_TRUE(ConfirmNoCapabilities(error, ended.Dir().c_str())) << error;
+  testing::TempDir unreadable;
+  WriteStatus(unreadable, "1234", kNoCaps);
+  std::ofstream(unreadable.Path("1235")) << "not a folder";
+  EXPECT_FALSE(ConfirmNoCapabilities(error, unreadable.Dir().c_str()));
+  EXPECT_NE(error.find("cannot read the capabilities of thread 1235"), std::string::npos) << error;
+  EXPECT_NE(error.find(std::strerror(ENOTDIR)), std::string::npos) << error;
 }
 
 // The real drop, in this test's own process: only meaningful when it starts with capabilities
