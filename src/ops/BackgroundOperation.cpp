@@ -181,7 +181,8 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
     run_.reset();
     running_[family_.IsFixed() ? 0 : code] = false;
     if (hooks_.updateButtons) hooks_.updateButtons();
-    dialog_.MessageBox(e.what(), "Ostrel", BoxKind::Error);
+    dialog_.MessageBox(Format("The operation could not be started: no thread could be created for it (%s).", e.what()),
+                       "Ostrel", BoxKind::Error);
     return false;
   }
   // Its start-up calls (the started handling, its fields) come next: served before the
