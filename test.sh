@@ -7,6 +7,9 @@ cd "$(dirname "$0")"
 . scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"
 JOBS=$(jobs_for_build)
+# No test reads the terminal: a question a test forgot to answer gets end of input,
+# not a wait for a key nobody sees.
+exec </dev/null
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0

@@ -3,6 +3,8 @@
 # doubtful result is kept as NAME.partial with exit status 5 (unless --keep-doubtful),
 # the Contacts section names the line, --require-match wants a DAT verdict.
 set -u
+# A question no case answers gets end of input, never a wait for the terminal.
+exec </dev/null
 cli="$1"
 fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)

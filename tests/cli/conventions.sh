@@ -2,6 +2,8 @@
 # The command line as shell users expect it: --help and --version, one-line usage errors,
 # options before or after the command, --option=value.
 set -u
+# A question no case answers gets end of input, never a wait for the terminal.
+exec </dev/null
 cli=$(realpath "$1")
 fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)

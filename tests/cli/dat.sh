@@ -2,6 +2,8 @@
 # ostrel-cli dump reports and DATs: the digests against Python's, --dat FILE|DIR, the
 # default DAT folder, a missing and a malformed DAT.
 set -u
+# A question no case answers gets end of input, never a wait for the terminal.
+exec </dev/null
 cli="$1"
 fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)

@@ -2,6 +2,8 @@
 # ostrel-cli nes: analysis, images (saved, plugged back in, saved again), the
 # advanced tools, failures and exit statuses.
 set -u
+# A question no case answers gets end of input, never a wait for the terminal.
+exec </dev/null
 cli="$1"
 fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)
@@ -112,7 +114,7 @@ grep -qx 'Size Of Program Banks: 8' <<<"$out" || fail "MMC2 has 8 kB program ban
 "$cli" --simulate nes:demo:69,wram=8 nes sram-save keep --mapper 69 >/dev/null || fail "sram-save exits 0"
 [ "$(stat -c %s keep.sav)" -eq 8192 ] || fail "an 8 kB battery RAM file"
 export XDG_DATA_HOME="$tmp/data"
-"$cli" --simulate nes:demo:69,wram=8 nes sram-clear --mapper 69 >/dev/null 2>&1
+"$cli" --simulate nes:demo:69,wram=8 nes sram-clear --mapper 69 </dev/null >/dev/null 2>&1
 [ $? -eq 1 ] || fail "sram-clear unconfirmed is terminated"
 out=$("$cli" --yes --simulate nes:demo:69,wram=8 nes sram-restore keep.sav --mapper 69 2>/dev/null) ||
   fail "sram-restore exits 0"

@@ -3,6 +3,8 @@
 # script), reaching 100 %, never mixed into the pane text, and the final path of the
 # file written printed with the pane text.
 set -u
+# A question no case answers gets end of input, never a wait for the terminal.
+exec </dev/null
 cli=$(realpath "$1")
 fail() { echo "FAIL: $*"; exit 1; }
 command -v script >/dev/null || { echo "SKIP: no script(1) to make a terminal"; exit 0; }

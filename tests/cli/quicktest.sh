@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The terminal Quick Test: output, exit statuses, the trace and the jumper.
 set -u
+# A question no case answers gets end of input, never a wait for the terminal.
+exec </dev/null
 cli="$1"
 fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)

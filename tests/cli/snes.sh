@@ -2,6 +2,8 @@
 # ostrel-cli snes: analysis, images (saved, plugged back in, saved again), the
 # battery RAM across runs, the warnings, the two line controls and exit statuses.
 set -u
+# A question no case answers gets end of input, never a wait for the terminal.
+exec </dev/null
 cli="$1"
 fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)
