@@ -31,7 +31,8 @@ cd "$tmp/tty" || exit 1
 script -qfec "'$cli' --simulate '$preset' snes save Game" typescript </dev/null >/dev/null ||
   fail "the dump on a terminal exits 0"
 cmp -s game.smc "$tmp/plain/game.smc" || fail "the dump on a terminal equals the plain one"
-tr -d '\r' <typescript | grep -qE '100 %  2048 of 2048 KB, [0-9.]+ KB/s, done in [0-9]+:[0-9]{2}' ||
+# (The rate shows once a quarter of a second has passed: a Release build may be done sooner.)
+tr -d '\r' <typescript | grep -qE '100 %  2048 of 2048 KB, ([0-9.]+ KB/s, )?done in [0-9]+:[0-9]{2}' ||
   fail "the progress line reaches 100 % of both passes"
 # Its shares only grow.
 shares=$(grep -aoE '[ 0-9]{3} %  [0-9]+ of' typescript | sed -E 's/^ *([0-9]+) %.*/\1/')
