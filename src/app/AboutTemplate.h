@@ -9,8 +9,11 @@ inline constexpr int IDC_ANIMATE_ABOUT = 1020;
 
 inline constexpr const char* kAboutCaption = "About Ostrel...";
 inline constexpr const char* kAboutName = "Ostrel";
-inline constexpr const char* kAboutVersion = "Version 1.5a2";
-inline constexpr const char* kAboutCompiled = "Compiled: 11.25.97 : 16:22:00 ";
+// "Version 1.5" and "Built: 2027-01-03": the version and build day --version prints.
+const char* AboutVersionText();
+const char* AboutBuiltText();
+// The splash's line: "Version 1.5 : built 2027-01-03".
+const char* SplashVersionText();
 
 const DialogTemplate& AboutTemplate();
 

@@ -1,5 +1,7 @@
 #include "app/MainMenuTemplate.h"
 
+#include "app/AboutTemplate.h"
+
 namespace ostrel {
 
 const DialogTemplate& MainMenuTemplate() {
@@ -37,7 +39,7 @@ const DialogTemplate& SplashTemplate() {
                                   DialogFrame::Popup,
                                   {
                                       {IDC_STATIC, ControlKind::Picture, "", 0, 0, 203, 194, 0, {}, 147},
-                                      {IDC_STATIC, ControlKind::Static, "Version 1.5a2 : November 25, 1997",
+                                      {IDC_STATIC, ControlKind::Static, SplashVersionText(),
                                        0, 182, 203, 10, kCenter | kNoWrap},
                                   }};
   return tpl;

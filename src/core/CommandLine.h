@@ -5,16 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Version.h"
+
 namespace ostrel {
 
-#ifndef OSTREL_VERSION
-#define OSTREL_VERSION "unknown"
-#endif
-inline constexpr const char* kProgramVersion = OSTREL_VERSION;
-
-// "ostrel-cli 1.5", as --version prints it.
+// "ostrel-cli 1.5 (built 2027-01-03)", as --version prints it.
 inline void PrintVersion(const char* program) {
-  std::printf("%s %s\n", program, kProgramVersion);
+  std::printf("%s %s (built %s)\n", program, kProgramVersion, kProgramBuildDate);
 }
 
 // A usage error: one line naming the fault, one pointing at --help.

@@ -25,6 +25,7 @@
 #include "app/SplashDlg.h"
 #include "card/CardIo.h"
 #include "core/Settings.h"
+#include "core/Version.h"
 #include "diag/QuickTest.h"
 #include "ops/DatFile.h"
 #include "gui/diag/CQuickTestDlg.h"
@@ -240,8 +241,11 @@ TEST_F(ShellTest, AboutBoxEscapeIsCancelAndItsTextsAreAsGiven) {
     std::vector<std::string> texts;
     for (QLabel* l : d.findChildren<QLabel*>()) texts.push_back(l->text().toStdString());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Ostrel"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Version 1.5a2"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Compiled: 11.25.97 : 16:22:00 "), texts.end());
+    // The version and build day --version prints (the build gives both).
+    EXPECT_STRNE(kProgramVersion, "unknown");
+    EXPECT_STRNE(kProgramBuildDate, "unknown");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string("Version ") + kProgramVersion), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string("Built: ") + kProgramBuildDate), texts.end());
     PressKey(d, Qt::Key_Escape);
   });
   EXPECT_EQ(result, IDCANCEL);
@@ -317,8 +321,11 @@ TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {
       {[] { return std::make_unique<CAboutDlg>(nullptr); },
        "About Ostrel...",
        {{1, "Main Menu"}},
-       {"Ostrel", "Version 1.5a2", "Compiled: 11.25.97 : 16:22:00 "}},
-      {[] { return std::make_unique<CSplashDlg>(nullptr); }, "", {}, {"Version 1.5a2 : November 25, 1997"}},
+       {"Ostrel", std::string("Version ") + kProgramVersion, std::string("Built: ") + kProgramBuildDate}},
+      {[] { return std::make_unique<CSplashDlg>(nullptr); },
+       "",
+       {},
+       {std::string("Version ") + kProgramVersion + " : built " + kProgramBuildDate}},
       {[] { return std::make_unique<CMasterSystemDlg>(nullptr); },
        "Sega Master System",
        {{1, "OK"}, {2, "Cancel"}},
