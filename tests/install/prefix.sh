@@ -24,10 +24,13 @@ for prog in ostrel-cli ostrel; do
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$p/bin/$prog" --help >out 2>err ||
     fail "$prog --help exits 0 without a display: $(cat err)"
   head -1 out | grep -q "^usage: $prog " || fail "$prog --help prints its usage"
+  long=$(awk 'length($0) > 80' out)
+  [ -z "$long" ] || fail "every line of $prog --help fits 80 columns: $long"
   [ -s err ] && fail "$prog --help writes nothing to stderr: $(cat err)"
   version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$p/bin/$prog" --version 2>err) ||
     fail "$prog --version exits 0 without a display: $(cat err)"
-  [[ $version =~ ^$prog\ [0-9]+\.[0-9]+$ ]] || fail "$prog --version: $version"
+  versioned="^$prog [0-9]+\.[0-9]+ \(built [^)]+\)$"
+  [[ $version =~ $versioned ]] || fail "$prog --version: $version"
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$p/bin/$prog" --bogus >out 2>err
   [ $? -eq 2 ] || fail "$prog: a usage error exits 2"
   [ "$(cat err)" = "$prog: unknown option --bogus"$'\n'"Try '$prog --help' for more information." ] ||
