@@ -1,14 +1,24 @@
 # bash completion for ostrel-cli
 #
 # The commands, their operations, words and options come from the installed program's own
-# usage text (`ostrel-cli --help`), so the completion always fits the program it completes.
+# help (`ostrel-cli --help all`), so the completion always fits the program it completes.
 
 # Turns the usage text into lines of words:
 #   cmd COMMAND | op COMMAND OP | arg COMMAND OP N WORD | opt COMMAND --OPTION VALUE|-
 _ostrel_cli_table() {
-  "$1" --simulate none --help 2>/dev/null | awk '
+  "$1" --simulate none --help all 2>/dev/null | awk '
+    # The help of each command names it in its usage line and lists its options.
+    /^usage: ostrel-cli \[GLOBAL OPTIONS\] / { optcmd = $5 }
     /^commands:/ { in_commands = 1; next }
-    in_commands && /^$/ { in_commands = 0 }
+    /^options:/ { in_options = 1; next }
+    /^$/ { in_commands = 0; in_options = 0 }
+    in_options && /^  --/ {
+      # The option and its value end where the description begins, after two blanks.
+      spec = substr($0, 3); cut = index(spec, "  "); if (cut) spec = substr(spec, 1, cut - 1)
+      v = split(spec, o, " ") > 1 ? o[2] : "-"
+      print "opt", optcmd, o[1], v
+      next
+    }
     !in_commands { next }
     {
       line = $0
@@ -20,7 +30,7 @@ _ostrel_cli_table() {
       start = 1; in_args = 0
       if ($0 ~ /^  [a-z]/) {
         cmd = t[1]; print "cmd", cmd
-        if (t[2] ~ /^[a-z][a-z0-9-]*$/) { op = t[2]; print "op", cmd, op; argn = 0; in_args = 1; start = 3 }
+        if (m >= 2 && t[2] ~ /^[a-z][a-z0-9-]*$/) { op = t[2]; print "op", cmd, op; argn = 0; in_args = 1; start = 3 }
         else start = 2
       }
       for (i = start; i <= n; i++) {
@@ -32,7 +42,7 @@ _ostrel_cli_table() {
           in_args = 0
           continue
         }
-        if (!in_args || i > m) continue
+        if (!in_args || i > m || w == "OPTIONS") continue
         if (w ~ /\|/ || w ~ /^[A-Z][A-Z]*$/) { argn++; print "arg", cmd, op, argn, w }
         else in_args = 0
       }

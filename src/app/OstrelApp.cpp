@@ -40,17 +40,17 @@ void PrintUsage() {
   std::printf(
       "usage: ostrel [--simulate PRESET] [--trace FILE] [Qt options]\n"
       "       ostrel --help | --version\n\n"
-      "The desktop program for the Ostrel card: NES, SNES and Game Boy cartridges and the\n"
-      "card's diagnostics. Without --simulate it works on the real card.\n\n"
-      "  --simulate PRESET  run on the simulated bench instead, with its window beside the menu\n"
+      "The desktop program for the Ostrel card: NES, SNES and Game Boy cartridges and\n"
+      "the card's diagnostics. Without --simulate it works on the real card.\n\n"
+      "  --simulate PRESET  run on the simulated bench instead, its window beside the\n"
+      "                     menu\n"
       "  --trace FILE       write every port access to FILE as it happens, one a line\n"
       "  -h, --help         this text\n"
       "  --version          the program's version\n\n"
-      "PRESET: %s", sim::PresetUsage().c_str());
-  std::printf(
-      "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n"
-      "        cartridges: ,dstuck0|1=N ,dshort=N+M ,[p]aopen=N ,pull[hold]=N ,slow=1\n\n"
-      "Qt's own options (-platform NAME, -style NAME, -display DISPLAY, ...) are passed on to Qt.\n");
+      "PRESET, what the simulated bench has plugged in:\n%s\n"
+      "Qt's own options (-platform NAME, -style NAME, -display DISPLAY, ...) are\n"
+      "passed on to Qt.\n",
+      sim::PresetHelp().c_str());
 }
 
 // Qt's own command-line options (QGuiApplication, QApplication and the X11 ones), which
@@ -274,7 +274,7 @@ int RunShell(const StartOptions& options) {
   if (!options.trace.empty()) {
     std::FILE* out = std::fopen(options.trace.c_str(), "w");
     if (!out) {
-      std::fprintf(stderr, "ostrel: cannot create the trace file %s: %s\n", options.trace.c_str(),
+      std::fprintf(stderr, "ostrel: the trace file %s could not be created: %s\n", options.trace.c_str(),
                    std::strerror(errno));
       SetPortBus(nullptr);
       return 2;

@@ -102,6 +102,12 @@ class CliContext {
   CliContext(CliHost& host, QueueDispatcher& ui) : host_(host), ui_(ui) {}
   CliHost& Host() { return host_; }
   QueueDispatcher& Ui() { return ui_; }
+  // The card, or the bench, is reached only once a command has taken all its words, so a
+  // usage error never touches it: a command calls Ready() after its checks and before its
+  // first question or job (the Run calls below make sure of it too). `open` makes the
+  // connection and returns 0, or the exit status of its failure; it runs once.
+  void SetOpener(std::function<int()> open) { open_ = std::move(open); }
+  int Ready();
   // Runs `job` as operation `code` of `family` on a worker, exactly as a dialog
   // would (header lines, stop path), with Ctrl-C as Stop. Returns the exit
   // status: 0 finished, 1 stopped by Ctrl-C or a signal, 4 ended by a failure (the
@@ -116,6 +122,8 @@ class CliContext {
  private:
   CliHost& host_;
   QueueDispatcher& ui_;
+  std::function<int()> open_;
+  std::optional<int> opened_;
 };
 
 // Exit statuses.
@@ -129,9 +137,24 @@ inline constexpr int kExitDoubtful = 5;      // finished, but a check warned
 // The exit statuses as --help and the README list them.
 extern const char* const kExitStatusHelp;
 
+// An option of a command, as its help lists it.
+struct CliOptionHelp {
+  std::string spec;  // "--mapper N", "--trainer"
+  std::string what;  // what it does, and its default
+};
+// One operation of a command ("nes save"), as the helps list it.
+struct CliOperation {
+  std::string name;                  // "save"; "" for a command that is one job (quicktest)
+  std::string words;                 // its arguments: "FILE", "prg|chr ADDR"
+  std::string what;                  // what it does
+  std::vector<std::string> options;  // the command's options it takes ("--verify")
+};
+
 struct CliCommand {
   std::string name;   // first word: "quicktest", "nes", "snes", "gb"
-  std::string usage;  // lines for --help
+  std::string title;  // what it works on, for its help: "The NES extension's cartridge"
+  std::vector<CliOperation> operations;
+  std::vector<CliOptionHelp> options;
   std::function<int(CliContext& ctx, const std::vector<std::string>& args)> run;
 };
 // Every command, in the order --help lists them (a new command is added there).
@@ -144,5 +167,19 @@ CliCommand SnesCommand();
 
 // Prints "ostrel-cli: <message>" and a pointer to --help to stderr; returns kExitUsage.
 int UsageError(const std::string& message);
+
+// The help texts, every line at most 80 columns. The global help: the usage, every global
+// option, the commands and the exit statuses.
+std::string GlobalHelp();
+// The bench presets (ostrel-cli --help presets).
+std::string PresetsHelp();
+// A command's help: its operations and options; with `operation` ("save") that
+// operation's usage and the options it takes.
+std::string CommandHelp(const CliCommand& command, const std::string& operation = "");
+// The global help and every command's (ostrel-cli --help all).
+std::string AllHelp();
+// `--help` with the words it stood among (the global options taken out): the text those
+// words ask for, or nullopt with `error` set for a topic or command that does not exist.
+std::optional<std::string> HelpFor(const std::vector<std::string>& words, std::string& error);
 
 }  // namespace ostrel::cli

@@ -57,6 +57,7 @@ int RunGb(CliContext& ctx, const std::vector<std::string>& args) {
   ctx.Host().SetChecked(IDC_GB_VERIFY_ONCE, verify == "verify");
   ctx.Host().SetChecked(IDC_GB_VERIFY_TWICE, verify == "x2");
 
+  if (const int status = ctx.Ready()) return status;
   const GbOperationInfo* op = GbOperationByCode(sub->code);
   if (op && op->warning && !ConfirmWarning(ctx.Host(), op->warning, kGbWarningCaption)) {
     std::fprintf(stderr, "ostrel-cli: gb %s: not confirmed, nothing done\n", name.c_str());
@@ -72,16 +73,24 @@ int RunGb(CliContext& ctx, const std::vector<std::string>& args) {
 CliCommand GbCommand() {
   return {
       "gb",
-      "  gb analyze                the Game Boy cartridge header\n"
-      "  gb save FILE [--verify none|verify|x2]   the cartridge ROM to FILE (.gb), read twice and\n"
-      "                            compared (verify), global checksum checked\n"
-      "  gb sram-save FILE         the battery RAM to FILE (.grm, or .sav as emulators name it; an\n"
-      "                            MBC3 clock follows as the 48-byte footer emulators use)\n"
-      "  gb sram-restore FILE      FILE (.grm or .sav) back into the battery RAM, and the clock from\n"
-      "                            its footer (asks first)\n"
-      "  gb sram-test              test the battery RAM, which erases it (asks first)\n"
-      "  gb sram-clear             clear the battery RAM (asks first)\n"
-      "  gb rtc                    the real-time clock of an MBC3 cartridge",
+      "The Game Boy extension's cartridge: its header, ROM, battery RAM and clock.",
+      {
+          {"analyze", "", "the Game Boy cartridge header", {}},
+          {"save", "FILE", "the cartridge ROM to FILE (.gb), read twice and compared (verify), global checksum "
+                           "checked",
+           {"--verify"}},
+          {"sram-save", "FILE", "the battery RAM to FILE (.grm, or .sav as emulators name it; an MBC3 clock "
+                                "follows as the 48-byte footer emulators use)",
+           {}},
+          {"sram-restore", "FILE", "FILE (.grm or .sav) back into the battery RAM, and the clock from its footer "
+                                   "(asks first)",
+           {}},
+          {"sram-test", "", "test the battery RAM, which erases it (asks first)", {}},
+          {"sram-clear", "", "clear the battery RAM (asks first)", {}},
+          {"rtc", "", "the real-time clock of an MBC3 cartridge", {}},
+      },
+      {{"--verify none|verify|x2", "how save reads the ROM: once (none), twice and compared (verify, the "
+                                   "default), or twice with every byte read twice in each pass (x2)"}},
       RunGb,
   };
 }

@@ -185,6 +185,15 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
     return UsageError("nes " + op + ": prg or chr?");
   if (a.options.count("--length") && op != "save-bank")
     return UsageError("nes " + op + ": --length is for save-bank");
+  if (op == "write") {
+    // As many digits as the write takes: a byte.
+    const std::string& v = a.positionals[3];
+    if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return UsageError("nes write: VALUE takes one byte in hex (00 to FF), not " + v);
+  }
+  std::string length;
+  if (!Choose(a, "--length", kLength, "4", length, error)) return UsageError("nes: " + error);
+  if (const int status = ctx.Ready()) return status;
 
   // Typing the command answers the dialog's "attach the NES extension" question.
   const OperationFamily nesFamily = CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true);
@@ -223,17 +232,9 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
   host.SetChecked(IDC_ADV_PROGRAM, program);
   host.SetChecked(IDC_ADV_CHARACTER, !program);
   host.SetControl(IDC_ADV_ADDRESS, count > 2 && op != "save-bank" ? a.positionals[2] : "0000");
-  if (op == "write") {
-    // As many digits as the write takes: a byte.
-    const std::string& v = a.positionals[3];
-    if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-      return UsageError("nes write: VALUE takes one byte in hex (00 to FF), not " + v);
-  }
   host.SetControl(IDC_ADV_VALUE, op == "write" ? a.positionals[3] : "00");
   NormalizeHexField(host, IDC_ADV_ADDRESS, 4, 0xFFFF, 0, true);
   NormalizeHexField(host, IDC_ADV_VALUE, 2, 0xFF, 0, true);
-  std::string length;
-  if (!Choose(a, "--length", kLength, "4", length, error)) return UsageError("nes: " + error);
   host.SetControl(IDC_ADV_LENGTH, length);
 
   if (op == "checksum") {
@@ -273,25 +274,48 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
 }  // namespace
 
 CliCommand NesCommand() {
+  const std::vector<std::string> board = {"--mapper", "--submapper"};
+  const std::vector<std::string> banks = {"--mapper",      "--submapper",     "--prg-banks", "--prg-bank-kb",
+                                          "--chr-banks",   "--chr-bank-kb",   "--video-memory", "--verify"};
+  std::vector<std::string> image = banks;
+  for (const char* o : {"--mirroring", "--format", "--trainer", "--battery", "--four-screen", "--nes2"})
+    image.push_back(o);
   return {
       "nes",
-      "  nes analyze               describe the NES cartridge; \"??\" values are probed\n"
-      "  nes save FILE             the cartridge to FILE (.nes), iNES or raw\n"
-      "  nes checksum prg|chr      window sums as the mapper presents them now\n"
-      "  nes read prg|chr ADDR     one byte (hex address)\n"
-      "  nes write prg|chr ADDR VALUE   one byte (hex); prg 8000-FFFF drives the mapper,\n"
-      "                            prg below 8000 goes with the select high (registers, work RAM)\n"
-      "  nes save-bank prg|chr FILE [--length 4|8|16|32]   raw window to FILE (.bnk)\n"
-      "  nes sram-save FILE        the battery RAM at 0x6000 to FILE (.sav)\n"
-      "  nes sram-restore FILE     FILE (.sav) back into the battery RAM (asks first)\n"
-      "  nes sram-test             test the battery RAM, which erases it (asks first)\n"
-      "  nes sram-clear            clear the battery RAM (asks first)\n"
-      "      cartridge options: --mapper N (1) --submapper N|?? (the board; \"??\" probed)\n"
-      "      --prg-banks N|?? --prg-bank-kb 8|16|32|??\n"
-      "      --chr-banks N|?? --chr-bank-kb 4|8|?? --video-memory vram|vrom|?? (all \"??\", probed)\n"
-      "      --mirroring vertical|horizontal (horizontal) --format ines|raw (ines)\n"
-      "      --trainer --battery --four-screen --verify none|verify|x2 (verify)\n"
-      "      --nes2 (a NES 2.0 header instead of iNES 1.0)",
+      "The NES extension's cartridge: its analysis, image, banks, single bytes and battery RAM.",
+      {
+          {"analyze", "", "describe the NES cartridge; \"??\" values are probed", banks},
+          {"save", "FILE", "the cartridge to FILE (.nes), iNES or raw", image},
+          {"checksum", "prg|chr", "window sums as the mapper presents them now", {}},
+          {"read", "prg|chr ADDR", "one byte (hex address)", {}},
+          {"write", "prg|chr ADDR VALUE", "one byte (hex); prg 8000-FFFF drives the mapper, prg below 8000 goes "
+                                          "with the select high (registers, work RAM)",
+           {}},
+          {"save-bank", "prg|chr FILE", "the raw window to FILE (.bnk)", {"--length", "--verify"}},
+          {"sram-save", "FILE", "the battery RAM at 0x6000 to FILE (.sav)", board},
+          {"sram-restore", "FILE", "FILE (.sav) back into the battery RAM (asks first)", board},
+          {"sram-test", "", "test the battery RAM, which erases it (asks first)", board},
+          {"sram-clear", "", "clear the battery RAM (asks first)", board},
+      },
+      {
+          {"--mapper N", "the cartridge's iNES mapper (1)"},
+          {"--submapper N|??", "the board, by its NES 2.0 submapper (??: probed, or recognised on the "
+                               "cartridge)"},
+          {"--prg-banks N|??", "program banks, 0 to 255 (??: probed)"},
+          {"--prg-bank-kb 8|16|32|??", "the program bank size in kB (??: probed)"},
+          {"--chr-banks N|??", "character banks, 0 to 255 (??: probed)"},
+          {"--chr-bank-kb 4|8|??", "the character bank size in kB (??: probed)"},
+          {"--video-memory vram|vrom|??", "character RAM or ROM on the cartridge (??: probed)"},
+          {"--mirroring vertical|horizontal", "the mirroring the header names (horizontal)"},
+          {"--format ines|raw", "an iNES image, or the raw banks without a header (ines)"},
+          {"--trainer", "the image has a 512-byte trainer after its header"},
+          {"--battery", "the header says the cartridge keeps battery RAM"},
+          {"--four-screen", "the header says four-screen mirroring"},
+          {"--nes2", "a NES 2.0 header instead of iNES 1.0"},
+          {"--verify none|verify|x2", "read once (none), twice and compared (verify, the default), or twice "
+                                      "with every byte read twice in each pass (x2)"},
+          {"--length 4|8|16|32", "the window save-bank saves, in kB (4)"},
+      },
       RunNes,
   };
 }

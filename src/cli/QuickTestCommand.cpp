@@ -7,6 +7,7 @@ namespace {
 
 int RunQuickTestCommand(CliContext& ctx, const std::vector<std::string>& args) {
   if (!args.empty()) return UsageError("quicktest takes no arguments");
+  if (const int status = ctx.Ready()) return status;
   // Typing the command is the answer to the dialog's "attach the Test extension"
   // question; nothing here can harm a cartridge.
   QuickTest test;
@@ -21,7 +22,10 @@ int RunQuickTestCommand(CliContext& ctx, const std::vector<std::string>& args) {
 }  // namespace
 
 CliCommand QuickTestCommand() {
-  return {"quicktest", "  quicktest                 the ten loopback tests (Test connector plugged)",
+  return {"quicktest",
+          "The card's loopback test, with the Test connector plugged in.",
+          {{"", "", "the ten loopback tests (Test connector plugged)", {}}},
+          {},
           RunQuickTestCommand};
 }
 }  // namespace ostrel::cli

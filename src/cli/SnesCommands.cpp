@@ -81,6 +81,7 @@ int RunSnes(CliContext& ctx, const std::vector<std::string>& args) {
   ctx.Host().SetChecked(IDC_SNES_VERIFY, verify == "verify");
   ctx.Host().SetChecked(IDC_SNES_VERIFY_X2, verify == "x2");
 
+  if (const int status = ctx.Ready()) return status;
   const SnesOperation* op = FindSnesOperation(sub->code);
   if (op->warning && !ConfirmWarning(ctx.Host(), op->warning, kSnesWarningCaption)) {
     std::fprintf(stderr, "ostrel-cli: snes %s: not confirmed, nothing done\n", name.c_str());
@@ -96,15 +97,21 @@ int RunSnes(CliContext& ctx, const std::vector<std::string>& args) {
 CliCommand SnesCommand() {
   return {
       "snes",
-      "  snes analyze              the SNES cartridge header\n"
-      "  snes save FILE [--verify none|verify|x2]   the cartridge ROM to FILE (.smc, no copier\n"
-      "                            header), read twice and compared (verify), checksum checked\n"
-      "  snes sram-save FILE       the battery RAM to FILE (.srm)\n"
-      "  snes sram-restore FILE    FILE (.srm) back into the battery RAM (asks first)\n"
-      "  snes sram-test            test the battery RAM, which erases it (asks first)\n"
-      "  snes sram-clear           clear the battery RAM (asks first)\n"
-      "  snes set-command-bit RD|WR|RAME|POE   that command line high, the other three low\n"
-      "  snes set-address HEX      put a 24-bit address on the extension's address lines",
+      "The SNES extension's cartridge: its header, ROM and battery RAM, and the extension's lines.",
+      {
+          {"analyze", "", "the SNES cartridge header", {}},
+          {"save", "FILE", "the cartridge ROM to FILE (.smc, no copier header), read twice and compared "
+                           "(verify), checksum checked",
+           {"--verify"}},
+          {"sram-save", "FILE", "the battery RAM to FILE (.srm)", {}},
+          {"sram-restore", "FILE", "FILE (.srm) back into the battery RAM (asks first)", {}},
+          {"sram-test", "", "test the battery RAM, which erases it (asks first)", {}},
+          {"sram-clear", "", "clear the battery RAM (asks first)", {}},
+          {"set-command-bit", "RD|WR|RAME|POE", "that command line high, the other three low", {}},
+          {"set-address", "HEX", "put a 24-bit address on the extension's address lines", {}},
+      },
+      {{"--verify none|verify|x2", "how save reads the ROM: once (none), twice and compared (verify, the "
+                                   "default), or twice with every byte read twice in each pass (x2)"}},
       RunSnes,
   };
 }

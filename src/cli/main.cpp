@@ -39,37 +39,22 @@ class StreamTraceBus final : public PortBus {
     return v;
   }
 
+  // The system's reason for the first write that failed (0: none failed).
+  int Failure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
+
  private:
   void Write(const sim::BusAccess& a) {
     std::lock_guard lock(mutex_);
-    std::fprintf(out_, "%s\n", sim::BusTrace::Line(a).c_str());
+    if (std::fprintf(out_, "%s\n", sim::BusTrace::Line(a).c_str()) < 0 && failure_ == 0) failure_ = errno;
   }
   PortBus& inner_;
   std::FILE* out_;
   std::mutex mutex_;
+  int failure_ = 0;
 };
-
-void PrintUsage(std::FILE* to) {
-  std::fprintf(to,
-               "usage: ostrel-cli [--simulate PRESET] [--card-address 0|1] [--pulsate-delay MS]\n"
-               "                  [--trace FILE] [--yes] [--dat FILE|DIR] [--overwrite] [--no-backup]\n"
-               "                  [--keep-doubtful] [--require-match] COMMAND [ARGS...]\n"
-               "       ostrel-cli --help | --version\n\n"
-               "  --overwrite   replace an existing output file without asking (otherwise it is\n"
-               "                replaced only after a Yes typed on a terminal)\n"
-               "  --no-backup   no backup of the battery RAM before a restore, clear or test\n"
-               "                (backups go to $XDG_DATA_HOME/ostrel/backups)\n"
-               "  --keep-doubtful  a doubtful dump or save still takes its file's name\n"
-               "                (otherwise it is kept as NAME.partial; the exit status is 5)\n"
-               "  --require-match  a dump that no loaded DAT entry matches is doubtful\n\ncommands:\n");
-  auto commands = CliCommands();
-  for (const auto& c : commands) std::fprintf(to, "%s\n", c.usage.c_str());
-  std::fprintf(to, "\nPRESET (the simulated bench): %s", sim::PresetUsage().c_str());
-  std::fprintf(to,
-               "\n        any preset may add ,base=0x310 ,flaky=RATE ,seed=N\n"
-               "        cartridges: ,dstuck0|1=N ,dshort=N+M ,[p]aopen=N ,pull[hold]=N ,slow=1\n");
-  std::fputs(kExitStatusHelp, to);
-}
 
 bool ParseInt(const std::string& text, long& value) {
   char* end = nullptr;
@@ -92,6 +77,7 @@ int UsageError(const std::string& message) {
 }
 
 int CliContext::RunOperation(const OperationFamily& family, int code, const Job& job) {
+  if (const int status = Ready()) return status;
   BackgroundOperation op(host_, ui_, family);
   host_.Route(&op);
   host_.ClearDeclined();
@@ -130,20 +116,19 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
   return host_.Doubtful() ? kExitDoubtful : kExitFinished;
 }
 
-const char* const kExitStatusHelp =
-    "Exit status: 0 finished, every check passed; 1 stopped (Ctrl-C, SIGTERM, SIGHUP);\n"
-    "  2 bad usage (options, arguments, preset); 3 no card access;\n"
-    "  4 failed (a file error, a header, size or other refusal, a byte that never settled);\n"
-    "  5 finished but doubtful (a checksum warning, a content check, a DAT verdict,\n"
-    "    Quick Test errors); a doubtful file is kept as NAME.partial.\n"
-    "  A dump read once with --verify none finishes with 0; its report says it was not verified.\n";
+int CliContext::Ready() {
+  if (!opened_) opened_ = open_ ? open_() : kExitFinished;
+  return *opened_;
+}
 
 int CliContext::RunOnUiThread(const std::function<void(OperationHost&)>& fn) {
+  if (const int status = Ready()) return status;
   fn(host_);
   return kExitFinished;
 }
 
 int CliContext::RunOnUiThreadChecked(const std::function<bool(OperationHost&)>& fn) {
+  if (const int status = Ready()) return status;
   return fn(host_) ? kExitFinished : kExitFailed;
 }
 
@@ -189,7 +174,11 @@ int Main(int argc, char** argv) {
     return UsageError(ParseErrorText(e));
   }
   if (help) {
-    PrintUsage(stdout);
+    // The help the words around --help ask for: the global one, a topic, a command's.
+    std::string error;
+    const std::optional<std::string> text = HelpFor(parser.remaining(), error);
+    if (!text) return UsageError(error);
+    std::fputs(text->c_str(), stdout);
     return kExitFinished;
   }
   if (version) {
@@ -229,40 +218,48 @@ int Main(int argc, char** argv) {
     if (c.name == rest[0]) command = c;
   if (!command.run) return UsageError("unknown command '" + rest[0] + "'");
 
+  // The bench is set up here (its preset is part of the usage), the card and the trace only
+  // once the command has taken all its words: a usage error never reaches the card.
   std::unique_ptr<sim::Bench> bench;
-  std::unique_ptr<PortBus> card;
-  PortBus* bus = nullptr;
   if (simulated) {
     bench = std::make_unique<sim::Bench>();
     std::string error;
     if (!bench->Apply(simulate, error)) return UsageError("--simulate: " + error);
-    bus = &bench->Card();
-  } else {
-    std::string error;
-    card = OpenCardBus(error);
-    if (!card) {
-      std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
-      return kExitNoCardAccess;
-    }
-    bus = card.get();
   }
+  std::unique_ptr<PortBus> card;
   std::FILE* traceFile = nullptr;
   std::unique_ptr<StreamTraceBus> traced;
-  if (!trace.empty()) {
-    traceFile = std::fopen(trace.c_str(), "w");
-    if (!traceFile) {
-      std::fprintf(stderr, "ostrel-cli: cannot create the trace file %s: %s\n", trace.c_str(),
-                   std::strerror(errno));
-      return kExitFailed;
+  auto open = [&]() -> int {
+    PortBus* bus = nullptr;
+    if (bench) {
+      bus = &bench->Card();
+    } else {
+      std::string error;
+      card = OpenCardBus(error);
+      if (!card) {
+        std::fprintf(stderr, "ostrel-cli: %s\n", error.c_str());
+        return kExitNoCardAccess;
+      }
+      bus = card.get();
     }
-    traced = std::make_unique<StreamTraceBus>(*bus, traceFile);
-    bus = traced.get();
-  }
-  SetPortBus(bus);
+    if (!trace.empty()) {
+      traceFile = std::fopen(trace.c_str(), "w");
+      if (!traceFile) {
+        std::fprintf(stderr, "ostrel-cli: the trace file %s could not be created: %s\n", trace.c_str(),
+                     std::strerror(errno));
+        return kExitFailed;
+      }
+      traced = std::make_unique<StreamTraceBus>(*bus, traceFile);
+      bus = traced.get();
+    }
+    SetPortBus(bus);
+    return kExitFinished;
+  };
 
   QueueDispatcher ui;
   CliHost host(yes, overwrite, keepDoubtful);
   CliContext ctx(host, ui);
+  ctx.SetOpener(open);
   std::vector<std::string> args(rest.begin() + 1, rest.end());
   int status = command.run(ctx, args);
 
@@ -273,8 +270,11 @@ int Main(int argc, char** argv) {
   };
   if (traceFile) {
     const bool traceFailed = std::ferror(traceFile) != 0;
-    if (std::fclose(traceFile) != 0 || traceFailed) {
-      std::fprintf(stderr, "ostrel-cli: writing the trace file %s failed\n", trace.c_str());
+    int reason = traced->Failure();
+    if (std::fclose(traceFile) != 0 && reason == 0) reason = errno;
+    if (traceFailed || reason != 0) {
+      std::fprintf(stderr, "ostrel-cli: the trace file %s could not be written: %s\n", trace.c_str(),
+                   reason != 0 ? std::strerror(reason) : "a write failed");
       failed();
     }
   }

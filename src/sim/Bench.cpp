@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/HelpText.h"
 #include "sim/TestConnector.h"
 
 namespace ostrel::sim {
@@ -85,6 +86,33 @@ std::string PresetUsage() {
   for (const auto& kind : ExtensionKinds())
     if (kind.name != "none") usage += " | " + kind.usage;
   return usage;
+}
+
+std::string PresetHelp() {
+  std::string help = "  none\n";
+  for (const auto& kind : ExtensionKinds()) {
+    if (kind.name == "none") continue;
+    // "FORM | FORM | FORM; what they all take"
+    const std::string& usage = kind.usage;
+    const size_t notes = usage.find("; ");
+    const std::string forms = usage.substr(0, notes);
+    size_t at = 0;
+    while (at <= forms.size()) {
+      const size_t bar = forms.find(" | ", at);
+      const size_t end = bar == std::string::npos ? forms.size() : bar;
+      help += "  " + WrapText(std::string_view(forms).substr(at, end - at), 2, 6);
+      if (bar == std::string::npos) break;
+      at = bar + 3;
+    }
+    if (notes != std::string::npos) help += "      " + WrapText(std::string_view(usage).substr(notes + 2), 6, 6);
+  }
+  help += WrapText("Any preset may add ,base=0x310 (the card's jumper) ,flaky=RATE ,seed=N (reads that flip a "
+                   "random bit, repeatably).",
+                   0, 2);
+  help += WrapText("A cartridge's contacts: ,dstuck0|1=N ,dshort=N+M ,aopen=N ,paopen=N (NES) ,pull=N "
+                   ",pullhold=N ,slow=1.",
+                   0, 2);
+  return help;
 }
 
 bool ParseNumber(const std::string& text, unsigned long long& value) {

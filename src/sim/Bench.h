@@ -37,8 +37,12 @@ struct ExtensionKind {
 };
 // Every kind, in the order the bench window and --help list them.
 std::vector<ExtensionKind> ExtensionKinds();
-// Every kind's usage, "none" first, joined with " | " (the PRESET line of --help).
+// Every kind's usage, "none" first, joined with " | ".
 std::string PresetUsage();
+// The presets as both programs' --help lists them, in lines of at most 80 columns: each
+// kind's forms one a line and what they all take, then the options every preset and every
+// cartridge may add.
+std::string PresetHelp();
 // The kinds of the extensions' own files.
 ExtensionKind GbExtensionKind();
 ExtensionKind NesExtensionKind();
