@@ -1,5 +1,6 @@
 #include "gb/GbDump.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "gb/GbOperations.h"
 #include "ops/ContentChecks.h"
 #include "ops/DumpReport.h"
+#include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/Reread.h"
 #include "ops/Stop.h"
@@ -23,8 +25,10 @@ namespace ostrel {
 
 namespace {
 
+// Called at once after the write that failed, whose errno says why.
 bool ReportWriteFailure(OperationHost& dialog) {
-  GbFileErrorBox(dialog, kGbCreateFailure, dialog.ControlText(IDC_GB_IMAGE_FILE), kGbFileErrorCaption);
+  const std::string why = WriteProblem(errno);
+  GbFileErrorBox(dialog, dialog.ControlText(IDC_GB_IMAGE_FILE), why, kGbFileErrorCaption);
   return false;
 }
 

@@ -1,5 +1,7 @@
 #include "gb/GbOperations.h"
 
+#include <cerrno>
+
 #include "gb/GbAnalysis.h"
 #include "gb/GbContacts.h"
 #include "gb/GbControls.h"
@@ -34,18 +36,17 @@ OperationFamily GbOperationFamily() {
   return family;
 }
 
-void GbFileErrorBox(OperationHost& dialog, const char* text, const std::string& name, const char* caption) {
-  dialog.MessageBox(Format(text, name.c_str()), caption, BoxKind::Error);
+void GbFileErrorBox(OperationHost& dialog, const std::string& name, const std::string& why, const char* caption) {
+  dialog.MessageBox(FileProblemText(name, why), caption, BoxKind::Error);
 }
 
 namespace {
 
-// The file an operation works on: its field, extension, mode and failure box.
+// The file an operation works on: its field, extension and mode.
 struct FileUse {
   int field;
   const char* extension;
   const char* mode;
-  const char* failure;
 };
 
 // Opens the operation's file into the dialog's slot before any cartridge access;
@@ -68,25 +69,27 @@ const char* ExtensionFor(JobContext& ctx, const FileUse& use) {
 bool OpenJobFile(JobContext& ctx, const FileUse& use) {
   const std::string name = EnsureExtension(ctx.host, use.field, ExtensionFor(ctx, use));
   std::string why;
-  bool missing = false;  // the box alone says so, as for any file that cannot be opened
+  bool missing = false;  // the box alone says so
   if (use.mode[0] == 'w') {
-    switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_GB_STATUS)) {
+    switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_GB_STATUS, why)) {
       case OutputOpen::Opened: return true;
       case OutputOpen::Declined: return false;
       case OutputOpen::Failed: break;
     }
-  } else if (!CheckInputFile(name, why, &missing) && !missing) {
-    ctx.host.AppendToPane(IDC_GB_STATUS, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
+  } else if (!CheckInputFile(name, why, &missing)) {
+    if (!missing) ctx.host.AppendToPane(IDC_GB_STATUS, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
   } else if (ctx.file.Open(name, use.mode)) {
     return true;
+  } else {
+    why = OpenProblem(errno);
   }
-  GbFileErrorBox(ctx.host, use.failure, name, kGbFileErrorCaption);
+  GbFileErrorBox(ctx.host, name, why, kGbFileErrorCaption);
   return false;
 }
 
-constexpr FileUse kImageFile = {IDC_GB_IMAGE_FILE, "gb", "wb", kGbCreateFailure};
-constexpr FileUse kSramSaveFile = {IDC_GB_SRAM_FILE, "grm", "wb", kGbCreateFailure};
-constexpr FileUse kSramRestoreFile = {IDC_GB_SRAM_FILE, "grm", "rb", kGbReadFailure};
+constexpr FileUse kImageFile = {IDC_GB_IMAGE_FILE, "gb", "wb"};
+constexpr FileUse kSramSaveFile = {IDC_GB_SRAM_FILE, "grm", "wb"};
+constexpr FileUse kSramRestoreFile = {IDC_GB_SRAM_FILE, "grm", "rb"};
 
 }  // namespace
 

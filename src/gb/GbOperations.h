@@ -31,10 +31,6 @@ inline constexpr const char* kGbRestoreWarning =
 
 inline constexpr const char* kGbFileErrorCaption = "Ostrel Gameboy File Error!";
 inline constexpr const char* kGbSramFileErrorCaption = "Ostrel Gameboy Static RAM File Error!";
-inline constexpr const char* kGbCreateFailure =
-    "An error occurred while creating \"%s\"!\n\nPlease correct the problem and try again.";
-inline constexpr const char* kGbReadFailure =
-    "An error occurred while reading \"%s\"!\n\nPlease correct the problem and try again.";
 
 struct GbOperationInfo {
   int code;
@@ -54,7 +50,7 @@ OperationFamily GbOperationFamily();
 // for a code outside 1 to 7.
 Job GbOperationJob(int code);
 
-// The failure boxes (create/read failure, with a file name).
-void GbFileErrorBox(OperationHost& dialog, const char* text, const std::string& name, const char* caption);
+// The failure box of a file: its name and why (FileProblemText).
+void GbFileErrorBox(OperationHost& dialog, const std::string& name, const std::string& why, const char* caption);
 
 }  // namespace ostrel

@@ -1,6 +1,7 @@
 #include "gb/GbSram.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "gb/GbOperations.h"
 #include "gb/GbRtc.h"
 #include "ops/BatteryRam.h"
+#include "ops/FieldRules.h"
 #include "ops/Format.h"
 #include "ops/Verdict.h"
 
@@ -185,8 +187,9 @@ BatteryRamTexts Texts(const GbSramLayout& layout) {
   return t;
 }
 
-bool SramWriteFailure(OperationHost& dialog) {
-  GbFileErrorBox(dialog, kGbCreateFailure, dialog.ControlText(IDC_GB_SRAM_FILE), kGbSramFileErrorCaption);
+// `err`: the errno of the write that failed.
+bool SramWriteFailure(OperationHost& dialog, int err) {
+  GbFileErrorBox(dialog, dialog.ControlText(IDC_GB_SRAM_FILE), WriteProblem(err), kGbSramFileErrorCaption);
   return false;
 }
 
@@ -305,7 +308,7 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
   if (!layout) {
     if (!finished) return false;
     // A board without save RAM: the emptied file has to reach the disk.
-    if (!file.Seal()) return SramWriteFailure(dialog);
+    if (!file.Seal()) return SramWriteFailure(dialog, errno);
     return End(dialog, run, true, &file, false);
   }
   GbRamAccess ram(*layout);
@@ -326,7 +329,8 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
     Status(dialog, "Clock: " + GbClockText(clock) + "\r\n");
     return true;
   };
-  if (!workflow.Save(file, clockFooter)) return workflow.WriteFailed() ? SramWriteFailure(dialog) : false;
+  if (!workflow.Save(file, clockFooter))
+    return workflow.WriteFailed() ? SramWriteFailure(dialog, workflow.WriteError()) : false;
   return End(dialog, run, true, &file, layout->TotalSize() > 0);
 }
 
@@ -340,7 +344,8 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
   std::vector<uint8_t> image(static_cast<size_t>(layout->TotalSize()));
   if (!image.empty() && file.Read(image.data(), image.size()) != image.size()) {
     Status(dialog, "Unexpected End Of File!\r\n");
-    GbFileErrorBox(dialog, kGbReadFailure, dialog.ControlText(IDC_GB_SRAM_FILE), kGbSramFileErrorCaption);
+    const std::string why = ShortFileProblem(file, image.size(), "static RAM");
+    GbFileErrorBox(dialog, dialog.ControlText(IDC_GB_SRAM_FILE), why, kGbSramFileErrorCaption);
     return false;
   }
   // What follows the RAM: a clock footer for a board with a clock; surplus bytes

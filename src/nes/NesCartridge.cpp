@@ -4,6 +4,7 @@
 #include "nes/NesCartridge.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -27,10 +28,12 @@ int BoxValue(OperationHost& dialog, int id) {
   return text == kNesUnknown ? -1 : NesTextNumber(text);
 }
 
-// A failed write stops the save: the box names the field's text as it stands.
+// A failed write stops the save: the box names the field's text as it stands, and why (the
+// errno of the write, which has just failed).
 [[noreturn]] void WriteFailure(JobContext& ctx) {
+  const std::string why = WriteProblem(errno);
   std::string name = ctx.host.ControlText(IDC_NES_FILENAME);
-  ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesFileErrorCaption, BoxKind::Error);
+  ctx.host.MessageBox(FileProblemText(name, why), kNesFileErrorCaption, BoxKind::Error);
   ctx.host.SendFinished(true, ctx.code);
   throw OperationStopped{};  // the stop request ends the worker; never carry on
 }
@@ -417,11 +420,12 @@ bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {
 
 bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   std::string name = EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes");
-  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_NES_STATUS)) {
+  std::string why;
+  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_NES_STATUS, why)) {
     case OutputOpen::Opened: break;
     case OutputOpen::Declined: return false;
     case OutputOpen::Failed:
-      ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesFileErrorCaption, BoxKind::Error);
+      ctx.host.MessageBox(FileProblemText(name, why), kNesFileErrorCaption, BoxKind::Error);
       return false;
   }
   RunVerdict verdict(NesEdge(), IDC_NES_STATUS);
@@ -435,7 +439,7 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
                               info.prgBanks));
   const bool raw = ctx.host.IsChecked(IDC_NES_RAW);
   const bool nes2 = !raw && ctx.host.IsChecked(IDC_NES_NES2);
-  std::string why;
+  why.clear();
   if (!NesImageSizeFits(info, !raw && !nes2, why) || (nes2 && !NesWholeHeaderUnits(info, why))) {
     ctx.host.AppendToPane(IDC_NES_STATUS, why);
     return false;

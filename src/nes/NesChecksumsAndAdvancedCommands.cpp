@@ -4,6 +4,7 @@
 #include "nes/NesChecksumsAndAdvancedCommands.h"
 
 #include <array>
+#include <cerrno>
 #include <cctype>
 
 #include "card/CardIo.h"
@@ -102,8 +103,9 @@ int NesAdvancedRead(OperationHost& advanced, const NesAdvancedRequest& r) {
 
 namespace {
 
+// Called at once after the write that failed, whose errno says why.
 [[noreturn]] void BankWriteFailure(JobContext& ctx, const std::string& name) {
-  ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesFileErrorCaption, BoxKind::Error);
+  ctx.host.MessageBox(FileProblemText(name, WriteProblem(errno)), kNesFileErrorCaption, BoxKind::Error);
   ctx.host.SendFinished(true, ctx.code);
   throw OperationStopped{};
 }
@@ -112,11 +114,12 @@ namespace {
 
 bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvancedRequest& r) {
   std::string completed = EnsureExtension(ctx.host, IDC_ADV_FILENAME, "bnk");
-  switch (OpenOutputFile(ctx.host, ctx.file, completed, IDC_NES_STATUS)) {
+  std::string why;
+  switch (OpenOutputFile(ctx.host, ctx.file, completed, IDC_NES_STATUS, why)) {
     case OutputOpen::Opened: break;
     case OutputOpen::Declined: return false;
     case OutputOpen::Failed:
-      ctx.host.MessageBox(Format(kNesFileErrorText, completed.c_str()), kNesFileErrorCaption, BoxKind::Error);
+      ctx.host.MessageBox(FileProblemText(completed, why), kNesFileErrorCaption, BoxKind::Error);
       return false;
   }
   std::string name = ctx.host.ControlText(IDC_ADV_FILENAME);

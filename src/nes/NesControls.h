@@ -86,8 +86,6 @@ inline constexpr int kNesChecksumHelpTopic = 29;
 inline constexpr const char* kNesWarningText =
     "Before dumping a NES cartridge,\nplease attach the NES extension!\n\nDo you wish to continue?";
 inline constexpr const char* kNesWarningCaption = "Ostrel NES Warning!";
-inline constexpr const char* kNesFileErrorText =
-    "An error occurred while creating \"%s\"!\n\nPlease correct the problem and try again.";
 inline constexpr const char* kNesFileErrorCaption = "Ostrel NES File Error!";
 
 // Texts the analysis compares the boxes with, exactly.

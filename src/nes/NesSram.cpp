@@ -4,6 +4,7 @@
 #include "nes/NesSram.h"
 
 #include <array>
+#include <cerrno>
 #include <iterator>
 #include <vector>
 
@@ -327,8 +328,8 @@ struct SramRun {
   std::vector<uint32_t> pages;
 };
 
-bool FileFailure(OperationHost& dialog, int field, const char* text) {
-  dialog.MessageBox(Format(text, dialog.ControlText(field).c_str()), kNesSramFileErrorCaption, BoxKind::Error);
+bool FileFailure(OperationHost& dialog, int field, const std::string& why) {
+  dialog.MessageBox(FileProblemText(dialog.ControlText(field), why), kNesSramFileErrorCaption, BoxKind::Error);
   return false;
 }
 
@@ -353,14 +354,15 @@ std::span<const int> NesSramMappers() {
 bool NesSaveSram(OperationHost& dialog, JobFile& file, int mapper, int submapper) {
   SramRun run(dialog, mapper, submapper, kNesSramSave);
   if (!run.Begin()) {
-    if (!file.Seal()) return FileFailure(dialog, IDC_ADV_FILENAME, kNesFileErrorText);
+    if (!file.Seal()) return FileFailure(dialog, IDC_ADV_FILENAME, WriteProblem(errno));
     return run.End(true, &file, false);
   }
   NesRamAccess ram(*run.record->battery, run.pages);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
   dialog.SetProgressTotal(workflow.SaveBytes());  // the save and its second read
   if (!workflow.Save(file))
-    return workflow.WriteFailed() ? FileFailure(dialog, IDC_ADV_FILENAME, kNesFileErrorText) : false;
+    return workflow.WriteFailed() ? FileFailure(dialog, IDC_ADV_FILENAME, WriteProblem(workflow.WriteError()))
+                                  : false;
   return run.End(true, &file, true);
 }
 
@@ -373,7 +375,7 @@ bool NesRestoreSram(OperationHost& dialog, JobFile& file, int mapper, int submap
   std::vector<uint8_t> save(ram.Size());
   if (file.Read(save.data(), save.size()) != save.size()) {
     Status(dialog, "Unexpected End Of File!\r\n");
-    return FileFailure(dialog, IDC_ADV_FILENAME, kNesSramReadFailure);
+    return FileFailure(dialog, IDC_ADV_FILENAME, ShortFileProblem(file, save.size(), "battery RAM"));
   }
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
   dialog.SetProgressTotal(workflow.WriteBytes());  // backup, writes and read-back
@@ -409,24 +411,26 @@ Job NesSramJob(int code, int mapper, int submapper, int fileField) {
     if (code == kNesSramClear) return NesClearSram(ctx.host, mapper, submapper);
     const bool save = code == kNesSramSave;
     const std::string name = EnsureExtension(ctx.host, fileField, "sav");
+    std::string why;
     if (save) {
-      switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus)) {
+      switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus, why)) {
         case OutputOpen::Opened: break;
         case OutputOpen::Declined: return false;
         case OutputOpen::Failed:
-          ctx.host.MessageBox(Format(kNesFileErrorText, name.c_str()), kNesSramFileErrorCaption, BoxKind::Error);
+          ctx.host.MessageBox(FileProblemText(name, why), kNesSramFileErrorCaption, BoxKind::Error);
           return false;
       }
       return NesSaveSram(ctx.host, ctx.file, mapper, submapper);
     }
-    std::string why;
     bool missing = false;
-    if (!CheckInputFile(name, why, &missing) && !missing) {
-      Status(ctx.host, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
+    if (!CheckInputFile(name, why, &missing)) {
+      if (!missing) Status(ctx.host, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
     } else if (ctx.file.Open(name, "rb")) {
       return NesRestoreSram(ctx.host, ctx.file, mapper, submapper);
+    } else {
+      why = OpenProblem(errno);
     }
-    ctx.host.MessageBox(Format(kNesSramReadFailure, name.c_str()), kNesSramFileErrorCaption, BoxKind::Error);
+    ctx.host.MessageBox(FileProblemText(name, why), kNesSramFileErrorCaption, BoxKind::Error);
     return false;
   };
 }

@@ -27,8 +27,6 @@ inline constexpr const char* kNesSramTestWarning =
 inline constexpr const char* kNesSramClearWarning =
     "Clearing a NES cartridge's\nbattery RAM cannot be undone.\n\nDo you wish to continue?";
 inline constexpr const char* kNesSramFileErrorCaption = "Ostrel NES Battery RAM File Error!";
-inline constexpr const char* kNesSramReadFailure =
-    "An error occurred while reading \"%s\"!\n\nPlease correct the problem and try again.";
 
 // Whether the program reaches battery RAM on boards of `mapper`.
 bool NesSramSupported(int mapper);

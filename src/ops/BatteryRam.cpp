@@ -1,6 +1,7 @@
 #include "ops/BatteryRam.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/Settings.h"
 #include "ops/ContentChecks.h"
@@ -260,6 +261,7 @@ bool BatteryRamWorkflow::Save(JobFile& file, const std::function<bool(JobFile&)>
     // Each settled chunk goes to the file at once: a stopped save keeps what it read.
     const auto write = [&](uint32_t begin, uint32_t end) {
       writeFailed_ = !file.Write(image.data() + begin, end - begin);
+      if (writeFailed_) writeError_ = errno;
       return !writeFailed_;
     };
     const bool read = Answers(false) && ReadSettled(image, texts_.reading, nullptr, write);
@@ -274,7 +276,10 @@ bool BatteryRamWorkflow::Save(JobFile& file, const std::function<bool(JobFile&)>
     if (!read) return false;
   }
   writeFailed_ = (trailer && !trailer(file)) || !file.Seal();
-  if (writeFailed_) return false;
+  if (writeFailed_) {
+    writeError_ = errno;
+    return false;
+  }
   if (size == 0) return true;
   AppendDumpReport(dialog_, texts_.statusPane, watch, DumpKind::StaticRam);
   ImageView view;

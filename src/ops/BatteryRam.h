@@ -74,9 +74,10 @@ class BatteryRamWorkflow {
 
   // Reads the RAM into `file` (open for writing), then `trailer` (an MBC3's clock),
   // seals it and appends the report. False with WriteFailed() when the file failed
-  // (the caller's box says so).
+  // (the caller's box says so, with WriteError(): the errno of the write that failed).
   bool Save(JobFile& file, const std::function<bool(JobFile&)>& trailer = {});
   bool WriteFailed() const { return writeFailed_; }
+  int WriteError() const { return writeError_; }
   // Writes `image` (the whole RAM, read from its file before) after the backup;
   // `beforeWrite` runs once the RAM is writable (an MBC3's clock).
   bool Restore(const std::vector<uint8_t>& image, const std::function<void()>& beforeWrite = {});
@@ -116,6 +117,7 @@ class BatteryRamWorkflow {
   BatteryRamTexts texts_;
   RunVerdict& verdict_;
   bool writeFailed_ = false;
+  int writeError_ = 0;
 };
 
 }  // namespace ostrel

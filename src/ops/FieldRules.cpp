@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "ops/Format.h"
+#include "ops/InputFile.h"
 
 namespace ostrel {
 
@@ -25,19 +28,56 @@ bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
                            "Ostrel: Replace File?", BoxKind::Replace) == BoxAnswer::Yes;
 }
 
-OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane) {
+OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,
+                          std::string& why) {
   if (!ConfirmReplace(dialog, name)) {
     dialog.AppendToPane(pane, Format("\"%s\" already exists and was not replaced.\r\n", name.c_str()));
     return OutputOpen::Declined;
   }
-  // A device, FIFO or folder is refused with its reason; for any other failure the
-  // caller's box says enough.
-  std::string target, why;
-  if (!ResolveOutputTarget(name, target, why)) {
-    dialog.AppendToPane(pane, Format("%s\r\n", why.c_str()));
+  // A device, FIFO or folder is refused with its reason in the pane; the caller's box
+  // names the file and why.
+  std::string target, refused;
+  if (!ResolveOutputTarget(name, target, refused)) {
+    const int err = errno;
+    dialog.AppendToPane(pane, Format("%s\r\n", refused.c_str()));
+    why = NotAFilePhrase(name);
+    if (why.empty()) why = CreateProblem(err);
     return OutputOpen::Failed;
   }
-  return file.Open(name, "wb") ? OutputOpen::Opened : OutputOpen::Failed;
+  if (file.Open(name, "wb")) return OutputOpen::Opened;
+  why = CreateProblem(errno);
+  return OutputOpen::Failed;
+}
+
+namespace {
+std::string Problem(const char* what, int err) {
+  if (err == 0) return std::string(what) + " (the system gave no reason)";
+  return std::string(what) + ": " + std::strerror(err);
+}
+}  // namespace
+
+std::string CreateProblem(int err) {
+  return Problem("could not be created", err);
+}
+
+std::string WriteProblem(int err) {
+  return Problem("could not be written", err);
+}
+
+std::string OpenProblem(int err) {
+  return Problem("cannot be opened", err);
+}
+
+std::string ShortFileProblem(JobFile& file, uint64_t need, const std::string& what) {
+  const long long size = file.Size();
+  if (size < 0 || static_cast<uint64_t>(size) >= need)  // the file could not be read to its end
+    return Format("could not be read to the end of the %s", what.c_str());
+  return Format("holds %s, fewer than the %s of the %s", SizeText(static_cast<uint64_t>(size)).c_str(),
+                SizeText(need).c_str(), what.c_str());
+}
+
+std::string FileProblemText(const std::string& name, const std::string& why) {
+  return Format("\"%s\" %s.\n\nPlease correct the problem and try again.", name.c_str(), why.c_str());
 }
 
 std::string LowerFileName(const std::string& path) {

@@ -30,9 +30,23 @@ bool ConfirmReplace(OperationHost& dialog, const std::string& path);
 enum class OutputOpen { Opened, Declined, Failed };
 // An operation's output file: the overwrite guard, then the file opened into the
 // slot. Declined: the user kept the existing file (a line in `pane` says so).
-// Failed: the caller shows its own failure box (a target that is not a regular
+// Failed: `why` says why, for the caller's failure box (a target that is not a regular
 // file also gets its reason in `pane`).
-OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane);
+OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,
+                          std::string& why);
+
+// Why a file could not be used, as the words that follow its name, with the system's own
+// reason for `err` (the errno of the call that failed, read at once after it): "could not
+// be created: No such file or directory", "could not be written: No space left on device",
+// "cannot be opened: Permission denied".
+std::string CreateProblem(int err);
+std::string WriteProblem(int err);
+std::string OpenProblem(int err);
+// A file that ended before it held `need` bytes of `what`: "holds 10 bytes, fewer than the
+// 8 kB of the static RAM".
+std::string ShortFileProblem(JobFile& file, uint64_t need, const std::string& what);
+// The box of a file an operation could not use: "\"NAME\" WHY." and what to do about it.
+std::string FileProblemText(const std::string& name, const std::string& why);
 
 // The last part of a path in lower case, its folders as they are.
 std::string LowerFileName(const std::string& path);

@@ -22,6 +22,12 @@ const char* KindPhrase(mode_t mode) {
 
 }  // namespace
 
+std::string NotAFilePhrase(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  return KindPhrase(st.st_mode);
+}
+
 std::string SizeText(uint64_t bytes) {
   if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes >> 20) + " MB";
   if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " kB";
@@ -36,12 +42,12 @@ int OpenInputFile(const std::string& path, uint64_t& size, std::string& reason, 
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (missing) *missing = errno == ENOENT;
-    reason = std::strerror(errno);
+    reason = std::string("cannot be opened: ") + std::strerror(errno);
     return -1;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    reason = std::strerror(errno);
+    reason = std::string("cannot be examined: ") + std::strerror(errno);
     ::close(fd);
     return -1;
   }

@@ -8,7 +8,9 @@ namespace ostrel {
 // Every file the program or the bench reads goes through here first: only a
 // regular file (or a link to one) is opened, and never in a way that could block
 // (a FIFO would wait in open() for a writer that never comes). Reasons are short
-// phrases to follow the file's name: "is a directory", "is larger than 8 MB".
+// phrases to follow the file's name: "is a directory, not a file", "is larger than the
+// format allows (...)", "cannot be opened: No such file or directory" (the system's reason
+// after a colon).
 
 // Opens `path` for reading. -1 with `reason` set when it cannot be opened or is
 // not a regular file; `size` is the file's size. `missing` tells a file that does
@@ -24,6 +26,10 @@ bool ReadInputFile(const std::string& path, uint64_t maxSize, std::vector<uint8_
 // reading; the reason otherwise. Checked before a job's file is opened for reading,
 // so a FIFO or a device never reaches the stream.
 bool CheckInputFile(const std::string& path, std::string& reason, bool* missing = nullptr);
+
+// What `path` is when it is there but no regular file, as the words that follow its name
+// ("is a directory, not a file"); "" for a regular file (or a link to one) and for nothing.
+std::string NotAFilePhrase(const std::string& path);
 
 // "8 MB", "32 kB", "44 bytes": sizes in reasons.
 std::string SizeText(uint64_t bytes);

@@ -114,7 +114,7 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size, 
   if (!f) return false;
   const bool wrote = std::fwrite(data, 1, size, f) == size;
   if (!FinishFile(f) || !wrote) {
-    error = "cannot write " + fresh;
+    error = ErrnoText("cannot write", target);
     ::unlink(fresh.c_str());
     return false;
   }
@@ -227,7 +227,7 @@ bool JobFile::SealLocked() {
   if (ok) {
     sealed_ = true;
   } else {
-    if (error_.empty()) error_ = "cannot write " + target_;
+    if (error_.empty()) error_ = ErrnoText("cannot write", target_);
     KeepPartialLocked();
     output_ = false;
   }

@@ -64,9 +64,5 @@ inline constexpr const char* kSnesRestoreWarning =
 
 inline constexpr const char* kSnesFileErrorCaption = "Ostrel SNES File Error!";
 inline constexpr const char* kSnesSramFileErrorCaption = "Ostrel SNES Static RAM File Error!";
-inline constexpr const char* kSnesCreateFailure =
-    "An error occurred while creating \"%s\"!\n\nPlease correct the problem and try again.";
-inline constexpr const char* kSnesReadFailure =
-    "An error occurred while reading \"%s\"!\n\nPlease correct the problem and try again.";
 
 }  // namespace ostrel

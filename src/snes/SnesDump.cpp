@@ -1,6 +1,7 @@
 #include "snes/SnesDump.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,15 @@
 namespace ostrel {
 namespace {
 
-bool CreateFailure(OperationHost& dialog, const std::string& name) {
-  dialog.MessageBox(Format(kSnesCreateFailure, name.c_str()), kSnesFileErrorCaption, BoxKind::Error);
+bool FileFailure(OperationHost& dialog, const std::string& name, const std::string& why) {
+  dialog.MessageBox(FileProblemText(name, why), kSnesFileErrorCaption, BoxKind::Error);
   return false;
+}
+
+// Called at once after the write that failed, whose errno says why.
+bool WriteFailure(OperationHost& dialog) {
+  const std::string why = WriteProblem(errno);
+  return FileFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE), why);
 }
 
 }  // namespace
@@ -235,18 +242,18 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
     checks.Add(first);
     const bool written = begin >= half ? upper.Add(first.data(), first.size())
                                        : first.empty() || image.Write(first.data(), first.size());
-    if (!written) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+    if (!written) return WriteFailure(dialog);
   }
   if (half < romBytes) {
     size_t chip = 0;
-    if (!upper.Finish(chip)) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+    if (!upper.Finish(chip)) return WriteFailure(dialog);
     if (chip < half)
       dialog.AppendToPane(status, Format("Two ROM chips: the upper %u kB repeat a %u kB chip, so the image holds "
                                          "the real %u kB\r\n",
                                          unsigned(half / 1024), unsigned(chip / 1024), unsigned((half + chip) / 1024)));
   }
   checks.Finish();
-  if (!image.Seal()) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
+  if (!image.Seal()) return WriteFailure(dialog);
   if (rereads.bytes > 0) dialog.AppendToPane(status, RereadCountLine(rereads.bytes));
   if (level == kVerifyNone) dialog.AppendToPane(status, kNotVerifiedLine);
   verdict.NoteDats(dialog, status, AppendDumpReport(dialog, status, watch, DumpKind::Rom));
@@ -272,10 +279,11 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
 
 bool SnesSaveJob(JobContext& ctx) {
   const std::string name = EnsureExtension(ctx.host, IDC_SNES_IMAGE_FILE, "smc");
-  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_SNES_STATUS)) {
+  std::string why;
+  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_SNES_STATUS, why)) {
     case OutputOpen::Opened: break;
     case OutputOpen::Declined: return false;
-    case OutputOpen::Failed: return CreateFailure(ctx.host, name);
+    case OutputOpen::Failed: return FileFailure(ctx.host, name, why);
   }
   return SnesDumpRom(ctx.host, ctx.file);
 }

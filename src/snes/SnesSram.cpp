@@ -1,5 +1,6 @@
 #include "snes/SnesSram.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "ops/BatteryRam.h"
@@ -145,29 +146,31 @@ bool End(OperationHost& dialog, Run& run, bool done, JobFile* file, bool report)
   return true;
 }
 
-bool SramFileFailure(OperationHost& dialog, const char* text) {
-  dialog.MessageBox(Format(text, dialog.ControlText(IDC_SNES_SRAM_FILE).c_str()), kSnesSramFileErrorCaption,
+bool SramFileFailure(OperationHost& dialog, const std::string& why) {
+  dialog.MessageBox(FileProblemText(dialog.ControlText(IDC_SNES_SRAM_FILE), why), kSnesSramFileErrorCaption,
                     BoxKind::Error);
   return false;
 }
 
 // Opening the file is the dialog's part of operations 5 and 6.
-bool OpenSramFile(JobContext& ctx, const char* mode, const char* failure) {
+bool OpenSramFile(JobContext& ctx, const char* mode) {
   const std::string name = EnsureExtension(ctx.host, IDC_SNES_SRAM_FILE, "srm");
   std::string why;
-  bool missing = false;  // the box alone says so, as for any file that cannot be opened
+  bool missing = false;  // the box alone says so
   if (mode[0] == 'w') {
-    switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus)) {
+    switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus, why)) {
       case OutputOpen::Opened: return true;
       case OutputOpen::Declined: return false;
       case OutputOpen::Failed: break;
     }
-  } else if (!CheckInputFile(name, why, &missing) && !missing) {
-    ctx.host.AppendToPane(kStatus, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
+  } else if (!CheckInputFile(name, why, &missing)) {
+    if (!missing) ctx.host.AppendToPane(kStatus, Format("\"%s\" %s.\r\n", name.c_str(), why.c_str()));
   } else if (ctx.file.Open(name, mode)) {
     return true;
+  } else {
+    why = OpenProblem(errno);
   }
-  ctx.host.MessageBox(Format(failure, name.c_str()), kSnesFileErrorCaption, BoxKind::Error);
+  ctx.host.MessageBox(FileProblemText(name, why), kSnesFileErrorCaption, BoxKind::Error);
   return false;
 }
 
@@ -186,7 +189,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
   switch (SramRange(dialog, bytes)) {
     case Range::None:
       dialog.AppendToPane(kStatus, "No save-RAM\r\n");
-      if (!file.Seal()) return SramFileFailure(dialog, kSnesCreateFailure);
+      if (!file.Seal()) return SramFileFailure(dialog, WriteProblem(errno));
       return End(dialog, run, true, &file, false);
     case Range::Bad: return false;
     case Range::Ok: break;
@@ -194,7 +197,8 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
   dialog.SetProgressTotal(workflow.SaveBytes());  // the save and its second read
-  if (!workflow.Save(file)) return workflow.WriteFailed() ? SramFileFailure(dialog, kSnesCreateFailure) : false;
+  if (!workflow.Save(file))
+    return workflow.WriteFailed() ? SramFileFailure(dialog, WriteProblem(workflow.WriteError())) : false;
   return End(dialog, run, true, &file, true);
 }
 
@@ -213,7 +217,7 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
   std::vector<uint8_t> save(bytes);
   if (file.Read(save.data(), bytes) != bytes) {
     dialog.AppendToPane(kStatus, "Unexpected End Of File!\r\n");
-    return SramFileFailure(dialog, kSnesReadFailure);
+    return SramFileFailure(dialog, ShortFileProblem(file, bytes, "static RAM"));
   }
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
@@ -267,12 +271,12 @@ bool SnesClearSramJob(JobContext& ctx) {
 }
 
 bool SnesSaveSramJob(JobContext& ctx) {
-  if (!OpenSramFile(ctx, "wb", kSnesCreateFailure)) return false;
+  if (!OpenSramFile(ctx, "wb")) return false;
   return SnesSaveSram(ctx.host, ctx.file);
 }
 
 bool SnesRestoreSramJob(JobContext& ctx) {
-  if (!OpenSramFile(ctx, "rb", kSnesReadFailure)) return false;
+  if (!OpenSramFile(ctx, "rb")) return false;
   return SnesRestoreSram(ctx.host, ctx.file);
 }
 

@@ -272,7 +272,8 @@ TEST_F(SnesDlgTest, StaticRamWarningsAndTheirAnswers) {
         "Restoring a SNES cartridge's Static RAM\nwill overwrite its current Static RAM!\n\nDo you wish to "
         "continue?");
     EXPECT_EQ(services.boxes[4].text,
-              "An error occurred while reading \"short.srm\"!\n\nPlease correct the problem and try again.");
+              "\"short.srm\" holds 10 bytes, fewer than the 8 kB of the static RAM.\n\nPlease correct the "
+              "problem and try again.");
     EXPECT_EQ(services.boxes[4].caption, "Ostrel SNES Static RAM File Error!");
     EXPECT_EQ(services.boxes[4].kind, BoxKind::Error);
     EXPECT_TRUE(Status(d).ends_with("Unexpected End Of File!\r\n\r\n\r\n-------- Restoring Static "

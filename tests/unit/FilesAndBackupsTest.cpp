@@ -82,8 +82,10 @@ TEST(OutputFile, TargetsThatAreNoRegularFileAreRefused) {
   }
   FakeHost host;
   JobFile file;
-  EXPECT_EQ(OpenOutputFile(host, file, dir.Path("fifo"), 7), OutputOpen::Failed);
+  std::string why;
+  EXPECT_EQ(OpenOutputFile(host, file, dir.Path("fifo"), 7, why), OutputOpen::Failed);
   EXPECT_NE(host.Pane(7).find("is not a regular file"), std::string::npos);
+  EXPECT_EQ(why, "is a FIFO (named pipe), not a file");
 }
 
 TEST(OutputFile, AFailedRenameIsAWriteFailureAndLeavesTheOldFile) {
@@ -120,18 +122,19 @@ TEST(OutputFile, TheReplaceQuestionDecides) {
   const std::string path = dir.Path("r.bin");
   FakeHost host;
   JobFile file;
-  EXPECT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Opened);  // nothing there: no question
+  std::string why;
+  EXPECT_EQ(OpenOutputFile(host, file, path, 7, why), OutputOpen::Opened);  // nothing there: no question
   EXPECT_TRUE(host.Boxes().empty());
   file.Abandon();
   ASSERT_TRUE(WriteFileBytes(path, kOld));
   host.Answer(BoxAnswer::No);
-  EXPECT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Declined);
+  EXPECT_EQ(OpenOutputFile(host, file, path, 7, why), OutputOpen::Declined);
   ASSERT_EQ(host.Boxes().size(), 1u);
   EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(ReadFileBytes(path), kOld);
   host.Answer(BoxAnswer::Yes);
-  EXPECT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Opened);
+  EXPECT_EQ(OpenOutputFile(host, file, path, 7, why), OutputOpen::Opened);
 }
 
 TEST(OutputFile, SafeNamesForBackups) {

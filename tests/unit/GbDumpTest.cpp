@@ -174,8 +174,8 @@ TEST_F(GbDumpTest, AFileThatCannotBeCreatedStopsBeforeAnyCartridgeAccess) {
   EXPECT_FALSE(Save("no/such/dir/X"));
   ASSERT_EQ(host.Boxes().size(), 1u);
   EXPECT_EQ(host.Boxes()[0].text,
-            "An error occurred while creating \"no/such/dir/x.gb\"!\n\nPlease correct the problem and "
-            "try again.");
+            "\"no/such/dir/x.gb\" could not be created: No such file or directory.\n\nPlease correct the "
+            "problem and try again.");
   EXPECT_EQ(host.Boxes()[0].caption, "Ostrel Gameboy File Error!");
   EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Error);
   EXPECT_EQ(bench.trace.Size(), 0u);
@@ -197,7 +197,7 @@ TEST_F(GbDumpTest, AFullDiskIsAWriteFailureNotAFinishedSave) {
   ASSERT_EQ(host.Boxes().size(), 2u);
   EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);  // answered Yes
   EXPECT_EQ(host.Boxes()[1].text,
-            "An error occurred while creating \"full.gb\"!\n\nPlease correct the problem and try again.");
+            "\"full.gb\" could not be written: File too large.\n\nPlease correct the problem and try again.");
   EXPECT_EQ(Status().find("finished"), std::string::npos);
   EXPECT_EQ(Status().find("Checksum OK!"), std::string::npos);
 }

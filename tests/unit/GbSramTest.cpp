@@ -14,6 +14,7 @@
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
 #include "gb/GbSram.h"
+#include "ops/InputFile.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"
@@ -199,8 +200,9 @@ TEST_F(GbSramTest, AShortFileLeavesTheRamUntouched) {
     EXPECT_TRUE(
         Status().ends_with("\r\n\r\n-------- Restoring Static RAM terminated at 12:00:00 --------\r\n\r\n"));
     ASSERT_EQ(host.Boxes().size(), 1u);
-    EXPECT_EQ(host.Boxes()[0].text,
-              "An error occurred while reading \"short.grm\"!\n\nPlease correct the problem and try again.");
+    EXPECT_EQ(host.Boxes()[0].text, "\"short.grm\" holds " + SizeText(length) +
+                                        ", fewer than the 8 kB of the static RAM.\n\nPlease correct the problem "
+                                        "and try again.");
     EXPECT_EQ(host.Boxes()[0].caption, "Ostrel Gameboy Static RAM File Error!");
   }
 }
@@ -214,7 +216,7 @@ TEST_F(GbSramTest, AFullDiskIsAWriteFailureOfTheStaticRamFile) {
   EXPECT_FALSE(std::filesystem::exists("full.grm"));
   ASSERT_EQ(host.Boxes().size(), 1u);
   EXPECT_EQ(host.Boxes()[0].text,
-            "An error occurred while creating \"full.grm\"!\n\nPlease correct the problem and try again.");
+            "\"full.grm\" could not be written: File too large.\n\nPlease correct the problem and try again.");
   EXPECT_EQ(host.Boxes()[0].caption, "Ostrel Gameboy Static RAM File Error!");
   EXPECT_TRUE(Status().ends_with("-------- Saving Static RAM terminated at 12:00:00 --------\r\n\r\n"));
 }
@@ -224,7 +226,8 @@ TEST_F(GbSramTest, AMissingFileIsAReadFailureBeforeAnyCartridgeAccess) {
   EXPECT_FALSE(Run(kGbRestoreSram, "nothing"));
   ASSERT_EQ(host.Boxes().size(), 1u);
   EXPECT_EQ(host.Boxes()[0].text,
-            "An error occurred while reading \"nothing.grm\"!\n\nPlease correct the problem and try again.");
+            "\"nothing.grm\" cannot be opened: No such file or directory.\n\nPlease correct the problem and "
+            "try again.");
   EXPECT_EQ(host.Boxes()[0].caption, "Ostrel Gameboy File Error!");
   EXPECT_EQ(bench.trace.Size(), 0u);
 }

@@ -287,9 +287,9 @@ TEST_F(NesBankSave, UnwritableAndFullFiles) {
   SetAdvanced(adv, true, "0000", "00", "16");
   EXPECT_FALSE(Save(bench, "no/such/Dir/x"));
   ASSERT_EQ(adv.Boxes().size(), 1u);
-  EXPECT_EQ(
-      adv.Boxes()[0].text,
-      "An error occurred while creating \"no/such/Dir/x.bnk\"!\n\nPlease correct the problem and try again.");
+  EXPECT_EQ(adv.Boxes()[0].text,
+            "\"no/such/Dir/x.bnk\" could not be created: No such file or directory.\n\nPlease correct the "
+            "problem and try again.");
   EXPECT_NE(adv.Pane(IDC_NES_STATUS).find("\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"),
             std::string::npos);
   testing::FullDisk full;
@@ -298,7 +298,7 @@ TEST_F(NesBankSave, UnwritableAndFullFiles) {
   EXPECT_FALSE(Save(bench, "full.bnk"));
   ASSERT_EQ(adv.Boxes().size(), 1u);
   EXPECT_EQ(adv.Boxes()[0].text,
-            "An error occurred while creating \"full.bnk\"!\n\nPlease correct the problem and try again.");
+            "\"full.bnk\" could not be written: File too large.\n\nPlease correct the problem and try again.");
   EXPECT_FALSE(fileOpen);
   // A window that fits in the stream's buffer fails only when it is flushed at the end.
   adv = FakeHost();

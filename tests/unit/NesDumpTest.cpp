@@ -384,8 +384,9 @@ TEST_F(NesSave, UnwritablePathShowsTheCompletedNameAndTouchesNothing) {
   EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
   std::string completed = "missing/Dir/cart.nes";  // folders stay as typed
   ASSERT_EQ(host.Boxes().size(), 1u);
-  EXPECT_EQ(host.Boxes()[0].text, "An error occurred while creating \"" + completed +
-                                      "\"!\n\nPlease correct the problem and try again.");
+  EXPECT_EQ(host.Boxes()[0].text, "\"" + completed +
+                                      "\" could not be created: No such file or directory.\n\nPlease correct the "
+                                      "problem and try again.");
   EXPECT_EQ(host.Boxes()[0].caption, "Ostrel NES File Error!");
   EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Error);
   EXPECT_EQ(bench.Trace().Size(), 0u);
@@ -410,8 +411,8 @@ TEST_F(NesSave, FullDiskStopsWithTheWriteFailureBox) {
   EXPECT_EQ(testing::ReadFileBytes(link), old);
   ASSERT_EQ(host.Boxes().size(), 2u);
   EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);  // answered Yes
-  EXPECT_EQ(host.Boxes()[1].text, "An error occurred while creating \"" + link +
-                                      "\"!\n\nPlease correct the problem and try again.");
+  EXPECT_EQ(host.Boxes()[1].text,
+            "\"" + link + "\" could not be written: File too large.\n\nPlease correct the problem and try again.");
   std::string status = host.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(EndsWith(status, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
   EXPECT_EQ(status.find("finished"), std::string::npos);

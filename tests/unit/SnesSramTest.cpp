@@ -8,6 +8,7 @@
 #include "FakeHost.h"
 #include "core/Settings.h"
 #include "SnesTestSupport.h"
+#include "ops/InputFile.h"
 #include "ops/TimeText.h"
 #include "sim/Bench.h"
 #include "snes/SnesControls.h"
@@ -182,8 +183,9 @@ TEST_F(SnesSramTest, ShortRestoreFileLeavesTheRamAsItWas) {
     EXPECT_EQ(Status().find("Restoring SRAM"), std::string::npos);
     EXPECT_EQ(Status().find("backed up"), std::string::npos);
     ASSERT_EQ(host->Boxes().size(), 1u);
-    EXPECT_EQ(host->Boxes()[0].text, "An error occurred while reading \"" + dir.Path("short.srm") +
-                                         "\"!\n\nPlease correct the problem and try again.");
+    EXPECT_EQ(host->Boxes()[0].text, "\"" + dir.Path("short.srm") + "\" holds " + SizeText(size) +
+                                         ", fewer than the 8 kB of the static RAM.\n\nPlease correct the problem "
+                                         "and try again.");
     EXPECT_EQ(host->Boxes()[0].caption, "Ostrel SNES Static RAM File Error!");
   }
 }
@@ -202,8 +204,9 @@ TEST_F(SnesSramTest, MissingRestoreFile) {
   SnesBench bench(false, 64, 8);
   EXPECT_FALSE(Run(kSnesRestoreSram, dir.Path("none")));
   ASSERT_EQ(host->Boxes().size(), 1u);
-  EXPECT_EQ(host->Boxes()[0].text, "An error occurred while reading \"" + dir.Path("none.srm") +
-                                       "\"!\n\nPlease correct the problem and try again.");
+  EXPECT_EQ(host->Boxes()[0].text, "\"" + dir.Path("none.srm") +
+                                       "\" cannot be opened: No such file or directory.\n\nPlease correct the "
+                                       "problem and try again.");
   EXPECT_EQ(host->Boxes()[0].caption, "Ostrel SNES File Error!");
   EXPECT_EQ(Status(), Started("Restoring Static RAM") + Terminated("Restoring Static RAM"));
   EXPECT_EQ(bench.Trace().Size(), 0u);
@@ -226,7 +229,7 @@ TEST_F(SnesSramTest, SaveIntoAFullDiskIsAWriteFailure) {
   EXPECT_EQ(testing::ReadFileBytes(full), old);
   ASSERT_EQ(host->Boxes().size(), 1u);
   EXPECT_EQ(host->Boxes()[0].text,
-            "An error occurred while creating \"" + full + "\"!\n\nPlease correct the problem and try again.");
+            "\"" + full + "\" could not be written: File too large.\n\nPlease correct the problem and try again.");
   EXPECT_EQ(host->Boxes()[0].caption, "Ostrel SNES Static RAM File Error!");
   EXPECT_TRUE(EndsWith(Status(), Terminated("Saving Static RAM")));
 }
