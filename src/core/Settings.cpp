@@ -14,4 +14,11 @@ bool ValidDatPath(const std::string& path) {
   return true;
 }
 
+bool ValidRemembered(const std::string& key, const std::string& value) {
+  if (key.empty() || key.size() > 64 || key.front() == '/' || key.back() == '/') return false;
+  for (unsigned char c : key)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '/')) return false;
+  return !value.empty() && ValidDatPath(value);
+}
+
 }  // namespace ostrel

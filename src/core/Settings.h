@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -29,9 +30,34 @@ struct Settings {
     datPath_ = std::move(path);
   }
 
+  // What the dialogs remember from one opening to the next (and, stored, from one run to
+  // the next): the folder a file was last chosen in ("LastFolder") and each dialog's file
+  // names and Verify choice ("Gameboy/ImageFile", "Gameboy/Verify"). Empty: nothing kept.
+  std::string Remembered(const std::string& key) const {
+    std::lock_guard lock(datMutex_);
+    auto it = remembered_.find(key);
+    return it == remembered_.end() ? std::string() : it->second;
+  }
+  void Remember(const std::string& key, std::string value) {
+    std::lock_guard lock(datMutex_);
+    if (value.empty())
+      remembered_.erase(key);
+    else
+      remembered_[key] = std::move(value);
+  }
+  std::map<std::string, std::string> RememberedValues() const {
+    std::lock_guard lock(datMutex_);
+    return remembered_;
+  }
+  void SetRememberedValues(std::map<std::string, std::string> values) {
+    std::lock_guard lock(datMutex_);
+    remembered_ = std::move(values);
+  }
+
  private:
-  mutable std::mutex datMutex_;
+  mutable std::mutex datMutex_;  // the strings' lock
   std::string datPath_;
+  std::map<std::string, std::string> remembered_;
 };
 
 Settings& TheSettings();
@@ -49,11 +75,18 @@ inline constexpr size_t kMaxDatPathLength = 4096;  // PATH_MAX
 // characters (a stored value that fails this loads as empty, the default folder).
 bool ValidDatPath(const std::string& path);
 
+// What the store keeps of the dialogs' memory: keys of letters and '/' (at most 64), values
+// by the rule of a DAT path, at most kMaxRemembered of them. A stored value that fails this is
+// not loaded (and is reported).
+inline constexpr size_t kMaxRemembered = 64;
+bool ValidRemembered(const std::string& key, const std::string& value);
+
 // Persisted per user (QSettings, organisation "Tessaly Software", application = the
 // executable's name, group "Preferences"). A stored CardAddress other than 0 or 1
 // and a PulsateDelay outside 0..kMaxPulsateDelay load as their defaults, as does a
-// Backups other than 0 or 1; an invalid DatPath loads as empty. A stored number that
-// is not taken is reported on stderr, once per process for each key and value.
+// Backups other than 0 or 1; an invalid DatPath loads as empty. The dialogs' memory is the
+// group "Dialogs" (ValidRemembered). A stored value that is not taken is reported on stderr,
+// once per process for each key and value.
 void LoadSettings();
 void SaveSettings();
 

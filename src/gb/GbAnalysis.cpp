@@ -12,6 +12,7 @@
 #include "ops/Format.h"
 #include "ops/Presence.h"
 #include "ops/Reread.h"
+#include "ops/SramBackup.h"
 #include "ops/Verdict.h"
 
 namespace ostrel {
@@ -261,6 +262,19 @@ std::string GbGameName() {
     name.push_back(static_cast<char>(GbHeader[i]));
   }
   return name;
+}
+
+std::string GbTitleFileName() {
+  if (!GbHeaderHeld() || !GbHeaderChecksumOk()) return {};
+  const size_t length = (GbHeader[kGbCgbFlagOffset] & 0x80) ? 15 : 16;
+  std::string title;
+  for (size_t i = kGbNameOffset; i < kGbNameOffset + length; ++i) {
+    const uint8_t c = GbHeader[i];
+    if (c < 0x20 || c > 0x7E) break;
+    title.push_back(static_cast<char>(c));
+  }
+  const std::string name = SafeFileNamePart(title);
+  return name == SafeFileNamePart("") ? std::string() : name;
 }
 
 int GbCartridgeTypeCode() {

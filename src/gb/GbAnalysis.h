@@ -81,6 +81,12 @@ int GbRamSizeCode();
 GbSaveRamKind GbHeaderSaveRamKind();
 GbBoard GbHeaderBoard();
 
+// The title of the held header as a name for the cartridge's files ("OSTREL DEMO" gives
+// "OSTREL_DEMO", as the backups name it): its 16 bytes at 0x0134, 15 where 0x0143 holds the
+// Color flag, up to the first byte that is not printable. "" when no header is held, the
+// header fails its checksum or has no title.
+std::string GbTitleFileName();
+
 // Whether the held copy was read from the cartridge (and not forgotten since).
 bool GbHeaderHeld();
 // The copy no longer stands for the cartridge in the slot (the dialog opens, an

@@ -6,6 +6,7 @@
 #include "ops/Format.h"
 #include "ops/Presence.h"
 #include "ops/Reread.h"
+#include "ops/SramBackup.h"
 #include "ops/Verdict.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesContacts.h"
@@ -165,6 +166,13 @@ const char* SnesMapName(SnesMap map) {
     case SnesMap::LoRom: break;
   }
   return "LoROM";
+}
+
+std::string SnesTitleFileName() {
+  if (!SnesHeaderHeld() || !SnesHeaderChecksumPairOk()) return {};
+  const std::string title(reinterpret_cast<const char*>(SnesHeader.data()) + kSnesNameOffset, kSnesNameLength);
+  const std::string name = SafeFileNamePart(title);
+  return name == SafeFileNamePart("") ? std::string() : name;
 }
 
 bool SnesMapOfByte(uint8_t mapMode, SnesMap& map) {

@@ -72,6 +72,11 @@ inline constexpr size_t kSnesEndCheckReads = 2 * 64;
 void SnesForgetCartridge();
 // Whether the held header was read from the cartridge and not forgotten since.
 bool SnesHeaderHeld();
+// The title of the held header (21 bytes at 0x00FFC0) as a name for the cartridge's files
+// ("OSTREL DEMO LOROM" gives "OSTREL_DEMO_LOROM", as the backups name it; bytes that are not
+// ASCII letters, digits, '-', '_' or '.' part words). "" when no header is held, its checksum
+// and complement do not add up, or it has no title.
+std::string SnesTitleFileName();
 // Takes the bytes now in SnesHeader as the cartridge's header (set by hand).
 void SnesHoldHeader();
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -63,6 +64,19 @@ void ReportIgnored(const char* key, const QVariant& stored, const char* range, i
                used);
 }
 
+// Says that a remembered value of a dialog is not taken (once per process for each).
+void ReportForgotten(const std::string& key, const QVariant& stored) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  std::string value = stored.toString().left(40).toStdString();
+  for (char& c : value)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::lock_guard lock(mutex);
+  if (!reported.insert(key + '=' + value).second) return;
+  std::fprintf(stderr, "ostrel: the stored setting Dialogs/%s (%s) is not a name or choice the dialogs take; it is "
+               "forgotten\n", key.substr(0, 64).c_str(), value.c_str());
+}
+
 // The stored number under `key` when it lies in `first`..`last`; else `fallback`, and a
 // value that is there but not taken is reported.
 int32_t ReadValue(QSettings& store, const char* key, int32_t fallback, int32_t first, int32_t last,
@@ -96,6 +110,21 @@ void LoadSettings() {
   const QVariant dat = store.value("DatPath");
   const std::string datPath = dat.typeId() == QMetaType::QString ? dat.toString().toStdString() : std::string();
   s.SetDatPath(ValidDatPath(datPath) ? datPath : std::string());
+  store.endGroup();
+  // The dialogs' memory: names and choices as the dialogs left them, each held to the rule.
+  store.beginGroup("Dialogs");
+  std::map<std::string, std::string> remembered;
+  for (const QString& key : store.allKeys()) {
+    const QVariant v = store.value(key);
+    const std::string name = key.toStdString();
+    const std::string value = v.toString().toStdString();
+    if (remembered.size() < kMaxRemembered && ValidRemembered(name, value)) {
+      remembered[name] = value;
+    } else {
+      ReportForgotten(name, v);
+    }
+  }
+  s.SetRememberedValues(std::move(remembered));
 }
 
 void SaveSettings() {
@@ -108,6 +137,11 @@ void SaveSettings() {
   store.setValue("Warnings", s.Warnings.load());
   store.setValue("Backups", s.Backups.load());
   store.setValue("DatPath", QString::fromStdString(s.DatPath()));
+  store.endGroup();
+  store.remove("Dialogs");
+  store.beginGroup("Dialogs");
+  for (const auto& [key, value] : s.RememberedValues())
+    store.setValue(QString::fromStdString(key), QString::fromStdString(value));
   store.endGroup();
   store.sync();  // failures are ignored, as with any unwritable store
 }

@@ -50,6 +50,7 @@ std::optional<std::string> QtChooseFile(QWidget* owner, const FileRequest& reque
   dialog.setNameFilter(QString::fromStdString(request.filterText));
   dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmReplace);
+  if (!request.folder.empty()) dialog.setDirectory(QString::fromStdString(request.folder));
   dialog.selectFile(QString::fromStdString(request.initialName));
   if (owner) dialog.setWindowModality(Qt::WindowModal);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

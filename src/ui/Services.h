@@ -17,7 +17,8 @@ struct FileRequest {
   std::string title;           // "Ostrel: Enter NES Cartridge Image Filename"
   std::string filterText;      // shown for the one file type: "NES Cartridge (*.nes) "
   std::string filterPattern;   // "*.nes"
-  std::string initialName;     // "nescart.nes"
+  std::string initialName;     // "nescart.nes", or a whole path
+  std::string folder;          // where the chooser opens ("": the chooser's own choice)
   std::string defaultSuffix;   // "nes": appended to a typed name that has no extension
   bool confirmReplace = true;  // ask before choosing an existing file
   bool existing = false;       // open-style: only an existing file can be chosen

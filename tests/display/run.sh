@@ -342,6 +342,7 @@ dump() {
     return
   fi
   click "$d" $field
+  key ctrl+a  # the dialog brings back the name of its last opening: typed over
   xdotool type --delay 30 "$name"
   click "$d" $save
   for i in $(seq 600); do
@@ -372,6 +373,7 @@ if start "gb:demo:mbc1,rom=64,aopen=13"; then
   box=$(wait_win "Ostrel Gameboy Warning!") && key Return
   if d=$(wait_win "Ostrel Gameboy"); then
     click "$d" $GB_FILE
+    key ctrl+a  # over the name the dialog remembered from the dump above
     xdotool type --delay 30 "worn"
     click "$d" $GB_SAVE
     if q=$(wait_win "Ostrel: Doubtful Result" 60); then

@@ -126,6 +126,37 @@ TEST_F(SettingsStore, WarningsKeepsAnyStoredNumber) {
   EXPECT_EQ(TheSettings().PulsateDelay, 40);
 }
 
+TEST_F(SettingsStore, TheDialogsMemoryComesBackAndWhatIsNoNameIsForgotten) {
+  TheSettings().SetRememberedValues({{"LastFolder", "/home/someone/Dumps"},
+                                     {"Gameboy/ImageFile", "/home/someone/Dumps/zelda.gb"},
+                                     {"Gameboy/Verify", "2"}});
+  SaveSettings();
+  EXPECT_EQ(Store().value("Dialogs/Gameboy/ImageFile").toString().toStdString(), "/home/someone/Dumps/zelda.gb");
+  TheSettings().SetRememberedValues({{"Nes/File", "stale.nes"}});
+  LoadSettings();
+  EXPECT_EQ(TheSettings().RememberedValues(),
+            (std::map<std::string, std::string>{{"LastFolder", "/home/someone/Dumps"},
+                                                {"Gameboy/ImageFile", "/home/someone/Dumps/zelda.gb"},
+                                                {"Gameboy/Verify", "2"}}));
+  // A name with a control character, one too long, a key that is no name of ours: not loaded.
+  {
+    QSettings s = Store();
+    s.setValue("Dialogs/Snes/ImageFile", "two\nlines.smc");
+    s.setValue("Dialogs/Snes/SramFile", QString(int(kMaxDatPathLength) + 1, 'a'));
+    s.setValue("Dialogs/Snes/Verify", "1");
+    s.setValue("Dialogs/Snes/Ve%72ify", "1");
+  }
+  LoadSettings();
+  const auto loaded = TheSettings().RememberedValues();
+  EXPECT_EQ(loaded.count("Snes/ImageFile"), 0u);
+  EXPECT_EQ(loaded.count("Snes/SramFile"), 0u);
+  EXPECT_EQ(loaded.at("Snes/Verify"), "1");
+  EXPECT_EQ(loaded.size(), 4u);
+  // Saved again, only what was taken is stored.
+  SaveSettings();
+  EXPECT_FALSE(Store().contains("Dialogs/Snes/ImageFile"));
+}
+
 TEST_F(SettingsStore, DatPathComesBackAndABadOneLoadsAsTheDefaultFolder) {
   TheSettings().SetDatPath("/home/someone/dats/nes.dat");
   SaveSettings();

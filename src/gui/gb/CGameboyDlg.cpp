@@ -51,9 +51,16 @@ CGameboyDlg::CGameboyDlg(QWidget* owner)
       {IDC_GB_IMAGE_FILE, Notify::Changed, &CGameboyDlg::OnFieldChange},
       {IDC_GB_SRAM_FILE, Notify::Changed, &CGameboyDlg::OnFieldChange},
   });
+  memory_.Field(IDC_GB_IMAGE_FILE, "ImageFile");
+  memory_.Field(IDC_GB_SRAM_FILE, "SramFile");
+  memory_.Radio(IDC_GB_VERIFY_NONE, 3, kVerifyOnce, "Verify");
+  for (int radio : {IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE})
+    On(radio, Notify::Clicked, [this] { memory_.Store(*this); });
 }
 
-CGameboyDlg::~CGameboyDlg() = default;
+CGameboyDlg::~CGameboyDlg() {
+  memory_.Store(*this);
+}
 
 bool CGameboyDlg::OnInitDialog() {
   if (!ConfirmWarning(*this, kGbOpeningWarning, kGbWarningCaption)) {
@@ -62,7 +69,7 @@ bool CGameboyDlg::OnInitDialog() {
   }
   // The next operation reads the header from the cartridge again.
   GbForgetHeader();
-  SetRadioIndex(IDC_GB_VERIFY_NONE, kVerifyOnce);
+  memory_.Restore(*this);  // the names and the Verify choice of the last time
   UpdateControls();
   return true;
 }
@@ -75,15 +82,18 @@ void CGameboyDlg::StartOrStop(int code) {
 }
 
 void CGameboyDlg::OnBrowseImage() {
+  // After an operation has read the header, its title names the file.
+  const FileProposal proposal{GbTitleFileName(), memory_.Restored(IDC_GB_IMAGE_FILE)};
   PromptFileName(*this, IDC_GB_IMAGE_FILE, "GBCart", "gb", "Gameboy Cartridge",
-                 "Enter Gameboy Cartridge Image Filename");
+                 "Enter Gameboy Cartridge Image Filename", proposal);
   UpdateControls();
 }
 
 void CGameboyDlg::OnBrowseSram() {
   // Emulators name their saves ".sav": such a name is complete as it is.
+  const FileProposal proposal{GbTitleFileName(), memory_.Restored(IDC_GB_SRAM_FILE)};
   PromptFileName(*this, IDC_GB_SRAM_FILE, "GBSRAM", "grm", "Gameboy Static RAM",
-                 "Enter Gameboy Static RAM Image Filename", "sav");
+                 "Enter Gameboy Static RAM Image Filename", "sav", proposal);
   UpdateControls();
 }
 
@@ -100,6 +110,7 @@ void CGameboyDlg::UpdateControls() {
     Enable(info.button, (idle || running) && (field == 0 || !Text(field).empty()));
   }
   for (int id : kIdleOnly) Enable(id, idle);
+  memory_.Store(*this);
 }
 
 }  // namespace ostrel

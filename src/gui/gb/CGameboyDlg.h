@@ -1,5 +1,6 @@
 #pragma once
 #include "ui/OperationDlg.h"
+#include "ui/RememberedFields.h"
 
 namespace ostrel {
 
@@ -19,6 +20,8 @@ class CGameboyDlg : public COperationDlg {
   void OnBrowseSram();
   void OnFieldChange();
   void UpdateControls();
+  // The file names and the Verify choice, kept from one opening to the next.
+  RememberedFields memory_{"Gameboy"};
 };
 
 }  // namespace ostrel

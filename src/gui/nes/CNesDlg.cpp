@@ -7,6 +7,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
 #include "ops/Format.h"
+#include "ops/Reread.h"
 #include "ui/FileNamePrompt.h"
 #include "ui/Services.h"
 
@@ -75,9 +76,13 @@ CNesDlg::CNesDlg(QWidget* owner)
       {IDC_NES_SRAM_TEST, Notify::Clicked, &CNesDlg::OnSramTest},
       {IDC_NES_SRAM_CLEAR, Notify::Clicked, &CNesDlg::OnSramClear},
   });
+  memory_.Field(IDC_NES_FILENAME, "File");
+  memory_.Radio(IDC_NES_VERIFY_NONE, 3, kVerifyOnce, "Verify");
 }
 
-CNesDlg::~CNesDlg() = default;
+CNesDlg::~CNesDlg() {
+  memory_.Store(*this);
+}
 
 bool CNesDlg::OnInitDialog() {
   SetRadioIndex(IDC_NES_INES, formatIndex_);
@@ -88,6 +93,7 @@ bool CNesDlg::OnInitDialog() {
   }
   advanced_ = false;
   for (const InitialItem& i : kInitialItems) Select(i.box, i.item);
+  memory_.Restore(*this);  // the name and the Verify choice of the last time
   Enable(IDC_NES_SAVE, false);
   ShowMapperDescription();
   ShowBoards();
@@ -109,6 +115,7 @@ void CNesDlg::UpdateControls() {
   Enable(IDC_NES_ANALYZE, !saving);
   for (int id : kHeaderOnly) Enable(id, idle && formatIndex_ == 0);
   Enable(IDC_NES_SAVE, !Text(IDC_NES_FILENAME).empty() && !analysing);
+  memory_.Store(*this);
 }
 
 void CNesDlg::ShowMapperDescription() {

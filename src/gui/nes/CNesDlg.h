@@ -1,5 +1,6 @@
 #pragma once
 #include "ui/OperationDlg.h"
+#include "ui/RememberedFields.h"
 
 namespace ostrel {
 
@@ -48,6 +49,8 @@ class CNesDlg : public COperationDlg {
   bool advanced_ = false;
   int formatIndex_ = 0;
   int verifyLevel_ = 1;  // Verify, as the other dialogs and the terminal start
+  // The file names and the Verify choice, kept from one opening to the next.
+  RememberedFields memory_{"Nes"};
 };
 
 }  // namespace ostrel

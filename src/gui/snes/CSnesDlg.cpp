@@ -70,9 +70,16 @@ CSnesDlg::CSnesDlg(QWidget* owner)
       {IDC_SNES_SET_COMMAND_BIT, Notify::Clicked, &CSnesDlg::OnSetCommandBit},
       {IDC_SNES_SET_ADDRESS, Notify::Clicked, &CSnesDlg::OnSetAddress},
   });
+  memory_.Field(IDC_SNES_IMAGE_FILE, "ImageFile");
+  memory_.Field(IDC_SNES_SRAM_FILE, "SramFile");
+  memory_.Radio(IDC_SNES_VERIFY_NONE, 3, kVerifyOnce, "Verify");
+  for (int radio : {IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY, IDC_SNES_VERIFY_X2})
+    On(radio, Notify::Clicked, [this] { memory_.Store(*this); });
 }
 
-CSnesDlg::~CSnesDlg() = default;
+CSnesDlg::~CSnesDlg() {
+  memory_.Store(*this);
+}
 
 bool CSnesDlg::OnInitDialog() {
   if (!ConfirmWarning(*this, kSnesOpeningWarning, kSnesWarningCaption)) {
@@ -82,7 +89,7 @@ bool CSnesDlg::OnInitDialog() {
   advanced_ = false;
   Select(IDC_SNES_COMMAND_BIT, 0);
   SetText(IDC_SNES_ADDRESS, "000000");
-  SetRadioIndex(IDC_SNES_VERIFY_NONE, kVerifyOnce);
+  memory_.Restore(*this);  // the names and the Verify choice of the last time
   UpdateControls();
   // The next operation reads the header again, and this cartridge gets its own
   // static RAM address.
@@ -110,14 +117,17 @@ void CSnesDlg::OnAdvanced() {
 }
 
 void CSnesDlg::OnBrowseImage() {
+  // After an operation has read the header, its title names the file.
+  const FileProposal proposal{SnesTitleFileName(), memory_.Restored(IDC_SNES_IMAGE_FILE)};
   PromptFileName(*this, IDC_SNES_IMAGE_FILE, "SNESCart", "smc", "SNES Cartridge",
-                 "Enter SNES Cartridge Image Filename");
+                 "Enter SNES Cartridge Image Filename", proposal);
   UpdateControls();
 }
 
 void CSnesDlg::OnBrowseSram() {
+  const FileProposal proposal{SnesTitleFileName(), memory_.Restored(IDC_SNES_SRAM_FILE)};
   PromptFileName(*this, IDC_SNES_SRAM_FILE, "SNESSRAM", "srm", "SNES Static RAM",
-                 "Enter SNES Static RAM Image Filename");
+                 "Enter SNES Static RAM Image Filename", proposal);
   UpdateControls();
 }
 
@@ -156,6 +166,7 @@ void CSnesDlg::UpdateControls() {
     Enable(op.button, (idle || running) && (field == 0 || !Text(field).empty()));
   }
   for (int id : kIdleOnly) Enable(id, idle);
+  memory_.Store(*this);
 }
 
 }  // namespace ostrel

@@ -1,5 +1,6 @@
 #pragma once
 #include "ui/OperationDlg.h"
+#include "ui/RememberedFields.h"
 
 namespace ostrel {
 
@@ -30,6 +31,8 @@ class CSnesDlg : public COperationDlg {
   void UpdateControls();
 
   bool advanced_ = false;
+  // The file names and the Verify choice, kept from one opening to the next.
+  RememberedFields memory_{"Snes"};
 };
 
 }  // namespace ostrel
