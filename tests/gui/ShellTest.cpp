@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
@@ -11,6 +13,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSvgRenderer>
+#include <QRegularExpression>
+#include <map>
 
 #include "DialogDriver.h"
 #include "FakeHost.h"
@@ -272,8 +276,46 @@ TEST_F(ShellTest, HelpTopicsOfTheMainMenuAndPreferencesAndHelpClosesWithTheMenu)
   EXPECT_EQ(services.helpClosed, 1);
 }
 
+// The help pages as the help window reads them.
+std::map<std::string, std::string> HelpPages() {
+  std::map<std::string, std::string> pages;
+  for (const QString& name : QDir(":/help").entryList(QDir::Files)) {
+    QFile f(":/help/" + name);
+    if (f.open(QIODevice::ReadOnly)) pages[name.toStdString()] = QString::fromUtf8(f.readAll()).toStdString();
+  }
+  return pages;
+}
+
+TEST_F(ShellTest, EveryLinkOfTheHelpLeadsToAPage) {
+  const auto pages = HelpPages();
+  ASSERT_GE(pages.size(), 14u);
+  const QRegularExpression link("href=\"([^\"]*)\"");
+  for (const auto& [name, text] : pages) {
+    int links = 0;
+    for (auto it = link.globalMatch(QString::fromStdString(text)); it.hasNext(); ++links) {
+      const std::string target = it.next().captured(1).toStdString();
+      EXPECT_EQ(pages.count(target), 1u) << name << " links to " << target;
+    }
+    EXPECT_GE(links, 4) << name << " leads back to the main menu, Preferences and the reports";
+  }
+}
+
+TEST_F(ShellTest, ThePreferencesHelpDescribesEverySettingOfTheDialog) {
+  const std::string page = HelpPages()["20.html"];
+  ASSERT_FALSE(page.empty());
+  int settings = 0;
+  for (const ControlTemplate& c : PreferencesTemplate().controls) {
+    if (c.kind != ControlKind::GroupBox && c.kind != ControlKind::CheckBox) continue;
+    std::string label = c.text;
+    if (!label.empty() && label.back() == ':') label.pop_back();
+    ++settings;
+    EXPECT_NE(page.find("<b>" + label + "</b>"), std::string::npos) << label;
+  }
+  EXPECT_EQ(settings, 5);  // Card Address, Pulsate Delay, Enable Warnings, Back Up Static RAM, DAT Files
+}
+
 TEST_F(ShellTest, EveryHelpTopicHasItsPageInTheHelpWindow) {
-  for (int topic : {19, 20, 21, 23, 27, 28, 29, 30, 34, 47, 58, 59, 65}) {
+  for (int topic : {19, 20, 21, 23, 27, 28, 29, 30, 34, 47, 58, 59, 65, 66}) {
     EXPECT_TRUE(HelpWindow::HasTopic(topic)) << topic;
   }
   EXPECT_FALSE(HelpWindow::HasTopic(22));
