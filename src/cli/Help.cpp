@@ -73,7 +73,9 @@ std::string GlobalHelp() {
       "       ostrel-cli --help presets | all          the bench presets | every help\n"
       "       ostrel-cli --version\n";
   for (const CliOptionHelp& o : GlobalOptions()) help += HelpEntry(o.spec, o.what, kColumn);
-  help += "\n" + WrapText(
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "\n" + string.
+  help += '\n';
+  help += WrapText(
                      "The global options may stand before or after the command, as --name VALUE or "
                      "--name=VALUE. The card address, pulsate delay, DAT path and backups override the "
                      "stored settings for the run (never written back); without --dat the DATs are those "
@@ -131,8 +133,12 @@ std::string CommandHelp(const CliCommand& command, const std::string& operation)
 
 std::string AllHelp() {
   std::string help = GlobalHelp();
-  for (const CliCommand& c : CliCommands()) help += "\n" + CommandHelp(c);
-  help += "\n" + PresetsHelp();
+  for (const CliCommand& c : CliCommands()) {
+    help += '\n';
+    help += CommandHelp(c);
+  }
+  help += '\n';
+  help += PresetsHelp();
   return help;
 }
 

@@ -100,11 +100,15 @@ std::string PresetHelp() {
     while (at <= forms.size()) {
       const size_t bar = forms.find(" | ", at);
       const size_t end = bar == std::string::npos ? forms.size() : bar;
-      help += "  " + WrapText(std::string_view(forms).substr(at, end - at), 2, 6);
+      help += "  ";
+      help += WrapText(std::string_view(forms).substr(at, end - at), 2, 6);
       if (bar == std::string::npos) break;
       at = bar + 3;
     }
-    if (notes != std::string::npos) help += "      " + WrapText(std::string_view(usage).substr(notes + 2), 6, 6);
+    if (notes != std::string::npos) {
+      help += "      ";
+      help += WrapText(std::string_view(usage).substr(notes + 2), 6, 6);
+    }
   }
   help += WrapText("Any preset may add ,base=0x310 (the card's jumper) ,flaky=RATE ,seed=N (reads that flip a "
                    "random bit, repeatably).",

@@ -311,7 +311,7 @@ if is_root; then
   run 60 "$CLI" --simulate snes:demo snes save full/d.smc
   expect_clean
   expect_rc 4
-  expect_err "error"
+  expect_err '"full/d.smc" could not be written: No space left on device.'
   expect_last_line terminated
   end
   # A read-only folder (a mount: root ignores file modes).

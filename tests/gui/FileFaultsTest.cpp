@@ -115,7 +115,7 @@ class FileFaultsTest : public ::testing::Test {
 };
 
 std::string Expected(const std::string& completed, const std::string& reason) {
-  return "\"" + completed + "\" " + reason + ".\n\nPlease correct the problem and try again.";
+  return std::string("\"") + completed + "\" " + reason + ".\n\nPlease correct the problem and try again.";
 }
 
 TEST_F(FileFaultsTest, AnOutputThatCannotBeWrittenSaysWhy) {

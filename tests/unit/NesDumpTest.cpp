@@ -384,7 +384,7 @@ TEST_F(NesSave, UnwritablePathShowsTheCompletedNameAndTouchesNothing) {
   EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
   std::string completed = "missing/Dir/cart.nes";  // folders stay as typed
   ASSERT_EQ(host.Boxes().size(), 1u);
-  EXPECT_EQ(host.Boxes()[0].text, "\"" + completed +
+  EXPECT_EQ(host.Boxes()[0].text, std::string("\"") + completed +
                                       "\" could not be created: No such file or directory.\n\nPlease correct the "
                                       "problem and try again.");
   EXPECT_EQ(host.Boxes()[0].caption, "Ostrel NES File Error!");
@@ -412,7 +412,7 @@ TEST_F(NesSave, FullDiskStopsWithTheWriteFailureBox) {
   ASSERT_EQ(host.Boxes().size(), 2u);
   EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);  // answered Yes
   EXPECT_EQ(host.Boxes()[1].text,
-            "\"" + link + "\" could not be written: File too large.\n\nPlease correct the problem and try again.");
+            std::string("\"") + link + "\" could not be written: File too large.\n\nPlease correct the problem and try again.");
   std::string status = host.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(EndsWith(status, "\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
   EXPECT_EQ(status.find("finished"), std::string::npos);

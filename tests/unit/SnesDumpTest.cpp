@@ -185,7 +185,7 @@ TEST_F(SnesDumpTest, FileThatCannotBeCreated) {
   OperationHarness run(host, SnesFamily());
   EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
   ASSERT_EQ(host.Boxes().size(), 1u);
-  EXPECT_EQ(host.Boxes()[0].text, "\"" + dir.Path("no/such/dir/cart.smc") +
+  EXPECT_EQ(host.Boxes()[0].text, std::string("\"") + dir.Path("no/such/dir/cart.smc") +
                                       "\" could not be created: No such file or directory.\n\nPlease correct the "
                                       "problem and try again.");
   EXPECT_EQ(host.Boxes()[0].caption, "Ostrel SNES File Error!");
@@ -214,7 +214,7 @@ TEST_F(SnesDumpTest, WriteAndFinalFlushFailuresAreWriteFailures) {
     EXPECT_FALSE(std::filesystem::exists(full));
     ASSERT_EQ(h.Boxes().size(), 1u);
     EXPECT_EQ(h.Boxes()[0].text,
-              "\"" + full + "\" could not be written: File too large.\n\nPlease correct the problem and try again.");
+              std::string("\"") + full + "\" could not be written: File too large.\n\nPlease correct the problem and try again.");
     EXPECT_EQ(h.Boxes()[0].caption, "Ostrel SNES File Error!");
     const std::string status = h.Pane(kStatus);
     EXPECT_TRUE(EndsWith(status, kTerminated));

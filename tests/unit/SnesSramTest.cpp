@@ -183,7 +183,7 @@ TEST_F(SnesSramTest, ShortRestoreFileLeavesTheRamAsItWas) {
     EXPECT_EQ(Status().find("Restoring SRAM"), std::string::npos);
     EXPECT_EQ(Status().find("backed up"), std::string::npos);
     ASSERT_EQ(host->Boxes().size(), 1u);
-    EXPECT_EQ(host->Boxes()[0].text, "\"" + dir.Path("short.srm") + "\" holds " + SizeText(size) +
+    EXPECT_EQ(host->Boxes()[0].text, std::string("\"") + dir.Path("short.srm") + "\" holds " + SizeText(size) +
                                          ", fewer than the 8 kB of the static RAM.\n\nPlease correct the problem "
                                          "and try again.");
     EXPECT_EQ(host->Boxes()[0].caption, "Ostrel SNES Static RAM File Error!");
@@ -204,7 +204,7 @@ TEST_F(SnesSramTest, MissingRestoreFile) {
   SnesBench bench(false, 64, 8);
   EXPECT_FALSE(Run(kSnesRestoreSram, dir.Path("none")));
   ASSERT_EQ(host->Boxes().size(), 1u);
-  EXPECT_EQ(host->Boxes()[0].text, "\"" + dir.Path("none.srm") +
+  EXPECT_EQ(host->Boxes()[0].text, std::string("\"") + dir.Path("none.srm") +
                                        "\" cannot be opened: No such file or directory.\n\nPlease correct the "
                                        "problem and try again.");
   EXPECT_EQ(host->Boxes()[0].caption, "Ostrel SNES File Error!");
@@ -229,7 +229,7 @@ TEST_F(SnesSramTest, SaveIntoAFullDiskIsAWriteFailure) {
   EXPECT_EQ(testing::ReadFileBytes(full), old);
   ASSERT_EQ(host->Boxes().size(), 1u);
   EXPECT_EQ(host->Boxes()[0].text,
-            "\"" + full + "\" could not be written: File too large.\n\nPlease correct the problem and try again.");
+            std::string("\"") + full + "\" could not be written: File too large.\n\nPlease correct the problem and try again.");
   EXPECT_EQ(host->Boxes()[0].caption, "Ostrel SNES Static RAM File Error!");
   EXPECT_TRUE(EndsWith(Status(), Terminated("Saving Static RAM")));
 }
