@@ -14,8 +14,8 @@ _ostrel_cli_table() {
     /^$/ { in_commands = 0; in_options = 0 }
     in_options && /^  --/ {
       # The option and its value end where the description begins, after two blanks.
-      spec = substr($0, 3); cut = index(spec, "  "); if (cut) spec = substr(spec, 1, cut - 1)
-      v = split(spec, o, " ") > 1 ? o[2] : "-"
+      form = substr($0, 3); cut = index(form, "  "); if (cut) form = substr(form, 1, cut - 1)
+      v = split(form, o, " ") > 1 ? o[2] : "-"
       print "opt", optcmd, o[1], v
       next
     }

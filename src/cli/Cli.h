@@ -139,7 +139,7 @@ extern const char* const kExitStatusHelp;
 
 // An option of a command, as its help lists it.
 struct CliOptionHelp {
-  std::string spec;  // "--mapper N", "--trainer"
+  std::string form;  // "--mapper N", "--trainer"
   std::string what;  // what it does, and its default
 };
 // One operation of a command ("nes save"), as the helps list it.

@@ -72,7 +72,7 @@ std::string GlobalHelp() {
       "       ostrel-cli COMMAND [OPERATION] --help    a command's or operation's help\n"
       "       ostrel-cli --help presets | all          the bench presets | every help\n"
       "       ostrel-cli --version\n";
-  for (const CliOptionHelp& o : GlobalOptions()) help += HelpEntry(o.spec, o.what, kColumn);
+  for (const CliOptionHelp& o : GlobalOptions()) help += HelpEntry(o.form, o.what, kColumn);
   // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "\n" + string.
   help += '\n';
   help += WrapText(
@@ -109,7 +109,7 @@ std::string CommandHelp(const CliCommand& command, const std::string& operation)
     help = "usage: ostrel-cli [GLOBAL OPTIONS] " + OperationTerm(command, *only) + "\n";
     help += WrapText(Sentence(only->what), 0, 0);
     for (const CliOptionHelp& o : command.options) {
-      const std::string name = o.spec.substr(0, o.spec.find(' '));
+      const std::string name = o.form.substr(0, o.form.find(' '));
       for (const std::string& wanted : only->options)
         if (wanted == name) taken.push_back(o);
     }
@@ -124,7 +124,7 @@ std::string CommandHelp(const CliCommand& command, const std::string& operation)
   }
   if (!listed->empty()) {
     help += "\noptions:\n";
-    for (const CliOptionHelp& o : *listed) help += HelpEntry(o.spec, o.what, kColumn);
+    for (const CliOptionHelp& o : *listed) help += HelpEntry(o.form, o.what, kColumn);
   }
   help += "\n";
   help += kGlobalPointer;
@@ -155,7 +155,7 @@ std::optional<std::string> HelpFor(const std::vector<std::string>& words, std::s
       if (w.size() > 1 && w[0] == '-') {
         if (w.find('=') != std::string::npos) continue;
         for (const CliOptionHelp& o : c.options)
-          if (o.spec.compare(0, w.size() + 1, w + " ") == 0) ++i;  // its value follows
+          if (o.form.compare(0, w.size() + 1, w + " ") == 0) ++i;  // its value follows
         continue;
       }
       for (const CliOperation& op : c.operations)
