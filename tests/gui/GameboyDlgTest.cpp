@@ -181,7 +181,9 @@ TEST_F(GameboyDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     Click(d, IDC_GB_SAVE);
     ASSERT_TRUE(Finished(d, "Saving"));
     EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "tetris.gb");
-    EXPECT_TRUE(Status(d).ends_with("Checksum OK!\r\n" + testing::kNoFaultSeen + testing::WrittenLine("tetris.gb") +
+    EXPECT_NE(Status(d).find("Checksum OK!\r\n" + testing::kNoFaultSeen + "\r\nSummary: "), std::string::npos)
+        << Status(d);
+    EXPECT_TRUE(Status(d).ends_with(testing::CleanSummaryEnd("tetris.gb") +
                                     "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
         << Status(d);
     EXPECT_NE(d.Text(IDC_GB_STATISTICS).find("OSTREL DEMO"), std::string::npos);

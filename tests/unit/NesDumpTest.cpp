@@ -150,8 +150,10 @@ TEST_F(NesSave, StatusPaneShowsBankLinesDotsAndSums) {
                    "Reading PRG bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n"
                    "Reading CHR bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n",
                    dots64.c_str(), prg, dots64.c_str(), prg, dots32.c_str(), chr, dots32.c_str(), chr) +
-                testing::DumpReportOf(testing::ReadFileBytes("x.nes"), DumpKind::Rom, 16) + testing::kNoFaultSeen +
-                testing::WrittenLine("x.nes") + "\r\n-------- Saving finished at 12:00:00 --------\r\n");
+                testing::kNoFaultSeen + "\r\n" +
+                testing::CleanSummary("Summary: NES, mapper 0, NROM; no title in the header",
+                                      testing::ReadFileBytes("x.nes"), DumpKind::Rom, "x.nes", 16) +
+                "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   std::vector<uint8_t> file = testing::ReadFileBytes("x.nes");
   ASSERT_EQ(file.size(), 24592u);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 16),
@@ -310,9 +312,9 @@ TEST_F(NesSave, VerifyNoneReadsOnceAndSaysSo) {
   ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
   EXPECT_TRUE(testing::ReadFileBytes("once.nes") == sim::INesBytes(image));
   EXPECT_TRUE(EndsWith(host.Pane(IDC_NES_STATUS),
-                       std::string(kNotVerifiedLine) +
-                           testing::DumpReportOf(testing::ReadFileBytes("once.nes"), DumpKind::Rom, 16) +
-                           testing::kNoFaultSeen + testing::WrittenLine("once.nes") +
+                       std::string(kNotVerifiedLine) + testing::kNoFaultSeen + "\r\n" +
+                           testing::CleanSummary("Summary: NES, mapper 0, NROM; no title in the header",
+                                                 testing::ReadFileBytes("once.nes"), DumpKind::Rom, "once.nes", 16) +
                            "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
       << host.Pane(IDC_NES_STATUS);
   size_t reads = 0;
