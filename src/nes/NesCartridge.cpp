@@ -229,9 +229,9 @@ void CheckCharacterSize(OperationHost& dialog, RunVerdict& verdict, const NesCar
   if (info.videoRam != 0 || chrKb <= 0 || chrKb >= 8) return;
   verdict.Add(dialog, IDC_NES_STATUS,
               {FindingKind::Content,
-               Format("Board check: the character ROM reads as %lld kB, less than the 8 kB of every board: the "
-                      "cartridge did not answer mapper %d's bank selection, so it is probably on another mapper.",
-                      chrKb, info.mapper),
+               Format("Board check: the cartridge did not answer mapper %d's bank selection (its character ROM "
+                      "reads as %lld kB, less than the 8 kB of any board): it is probably on another mapper.",
+                      info.mapper, chrKb),
                {}});
 }
 
