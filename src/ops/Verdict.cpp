@@ -1,5 +1,7 @@
 #include "ops/Verdict.h"
 
+#include <algorithm>
+
 #include "core/Settings.h"
 #include "ops/Format.h"
 
@@ -273,11 +275,34 @@ DumpSummary RunVerdict::Summary() const {
   DumpSummary s = summary_;
   s.doubtful = Doubtful();
   s.reasons.clear();
-  for (const Finding& f : findings_) {
-    if (f.kind == FindingKind::Note || f.line.empty() || (OutweighedByDat(f.kind) && datMatched_)) continue;
-    s.reasons.push_back(f.line);
+  // The summary leads with the cause rather than its echo: what the cartridge did and what
+  // its bytes show come before a database's word, and a checksum that does not add up
+  // (which any of them explains) comes last.
+  const auto rank = [](FindingKind kind) {
+    switch (kind) {
+      case FindingKind::Cartridge: return 0;
+      case FindingKind::Content: return 1;
+      case FindingKind::Database: return 2;
+      case FindingKind::Checksum: return 3;
+      case FindingKind::Note: return 4;
+    }
+    return 4;
+  };
+  std::vector<const Finding*> ranked;
+  for (const Finding& f : findings_) ranked.push_back(&f);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [&](const Finding* a, const Finding* b) { return rank(a->kind) < rank(b->kind); });
+  std::vector<std::string> contacts;
+  for (const Finding* f : ranked) {
+    contacts.insert(contacts.end(), f->contacts.begin(), f->contacts.end());
+    if (f->kind == FindingKind::Note || f->line.empty() || (OutweighedByDat(f->kind) && datMatched_)) continue;
+    s.reasons.push_back(f->line);
   }
-  const std::vector<std::string> contacts = ContactLines();
+  // The data bits that needed re-reads, after the findings' own lines (as in the report).
+  const std::vector<std::string> all = ContactLines();
+  size_t own = 0;
+  for (const Finding& f : findings_) own += f.contacts.size();
+  contacts.insert(contacts.end(), all.begin() + std::ptrdiff_t(own), all.end());
   if (contacts.empty()) {
     s.contacts = "Contacts: no fault seen";
   } else {

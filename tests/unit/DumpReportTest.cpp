@@ -301,8 +301,9 @@ TEST_F(DumpReportTest, DatVerdictsNameEveryEntryAndWeighTheRun) {
        false, "Verdict: good: matches Pocket Demo (Europe) (Bench - GB)\r\n"},
       {"a match required, none found", {}, true,
        "not in the loaded databases (0 entries in 1 DAT): a bad dump or an unknown cartridge\r\n", true,
-       // The first of three findings; the mirror and the checksum follow it.
-       "Verdict: doubtful: No DAT entry matches the dump, and a match was required (--require-match) (and 2 more "
+       // Three findings: the mirror leads, the missing match and the checksum follow.
+       "Verdict: doubtful: Content check: every byte of the ROM with ROM bank bit 1 set equals the byte with ROM "
+       "bank bit 1 clear: an address line may be open, or the cartridge is smaller than the header says (and 2 more "
        "findings in the full report)\r\n"},
   };
   for (const Case& c : cases) {
