@@ -27,8 +27,8 @@ namespace ostrel::cli {
 // cleared before them and drawn again after, so the two never mix.
 //
 // Quiet (--quiet): no progress line, and a job's pane text is held back; a dump or save
-// that finishes prints its summary alone, and a job that fails or is stopped puts the
-// end of its pane text on stderr. Text of the tools that run on the UI thread (byte
+// that finishes prints its summary alone, and a job that fails or is stopped (or ends
+// doubtful without a summary) puts the end of its pane text on stderr. Text of the tools that run on the UI thread (byte
 // reads, checksums) goes out as usual: it is their answer.
 class CliHost final : public OperationHost {
  public:
@@ -76,6 +76,7 @@ class CliHost final : public OperationHost {
   bool doubtful_ = false;
   bool quiet_ = false;
   bool inJob_ = false;     // between a job's started and finished messages
+  bool summarised_ = false;  // the running job ended with a summary
   std::string quietLog_;   // quiet: the running job's pane text, held back
   std::optional<DumpSummary> summary_;
   std::map<int, std::string> controls_;

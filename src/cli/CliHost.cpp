@@ -192,6 +192,7 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
 void CliHost::SendStarted(int code) {
   started_ = true;
   inJob_ = true;
+  summarised_ = false;
   quietLog_.clear();
   EndProgress();
   ResetProgress();
@@ -208,12 +209,14 @@ void CliHost::SendFinished(bool stopped, int code) {
   }
   EndProgress();
   inJob_ = false;
-  if (quiet_ && lastStopped_) PrintQuietLogTail();
+  // What went wrong, or what made a run without a summary doubtful, is worth the lines.
+  if (quiet_ && (lastStopped_ || (doubtful_ && !summarised_))) PrintQuietLogTail();
   quietLog_.clear();
 }
 
 void CliHost::ShowSummary(const DumpSummary& summary, std::string_view text) {
   summary_ = summary;
+  summarised_ = true;
   if (!quiet_) return;  // the pane text holds it already
   PrintPaneText(text);
   std::fflush(stdout);
