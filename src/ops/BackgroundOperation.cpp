@@ -198,6 +198,7 @@ void BackgroundOperation::HandleStarted(int code) {
   file_.Forget();
   summary_.reset();
   lastSummary_.reset();
+  doubtfulNoted_ = false;
   dialog_.AppendToPane(family_.headerPane, family_.StartedLine(code, TimeText()));
   if (hooks_.started) hooks_.started(code);
 }
@@ -233,7 +234,8 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
     const std::string written = file_.Committed(), partial = file_.Partial();
     summary->keptPartial = written.empty() && !partial.empty();
     summary->path = !written.empty() ? AbsolutePath(written) : !partial.empty() ? AbsolutePath(partial) : "";
-    summary->exitStatus = summary->doubtful ? 5 : 0;
+    // The terminal's status for a finished run: 5 when anything noted a doubt.
+    summary->exitStatus = summary->doubtful || doubtfulNoted_ ? 5 : 0;
     summaryText = DumpSummaryText(*summary, dialog_.ReportsExitStatus());
     dialog_.AppendToPane(family_.headerPane, "\r\n" + summaryText);
   }
@@ -565,7 +567,10 @@ void MarshalledHost::Progress(int64_t done, int64_t total) {
 }
 
 void MarshalledHost::NoteDoubtful() {
-  Call([&] { dialog_.NoteDoubtful(); });
+  Call([&] {
+    op_.doubtfulNoted_ = true;
+    dialog_.NoteDoubtful();
+  });
 }
 
 void MarshalledHost::NoteSummary(const DumpSummary& summary) {

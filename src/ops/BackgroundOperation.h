@@ -124,6 +124,7 @@ class BackgroundOperation {
   bool lastEndedStopped_ = false;
   std::optional<DumpSummary> summary_;      // the running job's, once its verdict is in
   std::optional<DumpSummary> lastSummary_;  // the last finished run's
+  bool doubtfulNoted_ = false;              // the running job noted a doubtful result
 };
 
 // A worker's view of its dialog: each call is a stop point. Calls that return
