@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "card/CardIo.h"
+#include "card/CardLock.h"
 #include "card/DevPortBus.h"
 #include "card/DirectPortBus.h"
 
@@ -24,6 +26,7 @@ constexpr const char* kSimulateHint = "\n\nTo work without the card, start the p
 
 PortAccessResult gAccess;
 bool gRequested = false;
+std::function<std::unique_ptr<PortBus>()> gStandIn;  // tests: ports "obtained" at start-up
 
 std::string ErrnoText(int err) {
   return std::strerror(err);
@@ -245,17 +248,36 @@ bool WantsSimulation(int argc, char** argv) {
 }
 
 std::unique_ptr<PortBus> OpenCardBus(std::string& error) {
-  switch (gAccess.path) {
-#ifdef OSTREL_HAVE_DIRECT_PORTS
-    case PortPath::Direct: return std::make_unique<DirectPortBus>();
-#endif
-    case PortPath::DevPort: return std::make_unique<DevPortBus>(gAccess.fd);
-    default: break;
+  if (!gRequested && !gStandIn) {
+    error = std::string(kCannotReach) + "no port access was asked for at start-up." + kSimulateHint;
+    return nullptr;
   }
-  error = gRequested
-              ? gAccess.error
-              : std::string(kCannotReach) + "no port access was asked for at start-up." + kSimulateHint;
-  return nullptr;
+  // The card lock comes first: another program on the card is named, whatever access this
+  // one has, and nothing here touches a port before the lock is held.
+  if (!ClaimCard(CardBasePort(), error)) {
+    error += kSimulateHint;
+    return nullptr;
+  }
+  std::unique_ptr<PortBus> ports;
+  if (gStandIn) {
+    ports = gStandIn();
+  } else {
+    switch (gAccess.path) {
+#ifdef OSTREL_HAVE_DIRECT_PORTS
+      case PortPath::Direct: ports = std::make_unique<DirectPortBus>(); break;
+#endif
+      case PortPath::DevPort: ports = std::make_unique<DevPortBus>(gAccess.fd); break;
+      default: break;
+    }
+  }
+  if (!ports) {
+    ReleaseCard();  // no card to keep from anybody
+    error = gAccess.error;
+    return nullptr;
+  }
+  return std::make_unique<ClaimedCardBus>(std::move(ports));
 }
+
+void UseCardPortsForTests(std::function<std::unique_ptr<PortBus>()> open) { gStandIn = std::move(open); }
 
 }  // namespace ostrel

@@ -66,7 +66,14 @@ bool SecureStart(bool simulate, std::string& error);
 bool WantsSimulation(int argc, char** argv);
 
 // The bus to the real card over what start-up obtained, or nullptr with `error` set to why
-// the card cannot be reached (and how to grant access or use --simulate).
+// the card cannot be reached (and how to grant access or use --simulate). Before anything
+// else it takes the card lock of the base in force (card/CardLock.h): when another program
+// holds it, the error names that program and the ports are never touched. The bus keeps the
+// lock until it is destroyed, and follows the card address with it.
 std::unique_ptr<PortBus> OpenCardBus(std::string& error);
+
+// For test programs only (no program calls it): OpenCardBus then takes `open()`'s bus for
+// the ports start-up obtained, behind the card lock as ever; an empty `open` ends that.
+void UseCardPortsForTests(std::function<std::unique_ptr<PortBus>()> open);
 
 }  // namespace ostrel
