@@ -132,7 +132,8 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
 
 const char* const kExitStatusHelp =
     "Exit status: 0 finished, every check passed; 1 stopped (Ctrl-C, SIGTERM, SIGHUP);\n"
-    "  2 bad usage (options, arguments, preset); 3 no card access;\n"
+    "  2 bad usage (options, arguments, preset); 3 no card access, or the card in use\n"
+    "    by another program;\n"
     "  4 failed (a file error, a header, size or other refusal, a byte that never settled);\n"
     "  5 finished but doubtful (a checksum warning, a content check, a DAT verdict,\n"
     "    Quick Test errors); a doubtful file is kept as NAME.partial.\n"
