@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "LockHolder.h"
+#include "CardLockSupport.h"
 #include "card/CardIo.h"
 #include "card/CardLock.h"
 #include "card/PortAccess.h"
@@ -18,6 +18,7 @@ namespace ostrel {
 namespace {
 
 using testing::LockHolder;
+using testing::StandInCard;
 
 std::string OwnProgramName() {
   std::string name;
@@ -124,31 +125,10 @@ TEST_F(CardLockTest, TheProgramsOwnNames) {
   EXPECT_EQ(CardLockName(0x310), "ostrel-card-0x310");
 }
 
-// What the start-up's stand-in bus was asked.
-struct Ports {
-  int opened = 0;
-  std::vector<std::pair<uint16_t, uint8_t>> writes;
-};
-class RecordingBus final : public PortBus {
- public:
-  explicit RecordingBus(Ports& ports) : ports_(ports) {}
-  void Out(uint16_t port, uint8_t value) override { ports_.writes.emplace_back(port, value); }
-  uint8_t In(uint16_t) override { return 0x42; }
-
- private:
-  Ports& ports_;
-};
-
-void StandIn(Ports& ports) {
-  UseCardPortsForTests([&ports]() -> std::unique_ptr<PortBus> {
-    ++ports.opened;
-    return std::make_unique<RecordingBus>(ports);
-  });
-}
+using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
 
 TEST_F(CardLockTest, TheRealStartUpRefusesWithoutTouchingThePortsWhileAnotherProgramHoldsTheCard) {
-  Ports ports;
-  StandIn(ports);
+  StandInCard ports;
   LockHolder holder(CardLockName(0x300), "ostrel-cli");
   ASSERT_TRUE(holder.Holding());
 
@@ -169,7 +149,7 @@ TEST_F(CardLockTest, TheRealStartUpRefusesWithoutTouchingThePortsWhileAnotherPro
   SetPortBus(bus.get());
   CardWrite(OUTPUT_BUFFER, 0x5A);
   EXPECT_EQ(CardRead(PPI_A_PORT_A), 0x42);
-  EXPECT_EQ(ports.writes, (std::vector<std::pair<uint16_t, uint8_t>>{{0x318, 0x5A}}));
+  EXPECT_EQ(ports.writes, (Writes{{0x318, 0x5A}}));
 
   // Once the bus is gone, so is the lock.
   SetPortBus(nullptr);
@@ -181,8 +161,7 @@ TEST_F(CardLockTest, TheRealStartUpRefusesWithoutTouchingThePortsWhileAnotherPro
 }
 
 TEST_F(CardLockTest, TheLockFollowsTheCardAddress) {
-  Ports ports;
-  StandIn(ports);
+  StandInCard ports;
   std::string error;
   std::unique_ptr<PortBus> bus = OpenCardBus(error);
   ASSERT_NE(bus, nullptr) << error;
@@ -208,7 +187,7 @@ TEST_F(CardLockTest, TheLockFollowsTheCardAddress) {
   // Once it is free, the next access takes its lock and gives the old one back.
   holder->Kill();
   CardWrite(OUTPUT_BUFFER, 0x22);
-  EXPECT_EQ(ports.writes, (std::vector<std::pair<uint16_t, uint8_t>>{{0x318, 0x22}}));
+  EXPECT_EQ(ports.writes, (Writes{{0x318, 0x22}}));
   EXPECT_EQ(ClaimedCardBase(), 0x310);
   int err = 0;
   {

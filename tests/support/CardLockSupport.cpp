@@ -1,4 +1,4 @@
-#include "LockHolder.h"
+#include "CardLockSupport.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+
+#include "card/CardIo.h"
 #include "card/CardLock.h"
+#include "card/PortAccess.h"
 
 namespace ostrel::testing {
 
@@ -51,6 +55,33 @@ void LockHolder::Kill() {
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
   holding_ = false;
+}
+
+namespace {
+class RecordingBus final : public PortBus {
+ public:
+  explicit RecordingBus(StandInCard& card) : card_(card) {}
+  void Out(uint16_t port, uint8_t value) override { card_.writes.emplace_back(port, value); }
+  uint8_t In(uint16_t) override { return card_.reads; }
+
+ private:
+  StandInCard& card_;
+};
+}  // namespace
+
+StandInCard::StandInCard() {
+  SetCardLockPrefixForTests("ostrel-test-" + std::to_string(::getpid()) + "-card-");
+  UseCardPortsForTests([this]() -> std::unique_ptr<PortBus> {
+    ++opened;
+    return std::make_unique<RecordingBus>(*this);
+  });
+}
+
+StandInCard::~StandInCard() {
+  SetPortBus(nullptr);
+  UseCardPortsForTests({});
+  ReleaseCard();
+  SetCardLockPrefixForTests("");
 }
 
 }  // namespace ostrel::testing

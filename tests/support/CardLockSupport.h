@@ -1,7 +1,10 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ostrel::testing {
 
@@ -26,6 +29,21 @@ class LockHolder {
   pid_t pid_ = -1;
   int release_ = -1;  // the write end the child waits on
   bool holding_ = false;
+};
+
+// The real card's start-up for the lifetime of the object, with a stand-in for the ports
+// (UseCardPortsForTests) and card locks of this test process's own, so that no program or
+// other test running beside it shares them. Afterwards no bus, no stand-in, no lock is left.
+class StandInCard {
+ public:
+  StandInCard();
+  ~StandInCard();
+  StandInCard(const StandInCard&) = delete;
+  StandInCard& operator=(const StandInCard&) = delete;
+
+  int opened = 0;  // buses OpenCardBus took
+  std::vector<std::pair<uint16_t, uint8_t>> writes;  // what reached the ports
+  uint8_t reads = 0x42;  // what every read answers
 };
 
 }  // namespace ostrel::testing
