@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "card/PortBus.h"
 
@@ -32,6 +33,8 @@ struct PortKernel {
   std::function<bool()> holdsRawIo;
   // The kernel lockdown mode: "none", "integrity", "confidentiality", or "" when unknown.
   std::function<std::string()> lockdownMode;
+  // The running program's file (/proc/self/exe), named in the set-up advice; "" when unknown.
+  std::function<std::string()> programPath;
   const char* portDevice = "/dev/port";
 
   static PortKernel System();
@@ -46,6 +49,11 @@ struct PortAccessResult {
 // Asks for the card's ports through `kernel`: ioperm for both nine-port windows, then
 // /dev/port when ioperm is not available or refused. Drops nothing itself.
 PortAccessResult RequestCardPorts(const PortKernel& kernel);
+
+// The programs the set-up recipe (scripts/realcard-setup.sh) is to copy, for the program at
+// `self`: itself and, when it is there, its sibling in the same folder (ostrel next to
+// ostrel-cli and the other way round), ostrel first.
+std::vector<std::string> SetupRecipePrograms(const std::string& self);
 
 // Gives back every capability of the calling thread (effective, permitted, inheritable,
 // ambient, and the bounding set where CAP_SETPCAP allows), then checks every thread listed in
