@@ -14,6 +14,7 @@
 #include "card/PortAccess.h"
 #include "cli/Cli.h"
 #include "core/CommandLine.h"
+#include "core/SecureEnvironment.h"
 #include "core/Settings.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
@@ -292,6 +293,7 @@ int Main(int argc, char** argv) {
 }  // namespace ostrel::cli
 
 int main(int argc, char** argv) {
+  ostrel::ScrubSecureEnvironment(argc, argv);  // first: a file capability trusts no plugin path
   // Before anything is read or parsed: the card's ports, then no capability at all.
   std::string error;
   if (!ostrel::SecureStart(ostrel::WantsSimulation(argc, argv), error)) {
