@@ -14,11 +14,9 @@ namespace ostrel {
 // stderr; the environment is cleaned silently, as glibc does.
 void ScrubSecureEnvironment(int& argc, char** argv);
 
-// The same with "secure" given (the tests cannot start a secure process of their own).
+// The same with "secure" given (the tests cannot start a secure process of their own). Once a
+// secure process has been scrubbed, its application object gets the system's plugin folder as its
+// only library path as soon as it exists.
 void ScrubSecureEnvironment(int& argc, char** argv, bool secure);
-
-// True once a scrub has run for a secure process. The application object then gets the system's
-// plugin folder as its only library path as soon as it exists.
-bool RunsSecure();
 
 }  // namespace ostrel

@@ -95,11 +95,11 @@ constexpr const char* kUntrustedVariables[] = {
     "GNOME_DESKTOP_SESSION_ID",
 };
 
-// Qt's command-line options with the same effect (QGuiApplication and QApplication read them
-// from argv whatever comes before them): -platformpluginpath DIR as QT_QPA_PLATFORM_PLUGIN_PATH,
-// -plugin NAME as QT_QPA_GENERIC_PLUGINS, -platformtheme, -style, -testability, and
-// -qmljsdebugger, which loads QML debugging plugins. Qt takes "--x" for "-x"; "-x=VALUE" is taken
-// out too. -platform NAME stays, as QT_QPA_PLATFORM does.
+// Qt's command-line options with the same effect (QGuiApplication and QApplication pick them out
+// of argv wherever they stand): -platformpluginpath DIR as QT_QPA_PLATFORM_PLUGIN_PATH, -plugin
+// NAME as QT_QPA_GENERIC_PLUGINS, -platformtheme NAME, -style NAME, -testability, and
+// -qmljsdebugger, which switches on QML's debugging plugins. Qt takes "--x" for "-x"; "-x=VALUE"
+// is taken out too. -platform NAME stays, as QT_QPA_PLATFORM does.
 struct UntrustedOption {
   const char* name;
   bool valued;
@@ -147,9 +147,10 @@ void ScrubArguments(int& argc, char** argv) {
   argc = kept;
 }
 
-// Once the application object exists, before its own plugins load, which is as early as a
-// program can set them: Qt has by then dropped the paths set before it (it recomputes them when
-// the object is made), and the platform plugin is already loaded from the trusted folders.
+// One of Qt's start-up routines: it runs while the application object is made, after the platform
+// plugin and the theme have come from the trusted folders and before the generic plugins, the
+// style and everything later. Earlier does not hold: Qt works the paths out anew when the object
+// is made, and keeps the program's own folder whatever was set before.
 void RestrictLibraryPaths() {
   if (!gSecure) return;
   QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
@@ -168,7 +169,5 @@ void ScrubSecureEnvironment(int& argc, char** argv, bool secure) {
 void ScrubSecureEnvironment(int& argc, char** argv) {
   ScrubSecureEnvironment(argc, argv, ::getauxval(AT_SECURE) != 0);
 }
-
-bool RunsSecure() { return gSecure; }
 
 }  // namespace ostrel

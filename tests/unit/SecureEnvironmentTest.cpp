@@ -100,7 +100,6 @@ TEST(SecureEnvironment, ASecureProcessLosesWhatNamesCodeAndKeepsTheRest) {
       EXPECT_EQ(now, TableEnvironment::ValueOf(variable)) << variable;
     }
   }
-  EXPECT_TRUE(RunsSecure());
 }
 
 TEST(SecureEnvironment, AProcessThatIsNotSecureKeepsItsEnvironment) {
