@@ -3,26 +3,19 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "ops/DataFolder.h"
 #include "ops/Format.h"
 #include "ops/JobFile.h"
 
 namespace ostrel {
 
-std::string SramBackupFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && home[0] ? home : ".") + "/.local/share";
-  }
-  return base + "/ostrel/backups";
+std::string SramBackupFolder(std::string& error) {
+  const std::string data = UserDataHome(error);
+  return data.empty() ? std::string() : data + "/ostrel/backups";
 }
 
 std::string SafeFileNamePart(const std::string& name) {
@@ -43,7 +36,12 @@ std::string SafeFileNamePart(const std::string& name) {
 std::string WriteSramBackup(const std::string& system, const std::string& cartridge,
                             const std::string& extension, const std::vector<uint8_t>& bytes,
                             std::string& error) {
-  const std::string folder = SramBackupFolder();
+  std::string why;
+  const std::string folder = SramBackupFolder(why);
+  if (folder.empty()) {
+    error = "no folder for backups: " + why;
+    return {};
+  }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {

@@ -8,8 +8,9 @@ namespace ostrel {
 // Copies of a cartridge's battery RAM, made before an operation overwrites it. They
 // are ordinary static RAM files: restoring one is an ordinary Restore.
 
-// $XDG_DATA_HOME/ostrel/backups, or ~/.local/share/ostrel/backups.
-std::string SramBackupFolder();
+// ostrel/backups in the per-user data folder (UserDataHome: $XDG_DATA_HOME, else
+// ~/.local/share); "" with `error` set when there is none.
+std::string SramBackupFolder(std::string& error);
 
 // A cartridge name reduced to characters safe in a file name on any system
 // (letters, digits, '-', '_' and '.'; runs of anything else become one '_').
