@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@ std::string SramBackupFolder(std::string& error);
 std::string SafeFileNamePart(const std::string& name);
 
 // Writes `bytes` to a new file in the backup folder (made when missing), named
-// SYSTEM-CARTRIDGE-YYYYMMDD-HHMMSS.EXTENSION. The path, or "" with `error` set.
+// SYSTEM-CARTRIDGE-YYYYMMDD-HHMMSS.EXTENSION by the local time `when` (now when 0),
+// or ...-HHMMSS-2.EXTENSION, -3 ... when that name is taken: no backup ever replaces
+// another, however many programs make one at once. The path, or "" with `error` set.
 std::string WriteSramBackup(const std::string& system, const std::string& cartridge,
                             const std::string& extension, const std::vector<uint8_t>& bytes,
-                            std::string& error);
+                            std::string& error, std::time_t when = 0);
 
 }  // namespace ostrel

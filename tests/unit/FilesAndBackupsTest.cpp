@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <latch>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
@@ -132,6 +136,42 @@ TEST(OutputFile, TheReplaceQuestionDecides) {
   EXPECT_EQ(ReadFileBytes(path), kOld);
   host.Answer(BoxAnswer::Yes);
   EXPECT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Opened);
+}
+
+// Fifty backups of cartridges of one name in one second: fifty files, each with its
+// own bytes, and nothing else left in the folder.
+TEST(OutputFile, SimultaneousBackupsEachGetTheirOwnFile) {
+  testing::ScratchDataHome dataHome;
+  constexpr int kBackups = 50;
+  const std::time_t second = std::time(nullptr);
+  std::vector<std::string> paths(kBackups), errors(kBackups);
+  std::vector<std::vector<uint8_t>> rams;
+  for (int i = 0; i < kBackups; ++i) rams.push_back(testing::RandomBytes(8192, static_cast<uint32_t>(i + 1)));
+  std::latch start(kBackups);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kBackups; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      paths[i] = WriteSramBackup("gb", "SAME GAME", "grm", rams[i], errors[i], second);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::set<std::string> names;
+  for (int i = 0; i < kBackups; ++i) {
+    ASSERT_FALSE(paths[i].empty()) << errors[i];
+    EXPECT_EQ(ReadFileBytes(paths[i]), rams[i]) << paths[i];
+    names.insert(paths[i].substr(paths[i].rfind('/') + 1));
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(kBackups));
+  EXPECT_EQ(testing::FilesIn(dataHome.BackupFolder()), std::vector<std::string>(names.begin(), names.end()));
+  // The first takes the plain name, the others the numbers after it.
+  char stamp[32];
+  std::tm local{};
+  localtime_r(&second, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string stem = std::string("gb-SAME_GAME-") + stamp;
+  EXPECT_TRUE(names.count(stem + ".grm"));
+  for (int n = 2; n <= kBackups; ++n) EXPECT_TRUE(names.count(stem + "-" + std::to_string(n) + ".grm")) << n;
 }
 
 TEST(OutputFile, SafeNamesForBackups) {
