@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -71,6 +72,29 @@ bool FinishFile(std::FILE* f) {
   return ok;
 }
 
+enum class Placed { Done, Taken, Failed };
+
+// Puts `fresh` in `target`'s place only while no file is there; one that appeared
+// meanwhile is left alone (Taken). renameat2's RENAME_NOREPLACE decides it in one
+// step. Where the file system does not offer it (EINVAL), a hard link decides it as
+// atomically (it fails on a name that is taken) and the new file's own name is then
+// dropped; where it has no hard links either (FAT), only a look before the rename is
+// left. Failed: errno says why.
+Placed PlaceWithoutReplacing(const std::string& fresh, const std::string& target) {
+  if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return Placed::Done;
+  if (errno == EEXIST) return Placed::Taken;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Placed::Failed;
+  if (::link(fresh.c_str(), target.c_str()) == 0) {
+    ::unlink(fresh.c_str());
+    return Placed::Done;
+  }
+  if (errno == EEXIST) return Placed::Taken;
+  if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP) return Placed::Failed;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) return Placed::Taken;
+  return std::rename(fresh.c_str(), target.c_str()) == 0 ? Placed::Done : Placed::Failed;
+}
+
 }  // namespace
 
 bool ResolveOutputTarget(const std::string& path, std::string& target, std::string& error) {
@@ -128,7 +152,7 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size, 
 
 JobFile::~JobFile() { Abandon(); }
 
-bool JobFile::Open(const std::string& path, const char* mode) {
+bool JobFile::Open(const std::string& path, const char* mode, OnExisting existing) {
   StopPoint();
   Abandon();
   const bool output = mode[0] == 'w';
@@ -151,6 +175,7 @@ bool JobFile::Open(const std::string& path, const char* mode) {
   committed_.clear();
   partial_.clear();
   holdBack_ = heldBack_ = false;
+  existing_ = existing;
   observer_ = nullptr;
   return f != nullptr;
 }
@@ -268,10 +293,24 @@ bool JobFile::Close() {
     return true;
   }
   output_ = false;
-  if (std::rename(fresh_.c_str(), target_.c_str()) != 0) {
-    error_ = ErrnoText("cannot replace", target_);
-    KeepPartialLocked();
-    return false;
+  if (existing_ == OnExisting::Replace) {
+    if (std::rename(fresh_.c_str(), target_.c_str()) != 0) {
+      error_ = ErrnoText("cannot replace", target_);
+      KeepPartialLocked();
+      return false;
+    }
+  } else {
+    switch (PlaceWithoutReplacing(fresh_, target_)) {
+      case Placed::Done: break;
+      case Placed::Taken:
+        error_ = "\"" + target_ + "\" was created by someone else while this job ran; nothing was replaced";
+        KeepPartialLocked();
+        return false;
+      case Placed::Failed:
+        error_ = ErrnoText("cannot put the file in place as", target_);
+        KeepPartialLocked();
+        return false;
+    }
   }
   committed_ = target_;
   return true;

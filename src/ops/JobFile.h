@@ -14,6 +14,12 @@ class JobFileObserver {
   virtual void Written(const uint8_t* data, size_t size) = 0;
 };
 
+// What an output file's Close does with a file it finds at its target: Replace it
+// (the user was asked and said Yes), or Keep it (nobody asked: the name was free when
+// the job began, so a file there now was made by someone else while it ran; the
+// job's output is refused and kept as NAME.partial, and nothing is replaced).
+enum class OnExisting { Keep, Replace };
+
 // A dialog's open-file slot: the one file its running job writes or reads. The job
 // opens it; the dialog's finish handling closes it (or the job at its normal end).
 // Every byte or block moved is a stop point. A failed write, flush or close is a
@@ -33,7 +39,8 @@ class JobFile {
   // mode "wb" or "rb". False when the file cannot be opened; Error() says why.
   // For "wb" a symlink is followed to the file it names (the link stays a link),
   // the target's mode is kept, and a target that is not a regular file is refused.
-  bool Open(const std::string& path, const char* mode);
+  // `existing` is what Close does with a file at the target (see OnExisting).
+  bool Open(const std::string& path, const char* mode, OnExisting existing = OnExisting::Keep);
   bool IsOpen() const;
   // Bytes written to the open file so far (0 with none open).
   long long BytesWritten() const;
@@ -94,6 +101,7 @@ class JobFile {
   bool output_ = false;
   bool sealed_ = false;  // output: finished and synced, not yet in the target's place
   bool holdBack_ = false;  // output: a doubtful result, kept as NAME.partial at Close
+  OnExisting existing_ = OnExisting::Keep;  // output: what Close does with a file at the target
   bool heldBack_ = false;  // the last Close did so
   long long written_ = 0;
   std::string target_;  // output: the resolved file to replace
@@ -110,7 +118,8 @@ class JobFile {
 bool ResolveOutputTarget(const std::string& path, std::string& target, std::string& error);
 
 // Writes `size` bytes to `path` by the same rule as an output JobFile: a new file
-// beside the target, renamed over it once complete. False with `error` set.
+// beside the target, renamed over it once complete (replacing what is there). False
+// with `error` set.
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string& error);
 
 }  // namespace ostrel

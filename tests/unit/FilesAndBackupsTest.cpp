@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <barrier>
 #include <ctime>
 #include <filesystem>
 #include <latch>
@@ -48,7 +49,7 @@ TEST(OutputFile, ASymlinkIsWrittenThroughAndStaysALink) {
   ASSERT_TRUE(WriteFileBytes(dir.Path("real.bin"), kOld));
   std::filesystem::create_symlink("real.bin", dir.Path("link.bin"));
   JobFile file;
-  ASSERT_TRUE(file.Open(dir.Path("link.bin"), "wb"));
+  ASSERT_TRUE(file.Open(dir.Path("link.bin"), "wb", OnExisting::Replace));
   ASSERT_TRUE(WriteAll(file, kNew));
   EXPECT_EQ(ReadFileBytes(dir.Path("real.bin")), kOld);  // untouched until the job finished
   ASSERT_TRUE(file.Close());
@@ -64,7 +65,7 @@ TEST(OutputFile, TheTargetsModeIsKept) {
   ASSERT_TRUE(WriteFileBytes(path, kOld));
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   JobFile file;
-  ASSERT_TRUE(file.Open(path, "wb"));
+  ASSERT_TRUE(file.Open(path, "wb", OnExisting::Replace));
   ASSERT_TRUE(WriteAll(file, kNew));
   ASSERT_TRUE(file.Close());
   struct stat st {};
@@ -95,7 +96,7 @@ TEST(OutputFile, AFailedRenameIsAWriteFailureAndLeavesTheOldFile) {
   std::filesystem::create_directory(dir.Path("a"));
   ASSERT_TRUE(WriteFileBytes(dir.Path("a/x.bin"), kOld));
   JobFile file;
-  ASSERT_TRUE(file.Open(dir.Path("a/x.bin"), "wb"));
+  ASSERT_TRUE(file.Open(dir.Path("a/x.bin"), "wb", OnExisting::Replace));
   ASSERT_TRUE(WriteAll(file, kNew));
   std::filesystem::rename(dir.Path("a"), dir.Path("b"));  // the folder goes away under the job
   EXPECT_FALSE(file.Close());
@@ -136,6 +137,87 @@ TEST(OutputFile, TheReplaceQuestionDecides) {
   EXPECT_EQ(ReadFileBytes(path), kOld);
   host.Answer(BoxAnswer::Yes);
   EXPECT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Opened);
+}
+
+// A name that was free when the job began: a file someone else puts there meanwhile
+// is kept and the job's output refused (kept beside it); a file the user agreed to
+// replace is replaced.
+TEST(OutputFile, OnlyAFileTheUserWasAskedAboutIsReplaced) {
+  struct Case {
+    OnExisting existing;
+    bool replaced;
+  };
+  for (const Case c : {Case{OnExisting::Keep, false}, Case{OnExisting::Replace, true}}) {
+    testing::TempDir dir;
+    const std::string path = dir.Path("t.bin");
+    JobFile file;
+    ASSERT_TRUE(file.Open(path, "wb", c.existing));
+    ASSERT_TRUE(WriteAll(file, kNew));
+    ASSERT_TRUE(WriteFileBytes(path, kOld));  // someone else's, made while the job ran
+    EXPECT_EQ(file.Close(), c.replaced);
+    EXPECT_EQ(ReadFileBytes(path), c.replaced ? kNew : kOld);
+    if (c.replaced) {
+      EXPECT_EQ(testing::FilesIn(dir.Dir()), std::vector<std::string>{"t.bin"});
+    } else {
+      EXPECT_EQ(file.Error(), "\"" + path + "\" was created by someone else while this job ran; nothing was replaced");
+      EXPECT_EQ(file.Partial(), path + ".partial");
+      EXPECT_EQ(ReadFileBytes(path + ".partial"), kNew);
+      EXPECT_EQ(testing::FilesIn(dir.Dir()), (std::vector<std::string>{"t.bin", "t.bin.partial"}));
+    }
+  }
+  // The overwrite guard decides which: a new name is kept, a Yes replaces.
+  testing::TempDir dir;
+  const std::string path = dir.Path("g.bin");
+  FakeHost host;
+  JobFile file;
+  ASSERT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Opened);
+  ASSERT_TRUE(WriteAll(file, kNew));
+  ASSERT_TRUE(WriteFileBytes(path, kOld));
+  EXPECT_FALSE(file.Close());
+  EXPECT_EQ(ReadFileBytes(path), kOld);
+  host.Answer(BoxAnswer::Yes);
+  ASSERT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Opened);
+  ASSERT_TRUE(WriteAll(file, kNew));
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(ReadFileBytes(path), kNew);
+}
+
+// Two jobs finish onto one new name at the same moment: exactly one file takes it,
+// whole, and the other is refused and kept beside it.
+TEST(OutputFile, TwoJobsOnOneNewNameNeverReplaceEachOther) {
+  testing::TempDir dir;
+  const std::string path = dir.Path("race.bin");
+  const std::vector<uint8_t> mine[2] = {testing::RandomBytes(5000, 1), testing::RandomBytes(7000, 2)};
+  int won[2] = {0, 0};
+  for (int round = 0; round < 200; ++round) {
+    JobFile files[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(files[i].Open(path, "wb", OnExisting::Keep));
+      ASSERT_TRUE(files[i].Write(mine[i].data(), mine[i].size()));
+      ASSERT_TRUE(files[i].Seal());
+    }
+    std::barrier start(2);
+    bool closed[2] = {false, false};
+    std::thread other([&] {
+      start.arrive_and_wait();
+      closed[1] = files[1].Close();
+    });
+    start.arrive_and_wait();
+    closed[0] = files[0].Close();
+    other.join();
+    ASSERT_NE(closed[0], closed[1]) << round;
+    const int winner = closed[0] ? 0 : 1, loser = 1 - winner;
+    ++won[winner];
+    EXPECT_EQ(ReadFileBytes(path), mine[winner]) << round;
+    EXPECT_NE(files[loser].Error().find("was created by someone else while this job ran; nothing was replaced"),
+              std::string::npos)
+        << files[loser].Error();
+    EXPECT_EQ(ReadFileBytes(path + ".partial"), mine[loser]) << round;
+    ASSERT_EQ(testing::FilesIn(dir.Dir()), (std::vector<std::string>{"race.bin", "race.bin.partial"})) << round;
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".partial");
+  }
+  EXPECT_EQ(won[0] + won[1], 200);
 }
 
 // Fifty backups of cartridges of one name in one second: fifty files, each with its
