@@ -1,14 +1,18 @@
 #include "ops/JobFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "ops/Stop.h"
 
@@ -42,9 +46,92 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
+// This machine's name as it goes into a temporary file's name: letters, digits,
+// '.' and '-' (anything else becomes '_'), at most 64 of them.
+std::string HostMark() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+  std::string out;
+  for (const char* c = name; *c && out.size() < 64; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    out += u < 0x80 && (std::isalnum(u) || u == '.' || u == '-') ? *c : '_';
+  }
+  return out;
+}
+
+// The part of a temporary file's name between NAME and the process number: a
+// process number means something only on its machine and in its process number
+// space (a container has its own), so both go into the name.
+const std::string& TemporaryMark() {
+  static const std::string mark = [] {
+    struct stat ns {};
+    const unsigned long long space = ::stat("/proc/self/ns/pid", &ns) == 0 ? ns.st_ino : 0;
+    return ".ostrel-tmp-" + HostMark() + "-" + std::to_string(space) + "-";
+  }();
+  return mark;
+}
+
+constexpr size_t kRandomPart = 6;  // mkstemp's XXXXXX
+
+// The process number in a temporary file's name of this machine, or -1 when `name`
+// is not one.
+long TemporaryFilePid(const std::string& name) {
+  const std::string& mark = TemporaryMark();
+  if (name.size() < 2 + mark.size() + 1 + 1 + kRandomPart || name[0] != '.') return -1;
+  size_t end = name.size() - kRandomPart;
+  for (size_t i = end; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return -1;
+  if (name[--end] != '-') return -1;
+  size_t start = end;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(name[start - 1]))) --start;
+  if (start == end || end - start > 9) return -1;
+  if (start < 2 + mark.size() || name.compare(start - mark.size(), mark.size(), mark) != 0) return -1;
+  const long pid = std::strtol(name.c_str() + start, nullptr, 10);
+  return pid > 0 ? pid : -1;
+}
+
+// When process `pid` started, in seconds since the epoch (to the clock tick); false
+// when it cannot be told.
+bool ProcessStart(long pid, double& when) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');  // the command name may hold spaces and ')'
+  if (close == std::string::npos) return false;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  // Field 22 of the line is the start in clock ticks since boot; field 3 follows the name.
+  for (int i = 3; i <= 22; ++i)
+    if (!(fields >> field)) return false;
+  const double ticks = std::strtod(field.c_str(), nullptr);
+  std::ifstream system("/proc/stat");
+  long long boot = -1;
+  while (std::getline(system, line))
+    if (line.rfind("btime ", 0) == 0) boot = std::strtoll(line.c_str() + 6, nullptr, 10);
+  const long perSecond = ::sysconf(_SC_CLK_TCK);
+  if (boot < 0 || perSecond <= 0) return false;
+  when = static_cast<double>(boot) + ticks / static_cast<double>(perSecond);
+  return true;
+}
+
+// Whether the temporary file `st` of process `pid` was left by a run that is gone. A
+// file is written after its process started, so a process that started after the
+// file's last write is another one under a reused number. The margin covers the boot
+// time's rounding and a clock adjusted a little while a run goes on; a file it keeps
+// too long goes at a later write.
+bool LeftByARunThatIsGone(long pid, const struct stat& st) {
+  constexpr double kMarginSeconds = 60;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+  double started = 0;
+  if (!ProcessStart(pid, started)) return false;  // alive (perhaps another user's): keep
+  const double written = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+  return written + kMarginSeconds < started;
+}
+
 // A new, empty file in `target`'s folder with the target's mode (or a new file's).
 std::FILE* CreateBeside(const std::string& target, std::string& fresh, std::string& error) {
-  std::string pattern = Folder(target) + "/." + BaseName(target) + ".XXXXXX";
+  RemoveStaleTemporaryFiles(Folder(target));
+  std::string pattern = TemporaryFilePrefix(target, static_cast<long>(::getpid())) + std::string(kRandomPart, 'X');
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     error = ErrnoText("cannot create a new file beside", target);
@@ -96,6 +183,35 @@ Placed PlaceWithoutReplacing(const std::string& fresh, const std::string& target
 }
 
 }  // namespace
+
+std::string TemporaryFilePrefix(const std::string& target, long pid) {
+  const std::string tail = TemporaryMark() + std::to_string(pid) + "-";
+  std::string name = BaseName(target);
+  // One name of a folder holds at most NAME_MAX (255) bytes; NAME is cut short, at
+  // the start of a UTF-8 character, to leave room for the rest.
+  const size_t room = NAME_MAX - 1 - tail.size() - kRandomPart;
+  if (name.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return Folder(target) + "/." + name + tail;
+}
+
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int fd = ::dirfd(dir);
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const long pid = TemporaryFilePid(name);
+    if (pid < 0) continue;
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (LeftByARunThatIsGone(pid, st)) ::unlinkat(fd, name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
 
 bool ResolveOutputTarget(const std::string& path, std::string& target, std::string& error) {
   std::string current = path;

@@ -28,7 +28,9 @@ enum class OnExisting { Keep, Replace };
 // An output file ("wb") never overwrites its target while the job runs: the bytes go
 // to a new file in the target's folder, which replaces the target only when the job
 // finished (Close). A stopped or failed job (Abandon) leaves the target as it was and
-// keeps what it wrote beside it as NAME.partial.
+// keeps what it wrote beside it as NAME.partial. The new file's name is hidden and
+// marked as ours (see TemporaryFilePrefix); one a killed run left behind is removed at
+// the next write to its folder.
 class JobFile {
  public:
   JobFile() = default;
@@ -121,5 +123,22 @@ bool ResolveOutputTarget(const std::string& path, std::string& target, std::stri
 // beside the target, renamed over it once complete (replacing what is there). False
 // with `error` set.
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string& error);
+
+// Every new file beside a target is named
+//   .NAME.ostrel-tmp-HOST-SPACE-PID-XXXXXX
+// hidden, marked as ours, with the machine, its process number space (the PID
+// namespace's inode) and the process that write it, and mkstemp's six random letters
+// and digits. NAME may be cut short to keep the name within the file system's limit.
+// This is the name up to the random part, folder included, for `target` written by
+// process `pid` of this machine and number space.
+std::string TemporaryFilePrefix(const std::string& target, long pid);
+
+// Removes the files in `folder` named as above by runs of this machine and number
+// space that are gone:
+// the process is no more, or the process now under that number started after the
+// file was last written (the number was reused). Files of a live run, of other
+// machines (a shared folder) or containers, NAME.partial files and every other file
+// are left alone. Called before each new file is made in a folder.
+void RemoveStaleTemporaryFiles(const std::string& folder);
 
 }  // namespace ostrel

@@ -2,10 +2,14 @@
 // job, symlinks are written through, modes kept, odd targets refused; battery RAM is
 // backed up before it is overwritten, and static RAM transfers are checked byte for
 // byte on a flaky bench.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <barrier>
 #include <ctime>
 #include <filesystem>
@@ -254,6 +258,85 @@ TEST(OutputFile, SimultaneousBackupsEachGetTheirOwnFile) {
   const std::string stem = std::string("gb-SAME_GAME-") + stamp;
   EXPECT_TRUE(names.count(stem + ".grm"));
   for (int n = 2; n <= kBackups; ++n) EXPECT_TRUE(names.count(stem + "-" + std::to_string(n) + ".grm")) << n;
+}
+
+// A run killed while it wrote leaves its new file; the next write to that folder
+// removes it, and only it.
+TEST(OutputFile, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
+  testing::TempDir dir;
+  // A run killed halfway through its file.
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    JobFile file;
+    if (file.Open(dir.Path("save.bin"), "wb")) file.Write(kNew.data(), kNew.size());
+    ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> left = testing::FilesIn(dir.Dir());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(dir.Path(left[0]).rfind(TemporaryFilePrefix(dir.Path("save.bin"), killed), 0), 0u) << left[0];
+
+  // This run's own file, still being written.
+  JobFile running;
+  ASSERT_TRUE(running.Open(dir.Path("running.bin"), "wb"));
+  ASSERT_TRUE(WriteAll(running, kOld));
+  ASSERT_TRUE(running.Seal());
+
+  struct Left {
+    std::string name;
+    std::time_t age;  // seconds since its last write
+    bool removed;
+  };
+  const long me = static_cast<long>(::getpid());
+  auto temporary = [&](const char* target, long pid) {
+    const std::string prefix = TemporaryFilePrefix(dir.Path(target), pid);
+    return prefix.substr(prefix.rfind('/') + 1);
+  };
+  // The same machine, another process number space.
+  struct stat ns {};
+  ASSERT_EQ(::stat("/proc/self/ns/pid", &ns), 0);
+  const std::string here = "-" + std::to_string(ns.st_ino) + "-" + std::to_string(killed) + "-";
+  std::string inAnotherContainer = temporary("near.bin", killed);
+  ASSERT_NE(inAnotherContainer.rfind(here), std::string::npos) << inAnotherContainer;
+  inAnotherContainer.replace(inAnotherContainer.rfind(here), here.size(), "-1-" + std::to_string(killed) + "-");
+  const Left others[] = {
+      // This process's number, but written long before it started: a reused number.
+      {temporary("old.bin", me) + "Ab12Cd", 86400, true},
+      // A live process's, written since it started.
+      {temporary("live.bin", static_cast<long>(::getppid())) + "Ab12Cd", 0, false},
+      // Another machine's (a shared folder) or container's: its processes cannot be
+      // told from here.
+      {".far.bin.ostrel-tmp-another.host.invalid-1-" + std::to_string(killed) + "-Ab12Cd", 0, false},
+      {inAnotherContainer + "Ab12Cd", 0, false},
+      // The user's: what a stopped run kept, and names that only look alike.
+      {"save.bin.partial", 0, false},
+      {".save.bin.Ab12Cd", 0, false},
+      {temporary("x.bin", killed).substr(1) + "Ab12Cd", 0, false},
+      {temporary("x.bin", killed) + "Ab12", 0, false},
+  };
+  for (const Left& l : others) {
+    ASSERT_TRUE(WriteFileBytes(dir.Path(l.name), kOld)) << l.name;
+    if (l.age) {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - l.age, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path(l.name).c_str(), times, 0), 0);
+    }
+  }
+
+  // The next write to the folder.
+  std::string error;
+  ASSERT_TRUE(WriteFileReplacing(dir.Path("next.bin"), kNew.data(), kNew.size(), error)) << error;
+  std::set<std::string> now;
+  for (const std::string& name : testing::FilesIn(dir.Dir())) now.insert(name);
+  EXPECT_FALSE(now.count(left[0])) << "the killed run's file";
+  for (const Left& l : others) EXPECT_EQ(now.count(l.name), l.removed ? 0u : 1u) << l.name;
+  // The live run's file is there still and takes its place.
+  ASSERT_TRUE(running.Close());
+  EXPECT_EQ(ReadFileBytes(dir.Path("running.bin")), kOld);
+  EXPECT_EQ(ReadFileBytes(dir.Path("next.bin")), kNew);
 }
 
 TEST(OutputFile, SafeNamesForBackups) {
