@@ -58,10 +58,12 @@ std::string UserDataHomeFrom(const char* xdgDataHome, const char* home, const ch
 }
 
 std::string UserDataHome(std::string& error) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
   std::string passwd;
-  const bool known = PasswdHome(passwd);
-  return UserDataHomeFrom(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), known ? passwd.c_str() : nullptr,
-                          error);
+  // The password database only when the environment gives no folder.
+  const bool known = !Absolute(xdg) && !Absolute(home) && PasswdHome(passwd);
+  return UserDataHomeFrom(xdg, home, known ? passwd.c_str() : nullptr, error);
 }
 
 }  // namespace ostrel
