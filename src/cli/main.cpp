@@ -14,6 +14,7 @@
 #include "card/PortAccess.h"
 #include "cli/Cli.h"
 #include "core/CommandLine.h"
+#include "core/SecureEnvironment.h"
 #include "core/Settings.h"
 #include "ops/DumpSummary.h"
 #include "ops/JobFile.h"
@@ -136,7 +137,8 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
 
 const char* const kExitStatusHelp =
     "Exit status: 0 finished, every check passed; 1 stopped (Ctrl-C, SIGTERM, SIGHUP);\n"
-    "  2 bad usage (options, arguments, preset); 3 no card access;\n"
+    "  2 bad usage (options, arguments, preset); 3 no card access, or the card in use\n"
+    "    by another program;\n"
     "  4 failed (a file error, a header, size or other refusal, a byte that never settled);\n"
     "  5 finished but doubtful (a checksum warning, a content check, a DAT verdict,\n"
     "    Quick Test errors); a doubtful file is kept as NAME.partial.\n"
@@ -319,6 +321,7 @@ int Main(int argc, char** argv) {
 }  // namespace ostrel::cli
 
 int main(int argc, char** argv) {
+  ostrel::ScrubSecureEnvironment(argc, argv);  // first: a file capability trusts no plugin path
   // Before anything is read or parsed: the card's ports, then no capability at all.
   std::string error;
   if (!ostrel::SecureStart(ostrel::WantsSimulation(argc, argv), error)) {
