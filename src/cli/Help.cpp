@@ -26,6 +26,8 @@ const std::vector<CliOptionHelp>& GlobalOptions() {
       {"--no-backup", "no battery-RAM backup before a restore, clear or test"},
       {"--keep-doubtful", "a doubtful dump or save keeps its file's name (not NAME.partial)"},
       {"--require-match", "a dump that no loaded DAT entry matches is doubtful"},
+      {"--quiet", "print only the summary of a dump or save (errors on stderr)"},
+      {"--json FILE", "write the summary's facts and the exit status to FILE as JSON"},
       {"-h, --help", "this text; after a command or operation, its own help"},
       {"--version", "the program's version"},
   };
@@ -60,7 +62,7 @@ const char* const kExitStatusHelp =
     "    report says it was not verified)\n"
     "  1 stopped (Ctrl-C, SIGTERM, SIGHUP), or a warning answered No\n"
     "  2 bad usage (options, arguments, preset)\n"
-    "  3 no card access\n"
+    "  3 no card access, or the card in use by another program\n"
     "  4 failed (a file error, a header, size or other refusal, a byte that never\n"
     "    settled)\n"
     "  5 finished but doubtful (a checksum warning, a content check, a DAT verdict,\n"

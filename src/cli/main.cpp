@@ -14,7 +14,10 @@
 #include "card/PortAccess.h"
 #include "cli/Cli.h"
 #include "core/CommandLine.h"
+#include "core/SecureEnvironment.h"
 #include "core/Settings.h"
+#include "ops/DumpSummary.h"
+#include "ops/JobFile.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
 
@@ -148,7 +151,8 @@ int Main(int argc, char** argv) {
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
   bool help = false, version = false, yes = false, overwrite = false, noBackup = false;
-  bool keepDoubtful = false, requireMatch = false;
+  bool keepDoubtful = false, requireMatch = false, quiet = false;
+  std::string json;  // where the run's facts go as JSON
   std::optional<std::string> dat;  // the DAT files dumps are matched against
   // The global options may stand anywhere, before or after the command; everything else
   // (the command, its words and its own options) stays in order for the command.
@@ -168,6 +172,8 @@ int Main(int argc, char** argv) {
   parser.add_flag("--no-backup", noBackup);
   parser.add_flag("--keep-doubtful", keepDoubtful);
   parser.add_flag("--require-match", requireMatch);
+  parser.add_flag("--quiet", quiet);
+  CLI::Option* jsonOpt = parser.add_option("--json", json);
   try {
     parser.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -190,6 +196,16 @@ int Main(int argc, char** argv) {
   rest = parser.remaining();
   if (!rest.empty() && rest[0].size() > 1 && rest[0][0] == '-') return UsageError("unknown option " + rest[0]);
   if (rest.empty()) return UsageError("no command given");
+  if (jsonOpt->count() > 0) {
+    // Checked before the card is touched: a dump must not end with nowhere to put its facts.
+    std::string target, error;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(json, ec).parent_path();
+    if (json.empty()) return UsageError("--json takes a file name");
+    if (!ResolveOutputTarget(json, target, error)) return UsageError("--json: " + error);
+    if (ec || !std::filesystem::is_directory(folder, ec))
+      return UsageError("--json: no such folder: " + folder.string());
+  }
 
   // The stored settings, with this run's overrides; never written back.
   LoadSettings();
@@ -257,7 +273,7 @@ int Main(int argc, char** argv) {
   };
 
   QueueDispatcher ui;
-  CliHost host(yes, overwrite, keepDoubtful);
+  CliHost host(yes, overwrite, keepDoubtful, quiet);
   CliContext ctx(host, ui);
   ctx.SetOpener(open);
   std::vector<std::string> args(rest.begin() + 1, rest.end());
@@ -285,12 +301,24 @@ int Main(int argc, char** argv) {
       failed();
     }
   }
+  if (jsonOpt->count() > 0) {
+    // Last, so it holds the status the program ends with; replaced as a whole, like the
+    // other files the program writes.
+    const std::optional<DumpSummary>& summary = host.LastSummary();
+    const std::string text = DumpSummaryJson(summary ? &*summary : nullptr, status);
+    std::string error;
+    if (!WriteFileReplacing(json, text.data(), text.size(), error)) {
+      std::fprintf(stderr, "ostrel-cli: the JSON file %s was not written: %s\n", json.c_str(), error.c_str());
+      if (status == kExitFinished || status == kExitDoubtful) status = kExitFailed;
+    }
+  }
   return status;
 }
 
 }  // namespace ostrel::cli
 
 int main(int argc, char** argv) {
+  ostrel::ScrubSecureEnvironment(argc, argv);  // first: a file capability trusts no plugin path
   // Before anything is read or parsed: the card's ports, then no capability at all.
   std::string error;
   if (!ostrel::SecureStart(ostrel::WantsSimulation(argc, argv), error)) {

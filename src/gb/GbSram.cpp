@@ -329,6 +329,7 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
     Status(dialog, "Clock: " + GbClockText(clock) + "\r\n");
     return true;
   };
+  run.verdict.Describe("Game Boy", GbCartridgeTypeName(GbCartridgeTypeCode()), GbGameName());
   if (!workflow.Save(file, clockFooter))
     return workflow.WriteFailed() ? SramWriteFailure(dialog, workflow.WriteError()) : false;
   return End(dialog, run, true, &file, layout->TotalSize() > 0);

@@ -2,10 +2,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ops/DumpSummary.h"
 #include "ops/JobFile.h"
 #include "ops/OperationHost.h"
 #include "ops/Stop.h"
@@ -82,6 +84,9 @@ class BackgroundOperation {
   // How the last run ended: stopped (by a Stop, a failure, or a file that could not
   // take its target's place at the finish) or finished.
   bool LastEndedStopped() const { return lastEndedStopped_; }
+  // The summary the last finished run ended with (nothing for a run that left none:
+  // a stopped or failed one, or one that reads no image).
+  const std::optional<DumpSummary>& LastSummary() const { return lastSummary_; }
 
   // The dialog's cancel handling: false (and the dialog beeps and stays) while
   // an operation runs.
@@ -117,6 +122,9 @@ class BackgroundOperation {
   int servingWorker_ = 0;  // > 0 while a worker's call runs on the UI thread
   int lastCode_ = 0;       // the code the running operation was started with
   bool lastEndedStopped_ = false;
+  std::optional<DumpSummary> summary_;      // the running job's, once its verdict is in
+  std::optional<DumpSummary> lastSummary_;  // the last finished run's
+  bool doubtfulNoted_ = false;              // the running job noted a doubtful result
 };
 
 // A worker's view of its dialog: each call is a stop point. Calls that return
@@ -143,6 +151,7 @@ class MarshalledHost final : public OperationHost {
   // UI thread, once the worker has left: the appends it queued before it stopped.
   void DeliverQueued();
   void NoteDoubtful() override;
+  void NoteSummary(const DumpSummary& summary) override;
   void Progress(int64_t done, int64_t total) override;
 
  private:

@@ -21,16 +21,31 @@ std::string ToUpper(std::string text) {
   return text;
 }
 
-bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
+namespace {
+
+bool NamesARegularFile(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool AskToReplace(OperationHost& dialog, const std::string& path) {
   return dialog.MessageBox(Format("\"%s\" already exists.\n\nDo you want to replace it?", path.c_str()),
                            "Ostrel: Replace File?", BoxKind::Replace) == BoxAnswer::Yes;
 }
 
+}  // namespace
+
+bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
+  return !NamesARegularFile(path) || AskToReplace(dialog, path);
+}
+
 OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,
                           std::string& why) {
-  if (!ConfirmReplace(dialog, name)) {
+  // Only a file the user was asked about may be replaced: one that someone else makes
+  // under a name that was free when the job began stays, and the job's output is kept
+  // beside it (OnExisting::Keep).
+  const bool exists = NamesARegularFile(name);
+  if (exists && !AskToReplace(dialog, name)) {
     dialog.AppendToPane(pane, Format("\"%s\" already exists and was not replaced.\r\n", name.c_str()));
     return OutputOpen::Declined;
   }
@@ -44,7 +59,7 @@ OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::strin
     if (why.empty()) why = CreateProblem(err);
     return OutputOpen::Failed;
   }
-  if (file.Open(name, "wb")) return OutputOpen::Opened;
+  if (file.Open(name, "wb", exists ? OnExisting::Replace : OnExisting::Keep)) return OutputOpen::Opened;
   why = CreateProblem(errno);
   return OutputOpen::Failed;
 }

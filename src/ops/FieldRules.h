@@ -29,7 +29,9 @@ bool ConfirmReplace(OperationHost& dialog, const std::string& path);
 // How opening an output file went.
 enum class OutputOpen { Opened, Declined, Failed };
 // An operation's output file: the overwrite guard, then the file opened into the
-// slot. Declined: the user kept the existing file (a line in `pane` says so).
+// slot. Declined: the user kept the existing file (a line in `pane` says so). Only an
+// existing file the user agreed to replace is replaced at the end; a file someone
+// else makes meanwhile under a name that was free is not (see OnExisting).
 // Failed: `why` says why, for the caller's failure box (a target that is not a regular
 // file also gets its reason in `pane`).
 OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,

@@ -197,6 +197,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
   dialog.SetProgressTotal(workflow.SaveBytes());  // the save and its second read
+  run.verdict.Describe("SNES", SnesMapName(SnesCurrentMap()), SnesCartridgeName());
   if (!workflow.Save(file))
     return workflow.WriteFailed() ? SramFileFailure(dialog, WriteProblem(workflow.WriteError())) : false;
   return End(dialog, run, true, &file, true);

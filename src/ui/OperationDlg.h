@@ -20,7 +20,9 @@
 // and keeps the dialog open while an operation runs. The template's IDC_PROGRESS bar and
 // IDC_PROGRESS_TEXT line under the Status pane show the running job's progress: activity
 // from the start until the job knows its total, then the share, bytes done of the total,
-// the rate and the time left.
+// the rate and the time left. Where the template has them, IDC_VERDICT above the Status pane
+// shows the last dump's or save's verdict, coloured by its tone, and IDC_COPY_REPORT /
+// IDC_OPEN_FOLDER put its summary on the clipboard and show the folder its file went to.
 //
 // The operation outlives the subclass's members (it is stopped and joined in this class's
 // destructor), so a job must not hold on to the subclass's members: give it its data by value
@@ -57,6 +59,15 @@ class COperationDlg : public CDialog {
   // The run ended: an activity bar comes to rest; known figures stay as they were.
   virtual void StopProgress();
 
+  // A finished dump's or save's summary: the verdict shows, the two buttons serve it.
+  void ShowSummary(const DumpSummary& summary, std::string_view text) override;
+  // A run starts: the last verdict goes and the two buttons wait for the next summary.
+  virtual void ClearSummary();
+  // What Copy Report puts on the clipboard (the summary, "\n" line ends; "" before one)
+  // and the folder Open Folder shows.
+  const std::string& ReportText() const { return reportText_; }
+  const std::string& ReportFolder() const { return reportFolder_; }
+
  protected:
   // The Main Menu button.
   void OnMainMenu();
@@ -66,6 +77,11 @@ class COperationDlg : public CDialog {
  private:
   void OnOperationStarted(int wParam, int lParam);
   void OnOperationFinished(int wParam, int lParam);
+  void OnCopyReport();
+  void OnOpenFolder();
+
+  std::string reportText_;
+  std::string reportFolder_;
 
   std::chrono::steady_clock::time_point progressStart_{};
 };
