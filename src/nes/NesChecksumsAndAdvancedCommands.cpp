@@ -132,6 +132,7 @@ bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvanc
   uint32_t sum = 0;
   uint32_t size = r.length > 0 ? uint32_t(r.length) * 1024u : 0u;
   ctx.host.SetProgressTotal(size);
+  ctx.host.ProgressPass(kReadingPass, size);
   for (uint32_t i = 0; i < size; ++i) {
     if ((i & 0xFF) == 0) ctx.host.AppendToPane(IDC_NES_STATUS, ".");
     int c = NesReadByte(nesDialog, i, r.memory);

@@ -358,7 +358,6 @@ bool NesSaveSram(OperationHost& dialog, JobFile& file, int mapper, int submapper
   }
   NesRamAccess ram(*run.record->battery, run.pages);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
-  dialog.SetProgressTotal(workflow.SaveBytes());  // the save and its second read
   if (!workflow.Save(file))
     return workflow.WriteFailed() ? FileFailure(dialog, IDC_ADV_FILENAME, kNesFileErrorText) : false;
   return run.End(true, &file, true);
@@ -376,7 +375,6 @@ bool NesRestoreSram(OperationHost& dialog, JobFile& file, int mapper, int submap
     return FileFailure(dialog, IDC_ADV_FILENAME, kNesSramReadFailure);
   }
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());  // backup, writes and read-back
   return run.End(workflow.Restore(save), nullptr, false);
 }
 
@@ -385,7 +383,6 @@ bool NesClearSram(OperationHost& dialog, int mapper, int submapper) {
   if (!run.Begin()) return run.End(true, nullptr, false);
   NesRamAccess ram(*run.record->battery, run.pages);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());
   return run.End(workflow.Clear(), nullptr, false);
 }
 
@@ -395,7 +392,6 @@ bool NesTestSram(OperationHost& dialog, int mapper, int submapper) {
   NesRamAccess ram(*run.record->battery, run.pages);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
   const std::vector<uint8_t> patterns(std::begin(kTestPatterns), std::end(kTestPatterns));
-  dialog.SetProgressTotal(workflow.WriteBytes(int(patterns.size())));  // each written and verified
   return run.End(workflow.Test(patterns), nullptr, false);
 }
 

@@ -362,24 +362,22 @@ struct MarshalledHost::Progresses {
   bool waiting = false;      // figures not shown yet
   bool turnPending = false;  // a turn is posted and will show them
   bool ended = false;
-  int64_t done = 0;
-  int64_t total = kUnknownTotal;
+  ProgressReport report;
   std::chrono::steady_clock::time_point shown{};  // when figures were last shown
 
   // UI thread: shows the waiting figures, if any.
   void Show() {
-    int64_t d = 0, t = 0;
+    ProgressReport r;
     {
       std::lock_guard lock(mutex);
       turnPending = false;
       if (!waiting || ended || stop->Stopped()) return;
       waiting = false;
-      d = done;
-      t = total;
+      r = report;
       shown = std::chrono::steady_clock::now();
     }
     try {
-      dialog.Progress(d, t);
+      dialog.Progress(r);
     } catch (...) {
       // Only a display: the job goes on, and the next figures try again.
     }
@@ -528,17 +526,16 @@ void MarshalledHost::SendFinished(bool stopped, int code) {
   });
 }
 
-void MarshalledHost::Progress(int64_t done, int64_t total) {
+void MarshalledHost::Progress(const ProgressReport& report) {
   UiDispatcher& ui = op_.Ui();
   if (ui.OnUiThread()) {
-    dialog_.Progress(done, total);
+    dialog_.Progress(report);
     return;
   }
   StopPoint();
   {
     std::lock_guard lock(progress_->mutex);
-    progress_->done = done;
-    progress_->total = total;
+    progress_->report = report;
     progress_->waiting = true;
     if (progress_->turnPending) return;  // the posted turn takes these figures
     progress_->turnPending = true;

@@ -143,7 +143,7 @@ class MarshalledHost final : public OperationHost {
   // UI thread, once the worker has left: the appends it queued before it stopped.
   void DeliverQueued();
   void NoteDoubtful() override;
-  void Progress(int64_t done, int64_t total) override;
+  void Progress(const ProgressReport& report) override;
 
  private:
   void Call(const std::function<void()>& fn);

@@ -196,6 +196,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   // Cartridges under 512 kB (256 kB is common) are one short chunk, not none.
   const uint32_t romBytes = SnesPowerKb(code) * 1024;
   const uint32_t chunks = (romBytes + kSnesChunkBytes - 1) / kSnesChunkBytes;
+  // Each chunk is read, then verified: two passes over the ROM, taken chunk by chunk.
   dialog.SetProgressTotal(int64_t{romBytes} * (level == kVerifyNone ? 1 : 2));
 
   SnesSetCommandBits(kSnesReadRom);
@@ -210,6 +211,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   SnesUpperHalf upper(half, [&image](const uint8_t* data, size_t size) { return image.Write(data, size); });
   for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
     dialog.AppendToPane(status, Format("Reading chunk %ld\r\n", static_cast<long>(chunk)));
+    dialog.ProgressPass(kReadingPass, romBytes);
     const uint32_t begin = chunk * kSnesChunkBytes;
     const uint32_t end = std::min(romBytes, (chunk + 1) * kSnesChunkBytes);
     if (!ReadPass(dialog, begin, end, map, level, first, rereads, verdict)) return false;
@@ -217,6 +219,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
     if (level != kVerifyNone) {
       // The chunk is compared byte by byte and settled before any of it is written.
       dialog.AppendToPane(status, Format("Verifying chunk %ld\r\n", static_cast<long>(chunk)));
+      dialog.ProgressPass(kVerifyingPass, romBytes);
       if (!ReadPass(dialog, begin, end, map, level, second, rereads, verdict)) return false;
       dialog.AppendToPane(status, "\r\n");
       BlockCheck check = SettleBlock(

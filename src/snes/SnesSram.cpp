@@ -193,7 +193,6 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
   }
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
-  dialog.SetProgressTotal(workflow.SaveBytes());  // the save and its second read
   if (!workflow.Save(file)) return workflow.WriteFailed() ? SramFileFailure(dialog, kSnesCreateFailure) : false;
   return End(dialog, run, true, &file, true);
 }
@@ -217,7 +216,6 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
   }
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());  // backup, writes and read-back
   return End(dialog, run, workflow.Restore(save), nullptr, false);
 }
 
@@ -235,7 +233,6 @@ bool SnesClearSram(OperationHost& dialog) {
   }
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());
   return End(dialog, run, workflow.Clear(), nullptr, false);
 }
 
@@ -255,7 +252,6 @@ bool SnesTestSram(OperationHost& dialog) {
   for (const int* v = SramTestPatterns; *v >= 0; ++v) patterns.push_back(static_cast<uint8_t>(*v));
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes(int(patterns.size())));  // each written and verified
   return End(dialog, run, workflow.Test(patterns), nullptr, false);
 }
 

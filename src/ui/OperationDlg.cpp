@@ -43,7 +43,7 @@ void COperationDlg::OnOperationStarted(int wParam, int lParam) {
 
 void COperationDlg::OnOperationFinished(int wParam, int lParam) {
   op_.HandleFinished(wParam != 0, lParam);
-  StopProgress();
+  StopProgress(op_.LastEndedStopped());
 }
 
 namespace {
@@ -53,6 +53,8 @@ constexpr int kProgressSteps = 1000;
 
 void COperationDlg::StartProgress() {
   progressStart_ = std::chrono::steady_clock::now();
+  progress_ = ProgressReport{};
+  progressShown_ = false;
   if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) {
     bar->setRange(0, 0);  // activity
     bar->setValue(0);
@@ -60,30 +62,50 @@ void COperationDlg::StartProgress() {
   SetText(IDC_PROGRESS_TEXT, "");
 }
 
-void COperationDlg::StopProgress() {
-  auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS);
-  if (bar && bar->maximum() == 0) {
-    bar->setRange(0, kProgressSteps);
-    bar->setValue(0);
+void COperationDlg::StopProgress(bool stopped) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progressStart_).count();
+  if (progressShown_) {
+    ShowProgress(stopped ? ProgressEnd::Stopped : ProgressEnd::Finished);
+  } else {
+    // A job that moved no bytes (an analysis, the Quick Test): its bar is full once it
+    // finished, at rest where it stopped.
+    if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) {
+      bar->setRange(0, kProgressSteps);
+      bar->setValue(stopped ? 0 : kProgressSteps);
+    }
+    SetText(IDC_PROGRESS_TEXT, stopped ? "Stopped" : "Done in " + DurationText(seconds));
   }
 }
 
-void COperationDlg::Progress(int64_t done, int64_t total) {
+void COperationDlg::Progress(const ProgressReport& report) {
+  progress_ = report;
+  progressShown_ = true;
+  ShowProgress(ProgressEnd::Running);
+}
+
+void COperationDlg::ShowProgress(ProgressEnd end) {
   ProgressFigures f;
-  f.done = done;
-  f.total = total;
+  f.report = progress_;
+  f.end = end;
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progressStart_).count();
   if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) {
-    if (!f.TotalKnown()) {
+    const int percent = f.Percent();
+    if (percent < 0 && end == ProgressEnd::Running) {
       bar->setRange(0, 0);
     } else {
       bar->setRange(0, kProgressSteps);
+      const ProgressReport& r = f.report;
       // A progress bar repaints itself at once when its value moves (not at the event
       // loop's next paint), and a worker's last figures are shown inside its finishing
       // call: with updates off for the moment the bar is painted with the rest of the
       // dialog instead, and the worker does not wait for it.
       bar->setUpdatesEnabled(false);
-      bar->setValue(f.Complete() || total == 0 ? kProgressSteps : static_cast<int>(done * kProgressSteps / total));
+      if (percent < 0)
+        bar->setValue(0);  // stopped before the total was known
+      else if (percent == 100)
+        bar->setValue(kProgressSteps);
+      else
+        bar->setValue(static_cast<int>(r.done * kProgressSteps / r.total));
       bar->setUpdatesEnabled(true);  // schedules the bar's paint
     }
   }

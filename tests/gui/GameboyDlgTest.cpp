@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -391,6 +392,45 @@ TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
     EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "Dumps/mario.gb");  // the folder keeps its case
     EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));        // updated after the prompt
     EXPECT_FALSE(d.IsEnabled(IDC_GB_SRAM_SAVE));  // cancelled: still empty
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+}
+
+// The figures under the Status pane name the pass under way with its own total (the ROM's
+// size, not both passes together); a finished dump ends at 100 %, a stopped one where it
+// stood, without a time left.
+TEST_F(GameboyDlgTest, TheProgressNamesThePassAndEndsAsTheRunEnded) {
+  QuietWarnings();
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    auto* bar = d.ControlAs<QProgressBar>(IDC_PROGRESS);
+    ASSERT_NE(bar, nullptr);
+    Type(d, IDC_GB_IMAGE_FILE, "whole");
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    std::string text = d.Text(IDC_PROGRESS_TEXT);
+    EXPECT_EQ(text.rfind("Verifying 64 of 64 KB, ", 0), 0u) << text;
+    EXPECT_NE(text.find(", done in "), std::string::npos) << text;
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->text().toStdString(), "100 %");
+
+    // Verify x2 waits a millisecond a byte: a run long enough to show its time left.
+    TheSettings().PulsateDelay = 1;
+    Click(d, IDC_GB_VERIFY_TWICE);
+    Type(d, IDC_GB_IMAGE_FILE, "stopped");
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(PumpUntil([&] {
+      const std::string t = d.Text(IDC_PROGRESS_TEXT);
+      return t.starts_with("Reading ") && t.find(" of 64 KB, ") != std::string::npos && t.ends_with(" left");
+    })) << d.Text(IDC_PROGRESS_TEXT);
+    Click(d, IDC_GB_SAVE);  // Stop
+    ASSERT_TRUE(Finished(d, "Saving"));
+    text = d.Text(IDC_PROGRESS_TEXT);
+    EXPECT_EQ(text.rfind("Reading ", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(", stopped")) << text;
+    EXPECT_EQ(text.find(" left"), std::string::npos) << text;
+    EXPECT_LT(bar->value(), bar->maximum());
+    TheSettings().PulsateDelay = 0;
     Click(d, IDC_GB_MAIN_MENU);
   });
 }

@@ -1,6 +1,8 @@
 // The Quick Test dialog (161) driven by control number on the bench with the Test connector.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+
 #include "DialogDriver.h"
 #include "FakeHost.h"
 #include "app/PreferencesTemplate.h"
@@ -87,6 +89,13 @@ TEST_F(QuickTestDlgTest, StartRunsTheTenTestsAndFinishes) {
     EXPECT_NE(pane.find("Test 10 passed!\r\n"), std::string::npos);
     EXPECT_TRUE(EndsWith(pane, "\r\n-------- Quick Test finished at 12:00:00 --------\r\n")) << pane;
     EXPECT_EQ(pane.find(kQuickTestIntro), std::string::npos);
+    // It moves no bytes, and its bar ends full all the same.
+    auto* bar = d.ControlAs<QProgressBar>(IDC_PROGRESS);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->text().toStdString(), "100 %");
+    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT).rfind("Done in ", 0), 0u) << d.Text(IDC_PROGRESS_TEXT);
     EXPECT_EQ(d.Text(kStart), "Start");
     for (int id : kIdleButtons) EXPECT_TRUE(d.IsEnabled(id)) << id;
     // The card is left as the run left it.

@@ -130,14 +130,14 @@ void CNesAdvancedDlg::AppendToPane(int pane, std::string_view text) {
     COperationDlg::AppendToPane(pane, text);
 }
 
-void CNesAdvancedDlg::Progress(int64_t done, int64_t total) {
-  parent_.Progress(done, total);
+void CNesAdvancedDlg::Progress(const ProgressReport& report) {
+  parent_.Progress(report);
 }
 void CNesAdvancedDlg::StartProgress() {
   parent_.StartProgress();
 }
-void CNesAdvancedDlg::StopProgress() {
-  parent_.StopProgress();
+void CNesAdvancedDlg::StopProgress(bool stopped) {
+  parent_.StopProgress(stopped);
 }
 
 bool CNesAdvancedDlg::OnInitDialog() {

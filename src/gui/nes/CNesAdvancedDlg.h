@@ -31,9 +31,9 @@ class CNesAdvancedDlg : public COperationDlg {
   // The Status pane is the NES dialog's.
   void AppendToPane(int pane, std::string_view text) override;
   // The bank save's progress shows under the NES dialog's Status pane, beside its text.
-  void Progress(int64_t done, int64_t total) override;
+  void Progress(const ProgressReport& report) override;
   void StartProgress() override;
-  void StopProgress() override;
+  void StopProgress(bool stopped) override;
   // The bank save's worker also writes to that pane through the NES dialog itself,
   // with synchronous calls: its appends here stay synchronous, so the two keep order.
   bool AppendsMayBeQueued() const override { return false; }
