@@ -427,7 +427,7 @@ bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {
 
 bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   std::string name = EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes");
-  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_NES_STATUS)) {
+  switch (OpenOutputFile(ctx, name, IDC_NES_STATUS)) {
     case OutputOpen::Opened: break;
     case OutputOpen::Declined: return false;
     case OutputOpen::Failed:
@@ -480,7 +480,8 @@ Job NesAnalyzeJob(int verifyLevel) {
 }
 
 Job NesSaveJob(int verifyLevel) {
-  return [verifyLevel](JobContext& ctx) { return NesSaveOperation(ctx, verifyLevel); };
+  return {[](JobContext& ctx) { return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes")); },
+          [verifyLevel](JobContext& ctx) { return NesSaveOperation(ctx, verifyLevel); }};
 }
 
 }  // namespace ostrel

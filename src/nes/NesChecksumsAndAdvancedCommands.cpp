@@ -110,9 +110,13 @@ namespace {
 
 }  // namespace
 
+bool NesBankSaveOpening(JobContext& ctx) {
+  return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_ADV_FILENAME, "bnk"));
+}
+
 bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvancedRequest& r) {
   std::string completed = EnsureExtension(ctx.host, IDC_ADV_FILENAME, "bnk");
-  switch (OpenOutputFile(ctx.host, ctx.file, completed, IDC_NES_STATUS)) {
+  switch (OpenOutputFile(ctx, completed, IDC_NES_STATUS)) {
     case OutputOpen::Opened: break;
     case OutputOpen::Declined: return false;
     case OutputOpen::Failed:

@@ -400,13 +400,18 @@ Job NesSramJob(int code, int mapper, int fileField) {
 }
 
 Job NesSramJob(int code, int mapper, int submapper, int fileField) {
-  return [code, mapper, submapper, fileField](JobContext& ctx) {
+  Job::Step opening;
+  if (code == kNesSramSave)
+    opening = [fileField](JobContext& ctx) {
+      return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, fileField, "sav"));
+    };
+  return {opening, [code, mapper, submapper, fileField](JobContext& ctx) {
     if (code == kNesSramTest) return NesTestSram(ctx.host, mapper, submapper);
     if (code == kNesSramClear) return NesClearSram(ctx.host, mapper, submapper);
     const bool save = code == kNesSramSave;
     const std::string name = EnsureExtension(ctx.host, fileField, "sav");
     if (save) {
-      switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus)) {
+      switch (OpenOutputFile(ctx, name, kStatus)) {
         case OutputOpen::Opened: break;
         case OutputOpen::Declined: return false;
         case OutputOpen::Failed:
@@ -424,7 +429,7 @@ Job NesSramJob(int code, int mapper, int submapper, int fileField) {
     }
     ctx.host.MessageBox(Format(kNesSramReadFailure, name.c_str()), kNesSramFileErrorCaption, BoxKind::Error);
     return false;
-  };
+  }};
 }
 
 OperationFamily NesSramFamily() {

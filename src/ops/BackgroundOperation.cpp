@@ -143,6 +143,7 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
   if (run_ && run_->thread.joinable()) return false;
   running_[family_.IsFixed() ? 0 : code] = true;
   lastCode_ = code;
+  runStarted_ = false;
   if (hooks_.updateButtons) hooks_.updateButtons();
 
   auto run = std::make_shared<Run>();
@@ -157,9 +158,14 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
       // Whatever the card's ports held at the last job's end, they may not hold now.
       CardForgetPorts();
       try {
-        host.SendStarted(code);
-        bool ok = job(ctx);
-        host.SendFinished(!ok, code);
+        // Asked before the start: a No leaves the dialog as it was.
+        if (job.opening && !job.opening(ctx)) {
+          host.SendFinished(true, code);
+        } else {
+          host.SendStarted(code);
+          bool ok = job.body(ctx);
+          host.SendFinished(!ok, code);
+        }
       } catch (const OperationStopped&) {
         // Stopped: nothing more happens.
       } catch (const std::exception& e) {
@@ -192,6 +198,7 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
 }
 
 void BackgroundOperation::HandleStarted(int code) {
+  runStarted_ = true;
   if (family_.IsFixed()) running_[0] = true;
   if (hooks_.updateButtons) hooks_.updateButtons();
   for (int pane : family_.panesEmptied) dialog_.SetControlText(pane, "");
@@ -212,6 +219,14 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
   // when every append waited for the UI thread: they land before the terminated line.
   if (stopped && run_ && run_->host && (run_->ended.load() || !run_->thread.joinable()))
     run_->host->DeliverQueued();
+  if (!runStarted_) {
+    // Ended before its start (its opening was answered No, or it was stopped while
+    // asking): the panes keep the last run's text, and no file was opened.
+    file_.Abandon();
+    lastEndedStopped_ = true;
+    if (hooks_.updateButtons) hooks_.updateButtons();
+    return;
+  }
   // Only a finished job's output takes its target's place; a stopped or failed one
   // leaves the target alone and keeps what it wrote beside it.
   if (stopped) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "ops/JobFile.h"
@@ -43,12 +44,33 @@ struct JobContext {
   OperationHost& host;
   JobFile& file;
   int code;
+  // The existing file the user let this run replace, asked before the start ("" when
+  // none): the job opens it without asking again.
+  std::string replaceAllowed = {};
 };
 
-// A job returns true when it completed and false when it failed (after reporting
-// the failure in a message box); the framework then sends WM_OPERATION_FINISHED
-// with the stop flag accordingly.
-using Job = std::function<bool(JobContext&)>;
+// A job: its body, and what it must ask before it starts. The body returns true when
+// it completed and false when it failed (after reporting the failure in a message
+// box); the framework then sends WM_OPERATION_FINISHED with the stop flag accordingly.
+//
+// The opening runs on the worker before the operation starts, that is before its
+// dialog's panes are emptied and its start line shown, and touches no cartridge: it
+// completes the output file's name and asks whether an existing file may be replaced.
+// When it returns false (the user kept the file) the run ends there, and the dialog
+// is left exactly as it was.
+struct Job {
+  using Step = std::function<bool(JobContext&)>;
+  Step opening;
+  Step body;
+
+  Job() = default;
+  // A job that asks nothing before it starts.
+  template <class F, class = std::enable_if_t<std::is_invocable_r_v<bool, F&, JobContext&> &&
+                                              !std::is_same_v<std::decay_t<F>, Job>>>
+  Job(F f) : body(std::move(f)) {}
+  Job(Step openingStep, Step bodyStep) : opening(std::move(openingStep)), body(std::move(bodyStep)) {}
+  explicit operator bool() const { return static_cast<bool>(body); }
+};
 
 // The worker protocol of one dialog: running flags, worker record, open-file slot,
 // Start/Stop and the two message handlers. Lives on the UI thread; `dialog` is
@@ -82,6 +104,8 @@ class BackgroundOperation {
   // How the last run ended: stopped (by a Stop, a failure, or a file that could not
   // take its target's place at the finish) or finished.
   bool LastEndedStopped() const { return lastEndedStopped_; }
+  // Whether the last run got as far as its start (its opening did not end it).
+  bool LastRunStarted() const { return runStarted_; }
 
   // The dialog's cancel handling: false (and the dialog beeps and stays) while
   // an operation runs.
@@ -117,6 +141,7 @@ class BackgroundOperation {
   int servingWorker_ = 0;  // > 0 while a worker's call runs on the UI thread
   int lastCode_ = 0;       // the code the running operation was started with
   bool lastEndedStopped_ = false;
+  bool runStarted_ = false;  // the run now ending (or last ended) had its start
 };
 
 // A worker's view of its dialog: each call is a stop point. Calls that return

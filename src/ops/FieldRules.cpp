@@ -18,15 +18,34 @@ std::string ToUpper(std::string text) {
   return text;
 }
 
-bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
+namespace {
+bool NamesRegularFile(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
+  if (!NamesRegularFile(path)) return true;
   return dialog.MessageBox(Format("\"%s\" already exists.\n\nDo you want to replace it?", path.c_str()),
                            "Ostrel: Replace File?", BoxKind::Replace) == BoxAnswer::Yes;
 }
 
-OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane) {
-  if (!ConfirmReplace(dialog, name)) {
+bool AskBeforeReplacing(JobContext& ctx, const std::string& name) {
+  // Nothing there yet: the body's guard looks again when it opens the file.
+  if (!NamesRegularFile(name)) return true;
+  if (!ConfirmReplace(ctx.host, name)) return false;
+  ctx.replaceAllowed = name;
+  return true;
+}
+
+OutputOpen OpenOutputFile(JobContext& ctx, const std::string& name, int pane) {
+  return OpenOutputFile(ctx.host, ctx.file, name, pane, !ctx.replaceAllowed.empty() && name == ctx.replaceAllowed);
+}
+
+OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,
+                          bool replaceAllowed) {
+  if (!replaceAllowed && !ConfirmReplace(dialog, name)) {
     dialog.AppendToPane(pane, Format("\"%s\" already exists and was not replaced.\r\n", name.c_str()));
     return OutputOpen::Declined;
   }

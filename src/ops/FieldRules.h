@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "ops/BackgroundOperation.h"
 #include "ops/JobFile.h"
 #include "ops/OperationHost.h"
 
@@ -28,11 +29,18 @@ bool ConfirmReplace(OperationHost& dialog, const std::string& path);
 
 // How opening an output file went.
 enum class OutputOpen { Opened, Declined, Failed };
-// An operation's output file: the overwrite guard, then the file opened into the
-// slot. Declined: the user kept the existing file (a line in `pane` says so).
-// Failed: the caller shows its own failure box (a target that is not a regular
-// file also gets its reason in `pane`).
-OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane);
+// An operation's output file: the overwrite guard (unless `replaceAllowed`: the user
+// already said Yes), then the file opened into the slot. Declined: the user kept the
+// existing file (a line in `pane` says so). Failed: the caller shows its own failure
+// box (a target that is not a regular file also gets its reason in `pane`).
+OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,
+                          bool replaceAllowed = false);
+// The same from a job's body: a Yes its opening got for `name` stands.
+OutputOpen OpenOutputFile(JobContext& ctx, const std::string& name, int pane);
+// A job's opening for its output file `name` (completed already): the overwrite guard,
+// before the job starts. False when the user keeps the existing file; a Yes is noted in
+// the context for the body's OpenOutputFile.
+bool AskBeforeReplacing(JobContext& ctx, const std::string& name);
 
 // The last part of a path in lower case, its folders as they are.
 std::string LowerFileName(const std::string& path);

@@ -273,9 +273,13 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   return true;
 }
 
+bool SnesSaveOpening(JobContext& ctx) {
+  return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_SNES_IMAGE_FILE, "smc"));
+}
+
 bool SnesSaveJob(JobContext& ctx) {
   const std::string name = EnsureExtension(ctx.host, IDC_SNES_IMAGE_FILE, "smc");
-  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_SNES_STATUS)) {
+  switch (OpenOutputFile(ctx, name, IDC_SNES_STATUS)) {
     case OutputOpen::Opened: break;
     case OutputOpen::Declined: return false;
     case OutputOpen::Failed: return CreateFailure(ctx.host, name);

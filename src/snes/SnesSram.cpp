@@ -157,7 +157,7 @@ bool OpenSramFile(JobContext& ctx, const char* mode, const char* failure) {
   std::string why;
   bool missing = false;  // the box alone says so, as for any file that cannot be opened
   if (mode[0] == 'w') {
-    switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus)) {
+    switch (OpenOutputFile(ctx, name, kStatus)) {
       case OutputOpen::Opened: return true;
       case OutputOpen::Declined: return false;
       case OutputOpen::Failed: break;
@@ -260,6 +260,10 @@ bool SnesTestSramJob(JobContext& ctx) {
 }
 bool SnesClearSramJob(JobContext& ctx) {
   return SnesClearSram(ctx.host);
+}
+
+bool SnesSaveSramOpening(JobContext& ctx) {
+  return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_SNES_SRAM_FILE, "srm"));
 }
 
 bool SnesSaveSramJob(JobContext& ctx) {

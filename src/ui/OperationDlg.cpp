@@ -43,7 +43,8 @@ void COperationDlg::OnOperationStarted(int wParam, int lParam) {
 
 void COperationDlg::OnOperationFinished(int wParam, int lParam) {
   op_.HandleFinished(wParam != 0, lParam);
-  StopProgress(op_.LastEndedStopped());
+  // A run its opening ended never started: the last run's figures stay as they were.
+  if (op_.LastRunStarted()) StopProgress(op_.LastEndedStopped());
 }
 
 namespace {

@@ -356,15 +356,21 @@ TEST_F(GameboyDlgTest, StaticRamWarningsAndTheirAnswers) {
     EXPECT_EQ(ext->Cartridge()->RamImage(), std::vector<uint8_t>(8192, 0));
 
     // Save Static RAM asks only whether the typed name's existing file may be
-    // replaced: No keeps it, Yes replaces it.
+    // replaced, before it starts: No keeps the file and the last run's report, Yes
+    // replaces it.
+    const std::string status = Status(d), statistics = d.Text(IDC_GB_STATISTICS);
+    const std::string progress = d.Text(IDC_PROGRESS_TEXT);
     services.boxAnswers = {BoxAnswer::No};
     Click(d, IDC_GB_SRAM_SAVE);
-    ASSERT_TRUE(Finished(d, "Saving Static RAM"));
+    ASSERT_TRUE(WaitUntilIdle(d, dlg.Operation(), IDC_GB_MAIN_MENU));
     ASSERT_EQ(services.boxes.size(), 6u);
     EXPECT_EQ(services.boxes[5].kind, BoxKind::Replace);
     EXPECT_EQ(services.boxes[5].text, "\"short.grm\" already exists.\n\nDo you want to replace it?");
     EXPECT_EQ(ReadFileBytes("short.grm"), std::vector<uint8_t>(10, 0x77));
-    EXPECT_TRUE(Status(d).ends_with("-------- Saving Static RAM terminated at 12:00:00 --------\r\n\r\n"));
+    EXPECT_EQ(Status(d), status);
+    EXPECT_EQ(d.Text(IDC_GB_STATISTICS), statistics);
+    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT), progress);
+    EXPECT_EQ(d.Text(IDC_GB_SRAM_SAVE), "Save Static RAM");
     services.boxAnswers = {BoxAnswer::Yes};
     Click(d, IDC_GB_SRAM_SAVE);
     ASSERT_TRUE(Finished(d, "Saving Static RAM"));
@@ -454,15 +460,25 @@ TEST_F(GameboyDlgTest, AChosenExistingFileIsReplacedOnlyAfterOneYes) {
   ASSERT_TRUE(WriteFileBytes("mine.gb", old));
   CGameboyDlg dlg(nullptr);
   RunModal(dlg, [&](CDialog& d) {
+    // A dump's report on screen.
+    Type(d, IDC_GB_IMAGE_FILE, "first");
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    const std::string report = Status(d), statistics = d.Text(IDC_GB_STATISTICS);
+    ASSERT_NE(report.find(testing::WrittenLine("first.gb")), std::string::npos);
+    bench.trace.Clear();
     services.fileAnswers = {std::string("mine.gb")};
     Click(d, IDC_GB_IMAGE_BROWSE);
     services.boxAnswers = {BoxAnswer::No};
     Click(d, IDC_GB_SAVE);
-    ASSERT_TRUE(Finished(d, "Saving"));
+    ASSERT_TRUE(WaitUntilIdle(d, dlg.Operation(), IDC_GB_MAIN_MENU));
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].kind, BoxKind::Replace);
     EXPECT_EQ(ReadFileBytes("mine.gb"), old);
     EXPECT_EQ(bench.trace.Size(), 0u);  // declined before any card access
+    // ... and before the start: the report before stays as it was.
+    EXPECT_EQ(Status(d), report);
+    EXPECT_EQ(d.Text(IDC_GB_STATISTICS), statistics);
     services.boxAnswers = {BoxAnswer::Yes};
     Click(d, IDC_GB_SAVE);
     ASSERT_TRUE(Finished(d, "Saving"));

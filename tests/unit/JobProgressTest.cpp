@@ -158,7 +158,8 @@ TEST_P(JobProgress, EachPassReachesItsOwnTotalAndTheJobTheirSum) {
   JobFile file;
   JobContext ctx{host, file, c.code};
   const Job job = c.job();
-  ASSERT_TRUE(job(ctx)) << host.Pane(IDC_SNES_STATUS) << host.Pane(IDC_GB_STATUS) << host.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(!job.opening || job.opening(ctx));
+  ASSERT_TRUE(job.body(ctx)) << host.Pane(IDC_SNES_STATUS) << host.Pane(IDC_GB_STATUS) << host.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(file.Close());
   const auto& updates = host.ProgressUpdates();
   ASSERT_FALSE(updates.empty());

@@ -206,11 +206,11 @@ void CNesAdvancedDlg::OnCommand() {
       const int verify = parent_.VerifyLevel();
       CNesDlg* parent = &parent_;
       UiDispatcher* ui = &Dispatcher();
-      op_.StartOrStop(kNesBankSaving, [parent, ui, verify, request](JobContext& ctx) {
-        ParentFromWorker nes(*parent, *ui);
-        NesReader reader{nes, verify, kNesSaving};
-        return NesBankSaveOperation(ctx, reader, request);
-      });
+      op_.StartOrStop(kNesBankSaving, {NesBankSaveOpening, [parent, ui, verify, request](JobContext& ctx) {
+                        ParentFromWorker nes(*parent, *ui);
+                        NesReader reader{nes, verify, kNesSaving};
+                        return NesBankSaveOperation(ctx, reader, request);
+                      }});
       break;
     }
     default: break;
