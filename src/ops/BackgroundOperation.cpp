@@ -106,8 +106,11 @@ void BackgroundOperation::StopEveryOperation() {
     std::lock_guard lock(LiveMutex());
     live = Live();
   }
-  for (BackgroundOperation* op : live)
-    if (op->AnyRunning()) op->dialog_.SendFinished(true, op->lastCode_);  // as the Stop press
+  for (BackgroundOperation* op : live) op->StopRunning();
+}
+
+void BackgroundOperation::StopRunning() {
+  if (AnyRunning()) dialog_.SendFinished(true, lastCode_);  // as the Stop press
 }
 
 BackgroundOperation::~BackgroundOperation() {

@@ -91,6 +91,8 @@ class BackgroundOperation {
 
   bool IsRunning(int code) const;
   bool AnyRunning() const;
+  // The code the running (or last) operation was started with.
+  int RunningCode() const { return lastCode_; }
   const OperationFamily& Family() const { return family_; }
 
   // The operation's button was pressed: Stop when `code` runs; otherwise run
@@ -110,6 +112,8 @@ class BackgroundOperation {
   // The dialog's cancel handling: false (and the dialog beeps and stays) while
   // an operation runs.
   bool MayClose() const { return !AnyRunning(); }
+  // Stop pressed on the operation that runs now, if any (as its button would).
+  void StopRunning();
 
   // Waits for a worker that has already ended or is ending (UI thread; never
   // while that worker waits on the UI thread).

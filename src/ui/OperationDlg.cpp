@@ -2,10 +2,15 @@
 
 #include <QProgressBar>
 
+#include "ops/Format.h"
 #include "ops/ProgressText.h"
 #include "ui/Services.h"
 
 namespace ostrel {
+
+namespace {
+constexpr const char* kStopAndCloseCaption = "Ostrel: Stop and Close?";
+}  // namespace
 
 COperationDlg::COperationDlg(const DialogTemplate& tpl, QWidget* owner, OperationFamily family,
                              BackgroundOperation::Hooks hooks, OperationButtons buttons)
@@ -27,6 +32,17 @@ void COperationDlg::OnCancel() {
   }
   op_.JoinFinished();
   EndDialog(IDCANCEL);
+}
+
+void COperationDlg::OnClose() {
+  if (op_.AnyRunning()) {
+    const std::string name = op_.Family().Name(op_.RunningCode());
+    if (MessageBox(Format("\"%s\" is still running.\n\nStop it and close the window?", name.c_str()),
+                   kStopAndCloseCaption, BoxKind::Warning) != BoxAnswer::Yes)
+      return;
+    op_.StopRunning();  // as its Stop button (it may have ended meanwhile)
+  }
+  OnCancel();
 }
 
 void COperationDlg::OnMainMenu() {

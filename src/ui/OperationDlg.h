@@ -16,9 +16,10 @@
 //
 // The shared buttons: Preferences opens over the dialog, Help shows the dialog's help topic,
 // Main Menu ends the dialog with IDOK once nothing runs. WM_OPERATION_STARTED /
-// WM_OPERATION_FINISHED go to the operation. Cancel (Escape, the close box, button 2) beeps
-// and keeps the dialog open while an operation runs. The template's IDC_PROGRESS bar and
-// IDC_PROGRESS_TEXT line under the Status pane show the running job's progress: activity from the start until the
+// WM_OPERATION_FINISHED go to the operation. Cancel (Escape, button 2) beeps and keeps the
+// dialog open while an operation runs; the close box asks whether to stop it (Yes stops it
+// and closes, No keeps both). The template's IDC_PROGRESS bar and IDC_PROGRESS_TEXT line
+// under the Status pane show the running job's progress: activity from the start until the
 // job knows its total, then the whole job's share, the pass under way with its own bytes
 // done of its own total, the rate and the time left; at the end a finished job's full bar
 // (one that moved no bytes too) or a stopped job's figures as they stood, without a time
@@ -52,6 +53,7 @@ class COperationDlg : public CDialog {
   BackgroundOperation& Operation() { return op_; }
 
   void OnCancel() override;
+  void OnClose() override;
 
   // The running job's progress (UI thread).
   void Progress(const ProgressReport& report) override;
