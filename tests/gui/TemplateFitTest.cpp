@@ -1,7 +1,8 @@
 // Every label of every dialog fits its place in the font the dialogs are shown in: static
 // texts, check boxes and radio buttons (with their indicator) and push buttons; and the check
 // boxes and radio buttons of a group box lie inside its frame, each as tall as its indicator
-// and text, none over another. Run by ctest at 100 % and, with QT_SCALE_FACTOR=2, at 200 %.
+// and text, none over another; and the progress line under a Status pane holds the longest
+// figures. Run by ctest at 100 % and, with QT_SCALE_FACTOR=2, at 200 %.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@
 #include "app/PreferencesTemplate.h"
 #include "gui/diag/QuickTestTemplate.h"
 #include "gui/snes/SnesTemplate.h"
+#include "ops/ProgressText.h"
 #include "ui/Dialog.h"
 
 namespace ostrel {
@@ -185,6 +187,33 @@ TEST(TemplateFit, ChoicesInAGroupBoxStayInsideItsFrameAndApart) {
           EXPECT_FALSE(choices[i]->geometry().intersects(choices[j]->geometry()))
               << n.name << ": \"" << choices[i]->text().toStdString() << "\" and \""
               << choices[j]->text().toStdString() << "\" overlap";
+    }
+  }
+}
+
+// The line under the Status pane holds the longest figures a job shows: the longest pass
+// names, totals of four digits, a rate of four and a time left of hours.
+TEST(TemplateFit, TheProgressLineHoldsTheLongestFigures) {
+  constexpr int64_t kKb = 1024;
+  const ProgressFigures longest[] = {
+      {{8191 * kKb, 8192 * kKb, "Verifying", 4095 * kKb, 4096 * kKb}, 2.0, ProgressEnd::Running},
+      {{1000 * kKb, 8192 * kKb, "Reading", 1000 * kKb, 8192 * kKb}, 1.0, ProgressEnd::Running},
+      {{1 * kKb, 8192 * kKb, "Verifying", 1 * kKb, 8192 * kKb}, 1.0, ProgressEnd::Running},  // 2:16:31 left
+      {{300 * kKb, 512 * kKb, "Verifying 0xFF's", 100 * kKb, 128 * kKb}, 1.0, ProgressEnd::Running},
+      {{300 * kKb, 512 * kKb, "Reading back", 127 * kKb, 128 * kKb}, 1.0, ProgressEnd::Stopped},
+      {{8192 * kKb, 8192 * kKb, "Verifying", 4096 * kKb, 4096 * kKb}, 3599.0, ProgressEnd::Finished},
+  };
+  for (const Named& n : kTemplates) {
+    const DialogTemplate& tpl = n.tpl();
+    Built view(tpl);
+    QWidget* line = view.Control(IDC_PROGRESS_TEXT);
+    if (!line || std::string(n.name) == "QuickTest") continue;  // the Quick Test moves no bytes
+    const QFontMetrics fm(line->font());
+    for (const ProgressFigures& f : longest) {
+      const QString text = QString::fromStdString(ProgressDetailText(f));
+      EXPECT_LE(fm.horizontalAdvance(text), line->width())
+          << n.name << ": \"" << text.toStdString() << "\" needs " << fm.horizontalAdvance(text) << " px of "
+          << line->width();
     }
   }
 }
