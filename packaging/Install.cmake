@@ -54,8 +54,8 @@ endif()
 add_custom_target(ostrel_data ALL DEPENDS ${OSTREL_DATA_FILES})
 
 # The Debian package. The real card's capability is not part of it: the maintainer scripts
-# grant it (dpkg-statoverride, setcap, the /dev/port rule) only when the administrator answers
-# Yes to the package's question, default No, and keep the answer across upgrades.
+# grant it (dpkg-statoverride, setcap) only when the administrator answers Yes to the
+# package's question, default No, and keep the answer across upgrades.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrel)
 set(CPACK_PACKAGE_VENDOR "Tessaly Software")

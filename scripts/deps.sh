@@ -36,9 +36,10 @@ ensure_packages() {
   return 0
 }
 
-# Everything needed to build and test the program.
+# Everything needed to build and test the program (qt6-base-private-dev: Qt's platform headers,
+# for the privilege tests' platform theme probe).
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcap-dev libcap2-bin fonts-dejavu-core fonts-liberation
   zlib1g-dev libssl-dev libpugixml-dev libcli11-dev librsvg2-bin python3)
 

@@ -260,6 +260,7 @@ int RunShell(const StartOptions& options) {
     benchWindow = std::make_unique<sim::BenchWindow>(*bench);
     benchWindow->adjustSize();
   } else {
+    LoadSettings();  // the card address in force, whose card lock OpenCardBus takes
     card = OpenCardBus(error);
     if (card) {
       SetPortBus(card.get());

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "app/PreferencesTemplate.h"
+#include "card/CardLock.h"
 #include "core/Settings.h"
 #include "ops/DatFile.h"
 #include "ui/Controls.h"
@@ -98,12 +99,20 @@ void CPreferencesDlg::OnOK() {
   const int index = RadioIndex(IDC_ADDRESS_300);
   // With no address chosen the card keeps its address: -1 would put it below 0x300.
   if (index >= 0) addressIndex = index;
+  // On the real card the new address needs its card lock first: refused, nothing is applied.
+  std::string refusal;
+  if ((addressIndex == 0 || addressIndex == 1) && !MoveCard(addressIndex, refusal)) {
+    MessageBox(refusal, kProgramCaption, BoxKind::Error);
+    addressIndex = TheSettings().CardAddress.load();
+    SetRadioIndex(IDC_ADDRESS_300, addressIndex);
+    SetFocus(IDC_ADDRESS_300 + addressIndex);
+    return;
+  }
   if (auto* box = ControlAs<QCheckBox>(IDC_ENABLE_WARNINGS)) {
     warnings = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
   }
   backups = Checked(IDC_BACKUP_SRAM) ? 1 : 0;
   Settings& s = TheSettings();
-  if (addressIndex == 0 || addressIndex == 1) s.CardAddress = addressIndex;
   s.PulsateDelay = delay;
   s.Warnings = warnings;
   s.Backups = backups;

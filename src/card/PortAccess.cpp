@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "card/CardIo.h"
+#include "card/CardLock.h"
 #include "card/DevPortBus.h"
 #include "card/DirectPortBus.h"
 
@@ -24,6 +26,7 @@ constexpr const char* kSimulateHint = "\n\nTo work without the card, start the p
 
 PortAccessResult gAccess;
 bool gRequested = false;
+std::function<std::unique_ptr<PortBus>()> gStandIn;  // tests: ports "obtained" at start-up
 
 std::string ErrnoText(int err) {
   return std::strerror(err);
@@ -36,9 +39,40 @@ bool IsMissing(int err) {
   return err == ENOENT || err == ENODEV || err == ENXIO;
 }
 
+// `word` as one word of a shell command line.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789_./+-:@%,=") == std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// What an administrator runs to give the program at `self` (and its sibling) the capability.
+std::string SetupAdvice(const std::string& self) {
+  std::string command = "    sudo scripts/realcard-setup.sh --group ostrel";
+  const std::vector<std::string> programs = SetupRecipePrograms(self);
+  for (const std::string& p : programs) {
+    command += ' ';
+    command += ShellWord(p);
+  }
+  if (programs.empty()) command += " PATH/TO/ostrel PATH/TO/ostrel-cli";
+  std::string advice =
+      "An administrator can install copies of the programs that hold it, for the members of one "
+      "group, with the set-up recipe in the source tree (\"Using a real card\" in the README):\n" +
+      command +
+      "\nIt puts the copies in /usr/local/lib/ostrel/, and the members of the group ostrel run them "
+      "from there (from their next log-in on; add a user with \"adduser USER ostrel\").";
+  if (self.rfind("/usr/bin/", 0) == 0)
+    advice += "\nInstalled from the Debian package, the package grants it instead: sudo dpkg-reconfigure "
+              "ostrel, and answer Yes.";
+  return advice;
+}
+
 // Why neither ioperm nor /dev/port gave access, in the user's terms.
 std::string Cause(int portsErr, int deviceErr, bool holdsRawIo, const std::string& lockdown,
-                  const char* device) {
+                  const char* device, const std::function<std::string()>& programPath) {
   const bool refused = IsRefusal(portsErr) || IsRefusal(deviceErr);
   if (refused && !lockdown.empty() && lockdown != "none") {
     return "the kernel is locked down (lockdown mode \"" + lockdown +
@@ -49,17 +83,15 @@ std::string Cause(int portsErr, int deviceErr, bool holdsRawIo, const std::strin
   }
   if (!holdsRawIo && (refused || deviceErr == EACCES)) {
     return "the program does not hold the CAP_SYS_RAWIO capability that I/O port access "
-           "needs.\n\nAn administrator can grant it to the members of one group, as \"Using a "
-           "real card\" in the README describes:\n"
-           "    sudo scripts/realcard-setup.sh --group ostrel <path to ostrel> <path to ostrel-cli>\n"
-           "and then add the user to the group ostrel (it takes effect at the next log-in).";
+           "needs.\n\n" +
+           SetupAdvice(programPath ? programPath() : std::string());
   }
   if (deviceErr == EACCES) {
     return std::string("this kernel offers the I/O ports only through ") + device +
-           ", which this user may not open (" + ErrnoText(deviceErr) +
-           ").\n\nThe real-card set-up in the README adds a udev rule that gives " + device +
-           " to the card's group (Debian leaves it to root and kmem); the user must be in that "
-           "group (from the next log-in on).";
+           ", which this user may not open (" + ErrnoText(deviceErr) + ").\n\nAn open " + device +
+           " reaches every I/O port of the machine, so the real-card set-up does not give it to a "
+           "group: under this kernel only root can use the card. Under a kernel with ioperm (x86, "
+           "CONFIG_X86_IOPL_IOPERM) the set-up's capability is enough.";
   }
   if ((portsErr == ENOSYS || portsErr == EINVAL) && IsMissing(deviceErr)) {
     return std::string("this system offers no I/O port access: the kernel has no ioperm (") +
@@ -68,6 +100,18 @@ std::string Cause(int portsErr, int deviceErr, bool holdsRawIo, const std::strin
   }
   return "asking the kernel for the ports 0x300-0x308 and 0x310-0x318 failed (" + ErrnoText(portsErr) +
          "), and so did opening " + device + " (" + ErrnoText(deviceErr) + ").";
+}
+
+std::string SystemProgramPath() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string path(buf, static_cast<size_t>(n));
+  // A program replaced (rebuilt) while it runs.
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    path.resize(path.size() - deleted.size());
+  return path;
 }
 
 int SystemSetPorts(unsigned long from, unsigned long count, bool on) {
@@ -111,7 +155,19 @@ PortKernel PortKernel::System() {
   k.openDevice = SystemOpenDevice;
   k.holdsRawIo = [] { return HoldsEffective(CAP_SYS_RAWIO); };
   k.lockdownMode = SystemLockdownMode;
+  k.programPath = SystemProgramPath;
   return k;
+}
+
+std::vector<std::string> SetupRecipePrograms(const std::string& self) {
+  if (self.empty()) return {};
+  const size_t slash = self.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
+  const std::string name = self.substr(folder.size());
+  const std::string sibling = name == "ostrel" ? "ostrel-cli" : name == "ostrel-cli" ? "ostrel" : "";
+  if (sibling.empty() || ::access((folder + sibling).c_str(), F_OK) != 0) return {self};
+  return name == "ostrel" ? std::vector<std::string>{self, folder + sibling}
+                          : std::vector<std::string>{folder + sibling, self};
 }
 
 PortAccessResult RequestCardPorts(const PortKernel& kernel) {
@@ -138,7 +194,7 @@ PortAccessResult RequestCardPorts(const PortKernel& kernel) {
     return result;
   }
   const std::string lockdown = IsRefusal(portsErr) || IsRefusal(-fd) ? kernel.lockdownMode() : std::string();
-  result.error = kCannotReach + Cause(portsErr, -fd, holdsRawIo, lockdown, kernel.portDevice) + kSimulateHint;
+  result.error = kCannotReach + Cause(portsErr, -fd, holdsRawIo, lockdown, kernel.portDevice, kernel.programPath) + kSimulateHint;
   return result;
 }
 
@@ -245,17 +301,36 @@ bool WantsSimulation(int argc, char** argv) {
 }
 
 std::unique_ptr<PortBus> OpenCardBus(std::string& error) {
-  switch (gAccess.path) {
-#ifdef OSTREL_HAVE_DIRECT_PORTS
-    case PortPath::Direct: return std::make_unique<DirectPortBus>();
-#endif
-    case PortPath::DevPort: return std::make_unique<DevPortBus>(gAccess.fd);
-    default: break;
+  if (!gRequested && !gStandIn) {
+    error = std::string(kCannotReach) + "no port access was asked for at start-up." + kSimulateHint;
+    return nullptr;
   }
-  error = gRequested
-              ? gAccess.error
-              : std::string(kCannotReach) + "no port access was asked for at start-up." + kSimulateHint;
-  return nullptr;
+  // The card lock comes first: another program on the card is named, whatever access this
+  // one has, and nothing here touches a port before the lock is held.
+  if (!ClaimCard(CardBasePort(), error)) {
+    error += kSimulateHint;
+    return nullptr;
+  }
+  std::unique_ptr<PortBus> ports;
+  if (gStandIn) {
+    ports = gStandIn();
+  } else {
+    switch (gAccess.path) {
+#ifdef OSTREL_HAVE_DIRECT_PORTS
+      case PortPath::Direct: ports = std::make_unique<DirectPortBus>(); break;
+#endif
+      case PortPath::DevPort: ports = std::make_unique<DevPortBus>(gAccess.fd); break;
+      default: break;
+    }
+  }
+  if (!ports) {
+    ReleaseCard();  // no card to keep from anybody
+    error = gAccess.error;
+    return nullptr;
+  }
+  return std::make_unique<ClaimedCardBus>(std::move(ports));
 }
+
+void UseCardPortsForTests(std::function<std::unique_ptr<PortBus>()> open) { gStandIn = std::move(open); }
 
 }  // namespace ostrel

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "card/PortBus.h"
 
@@ -32,6 +33,8 @@ struct PortKernel {
   std::function<bool()> holdsRawIo;
   // The kernel lockdown mode: "none", "integrity", "confidentiality", or "" when unknown.
   std::function<std::string()> lockdownMode;
+  // The running program's file (/proc/self/exe), named in the set-up advice; "" when unknown.
+  std::function<std::string()> programPath;
   const char* portDevice = "/dev/port";
 
   static PortKernel System();
@@ -46,6 +49,11 @@ struct PortAccessResult {
 // Asks for the card's ports through `kernel`: ioperm for both nine-port windows, then
 // /dev/port when ioperm is not available or refused. Drops nothing itself.
 PortAccessResult RequestCardPorts(const PortKernel& kernel);
+
+// The programs the set-up recipe (scripts/realcard-setup.sh) is to copy, for the program at
+// `self`: itself and, when it is there, its sibling in the same folder (ostrel next to
+// ostrel-cli and the other way round), ostrel first.
+std::vector<std::string> SetupRecipePrograms(const std::string& self);
 
 // Gives back every capability of the calling thread (effective, permitted, inheritable,
 // ambient, and the bounding set where CAP_SETPCAP allows), then checks every thread listed in
@@ -66,7 +74,14 @@ bool SecureStart(bool simulate, std::string& error);
 bool WantsSimulation(int argc, char** argv);
 
 // The bus to the real card over what start-up obtained, or nullptr with `error` set to why
-// the card cannot be reached (and how to grant access or use --simulate).
+// the card cannot be reached (and how to grant access or use --simulate). Before anything
+// else it takes the card lock of the base in force (card/CardLock.h): when another program
+// holds it, the error names that program and the ports are never touched. The bus keeps the
+// lock until it is destroyed, and follows the card address with it.
 std::unique_ptr<PortBus> OpenCardBus(std::string& error);
+
+// For test programs only (no program calls it): OpenCardBus then takes `open()`'s bus for
+// the ports start-up obtained, behind the card lock as ever; an empty `open` ends that.
+void UseCardPortsForTests(std::function<std::unique_ptr<PortBus>()> open);
 
 }  // namespace ostrel

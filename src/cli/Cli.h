@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ops/BackgroundOperation.h"
+#include "ops/DumpSummary.h"
 #include "ops/OperationHost.h"
 #include "ops/ProgressText.h"
 #include "ops/UiDispatcher.h"
@@ -25,9 +26,14 @@ namespace ostrel::cli {
 // place; nothing goes to stderr for it otherwise. When stdout is that same terminal,
 // pane text goes out in whole lines while the progress line is up: the line is
 // cleared before them and drawn again after, so the two never mix.
+//
+// Quiet (--quiet): no progress line, and a job's pane text is held back; a dump or save
+// that finishes prints its summary alone, and a job that fails or is stopped (or ends
+// doubtful without a summary) puts the end of its pane text on stderr. Text of the tools that run on the UI thread (byte
+// reads, checksums) goes out as usual: it is their answer.
 class CliHost final : public OperationHost {
  public:
-  explicit CliHost(bool yes, bool overwrite = false, bool keepDoubtful = false);
+  explicit CliHost(bool yes, bool overwrite = false, bool keepDoubtful = false, bool quiet = false);
   void AppendToPane(int pane, std::string_view text) override;
   void Progress(const ProgressReport& report) override;
   std::string ControlText(int id) override;
@@ -38,6 +44,10 @@ class CliHost final : public OperationHost {
   void SendFinished(bool stopped, int code) override;
   void NoteDoubtful() override { doubtful_ = true; }
   bool AppendsMayBeQueued() const override { return true; }
+  void ShowSummary(const DumpSummary& summary, std::string_view text) override;
+  bool ReportsExitStatus() const override { return true; }
+  // The last summary a job of this command ended with.
+  const std::optional<DumpSummary>& LastSummary() const { return summary_; }
 
   // What the dialog's controls would hold.
   void SetControl(int id, std::string text) { controls_[id] = std::move(text); }
@@ -65,6 +75,11 @@ class CliHost final : public OperationHost {
   bool started_ = false;
   bool replaceDeclined_ = false;
   bool doubtful_ = false;
+  bool quiet_ = false;
+  bool inJob_ = false;     // between a job's started and finished messages
+  bool summarised_ = false;  // the running job ended with a summary
+  std::string quietLog_;   // quiet: the running job's pane text, held back
+  std::optional<DumpSummary> summary_;
   std::map<int, std::string> controls_;
   std::map<int, bool> checks_;
   BackgroundOperation* op_ = nullptr;
@@ -76,6 +91,7 @@ class CliHost final : public OperationHost {
   void FlushHeldPane();
   void EndProgress(ProgressEnd end);
   void SetProgressLine(ProgressEnd end);
+  void PrintQuietLogTail();
   bool progressTerminal_ = false;  // stderr is a terminal
   bool sameTerminal_ = false;      // ... and stdout is the same one
   bool progressWanted_ = false;    // the running job has reported progress

@@ -49,11 +49,12 @@ size_t TerminalColumns(int fd) {
 }
 }  // namespace
 
-CliHost::CliHost(bool yes, bool overwrite, bool keepDoubtful)
+CliHost::CliHost(bool yes, bool overwrite, bool keepDoubtful, bool quiet)
     : yes_(yes),
       overwrite_(overwrite),
       keepDoubtful_(keepDoubtful),
-      progressTerminal_(isatty(STDERR_FILENO) != 0),
+      quiet_(quiet),
+      progressTerminal_(!quiet && isatty(STDERR_FILENO) != 0),
       sameTerminal_(progressTerminal_ && isatty(STDOUT_FILENO) && SameTerminal(STDOUT_FILENO, STDERR_FILENO)) {}
 
 void CliHost::PrintPane(std::string_view text) {
@@ -64,6 +65,10 @@ void CliHost::PrintPane(std::string_view text) {
 
 void CliHost::AppendToPane(int pane, std::string_view text) {
   (void)pane;
+  if (quiet_ && inJob_) {
+    quietLog_ += text;
+    return;
+  }
   if (!sameTerminal_ || !progressWanted_) {
     PrintPane(text);
     return;
@@ -157,6 +162,9 @@ bool CliHost::IsChecked(int id) {
 void CliHost::SetControlText(int id, std::string_view text) { controls_[id] = std::string(text); }
 
 BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, BoxKind kind) {
+  // Quiet: this is no question to anybody, and the summary's last line says where the
+  // result went.
+  if (quiet_ && kind == BoxKind::KeepDoubtful) return keepDoubtful_ ? BoxAnswer::Yes : BoxAnswer::No;
   FlushHeldPane();
   ClearProgress();
   std::fflush(stdout);
@@ -194,6 +202,9 @@ BoxAnswer CliHost::MessageBox(std::string_view text, std::string_view caption, B
 
 void CliHost::SendStarted(int code) {
   started_ = true;
+  inJob_ = true;
+  summarised_ = false;
+  quietLog_.clear();
   EndProgress(ProgressEnd::Running);
   ResetProgress();
   runStart_ = std::chrono::steady_clock::now();
@@ -208,6 +219,38 @@ void CliHost::SendFinished(bool stopped, int code) {
     lastStopped_ = op_->LastEndedStopped();
   }
   EndProgress(lastStopped_ ? ProgressEnd::Stopped : ProgressEnd::Finished);
+  inJob_ = false;
+  // What went wrong, or what made a run without a summary doubtful, is worth the lines.
+  if (quiet_ && (lastStopped_ || (doubtful_ && !summarised_))) PrintQuietLogTail();
+  quietLog_.clear();
+}
+
+void CliHost::ShowSummary(const DumpSummary& summary, std::string_view text) {
+  summary_ = summary;
+  summarised_ = true;
+  if (!quiet_) return;  // the pane text holds it already
+  PrintPaneText(text);
+  std::fflush(stdout);
+}
+
+// A quiet job that failed or was stopped: the last lines of what its pane said (the
+// cause comes last, just before the terminated line) go to stderr.
+void CliHost::PrintQuietLogTail() {
+  constexpr size_t kTailLines = 24;
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < quietLog_.size(); ++i) {
+    const char c = quietLog_[i];
+    if (c == '\r' && i + 1 < quietLog_.size() && quietLog_[i + 1] == '\n') continue;
+    if (c == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
+  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
+  const size_t first = lines.size() > kTailLines ? lines.size() - kTailLines : 0;
+  if (first > 0) std::fprintf(stderr, "ostrel-cli: (the first %zu lines of the Status pane are left out)\n", first);
+  for (size_t i = first; i < lines.size(); ++i) std::fprintf(stderr, "%s\n", lines[i].c_str());
+  std::fflush(stderr);
 }
 
 bool ParseCliArgs(const std::vector<std::string>& args, const std::set<std::string>& valued,

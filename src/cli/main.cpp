@@ -14,7 +14,10 @@
 #include "card/PortAccess.h"
 #include "cli/Cli.h"
 #include "core/CommandLine.h"
+#include "core/SecureEnvironment.h"
 #include "core/Settings.h"
+#include "ops/DumpSummary.h"
+#include "ops/JobFile.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
 
@@ -61,7 +64,9 @@ void PrintUsage(std::FILE* to) {
                "                (backups go to $XDG_DATA_HOME/ostrel/backups)\n"
                "  --keep-doubtful  a doubtful dump or save still takes its file's name\n"
                "                (otherwise it is kept as NAME.partial; the exit status is 5)\n"
-               "  --require-match  a dump that no loaded DAT entry matches is doubtful\n\ncommands:\n");
+               "  --require-match  a dump that no loaded DAT entry matches is doubtful\n"
+               "  --quiet       print only the summary of a dump or save (errors on stderr)\n"
+               "  --json FILE   write the summary's facts and the exit status to FILE as JSON\n\ncommands:\n");
   auto commands = CliCommands();
   for (const auto& c : commands) std::fprintf(to, "%s\n", c.usage.c_str());
   std::fprintf(to, "\nPRESET (the simulated bench): %s", sim::PresetUsage().c_str());
@@ -132,7 +137,8 @@ int CliContext::RunOperation(const OperationFamily& family, int code, const Job&
 
 const char* const kExitStatusHelp =
     "Exit status: 0 finished, every check passed; 1 stopped (Ctrl-C, SIGTERM, SIGHUP);\n"
-    "  2 bad usage (options, arguments, preset); 3 no card access;\n"
+    "  2 bad usage (options, arguments, preset); 3 no card access, or the card in use\n"
+    "    by another program;\n"
     "  4 failed (a file error, a header, size or other refusal, a byte that never settled);\n"
     "  5 finished but doubtful (a checksum warning, a content check, a DAT verdict,\n"
     "    Quick Test errors); a doubtful file is kept as NAME.partial.\n"
@@ -163,7 +169,8 @@ int Main(int argc, char** argv) {
   std::vector<std::string> rest;
   std::string simulate, trace, cardAddress, pulsateDelay;
   bool help = false, version = false, yes = false, overwrite = false, noBackup = false;
-  bool keepDoubtful = false, requireMatch = false;
+  bool keepDoubtful = false, requireMatch = false, quiet = false;
+  std::string json;  // where the run's facts go as JSON
   std::optional<std::string> dat;  // the DAT files dumps are matched against
   // The global options may stand anywhere, before or after the command; everything else
   // (the command, its words and its own options) stays in order for the command.
@@ -183,6 +190,8 @@ int Main(int argc, char** argv) {
   parser.add_flag("--no-backup", noBackup);
   parser.add_flag("--keep-doubtful", keepDoubtful);
   parser.add_flag("--require-match", requireMatch);
+  parser.add_flag("--quiet", quiet);
+  CLI::Option* jsonOpt = parser.add_option("--json", json);
   try {
     parser.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -201,6 +210,16 @@ int Main(int argc, char** argv) {
   rest = parser.remaining();
   if (!rest.empty() && rest[0].size() > 1 && rest[0][0] == '-') return UsageError("unknown option " + rest[0]);
   if (rest.empty()) return UsageError("no command given");
+  if (jsonOpt->count() > 0) {
+    // Checked before the card is touched: a dump must not end with nowhere to put its facts.
+    std::string target, error;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(json, ec).parent_path();
+    if (json.empty()) return UsageError("--json takes a file name");
+    if (!ResolveOutputTarget(json, target, error)) return UsageError("--json: " + error);
+    if (ec || !std::filesystem::is_directory(folder, ec))
+      return UsageError("--json: no such folder: " + folder.string());
+  }
 
   // The stored settings, with this run's overrides; never written back.
   LoadSettings();
@@ -261,7 +280,7 @@ int Main(int argc, char** argv) {
   SetPortBus(bus);
 
   QueueDispatcher ui;
-  CliHost host(yes, overwrite, keepDoubtful);
+  CliHost host(yes, overwrite, keepDoubtful, quiet);
   CliContext ctx(host, ui);
   std::vector<std::string> args(rest.begin() + 1, rest.end());
   int status = command.run(ctx, args);
@@ -285,12 +304,24 @@ int Main(int argc, char** argv) {
       failed();
     }
   }
+  if (jsonOpt->count() > 0) {
+    // Last, so it holds the status the program ends with; replaced as a whole, like the
+    // other files the program writes.
+    const std::optional<DumpSummary>& summary = host.LastSummary();
+    const std::string text = DumpSummaryJson(summary ? &*summary : nullptr, status);
+    std::string error;
+    if (!WriteFileReplacing(json, text.data(), text.size(), error)) {
+      std::fprintf(stderr, "ostrel-cli: the JSON file %s was not written: %s\n", json.c_str(), error.c_str());
+      if (status == kExitFinished || status == kExitDoubtful) status = kExitFailed;
+    }
+  }
   return status;
 }
 
 }  // namespace ostrel::cli
 
 int main(int argc, char** argv) {
+  ostrel::ScrubSecureEnvironment(argc, argv);  // first: a file capability trusts no plugin path
   // Before anything is read or parsed: the card's ports, then no capability at all.
   std::string error;
   if (!ostrel::SecureStart(ostrel::WantsSimulation(argc, argv), error)) {

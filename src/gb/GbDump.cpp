@@ -162,7 +162,8 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
   if (!file.Seal()) return ReportWriteFailure(dialog);
   if (rereads > 0) dialog.AppendToPane(IDC_GB_STATUS, RereadCountLine(rereads));
   if (level == kVerifyNone) dialog.AppendToPane(IDC_GB_STATUS, kNotVerifiedLine);
-  verdict.NoteDats(dialog, IDC_GB_STATUS, AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::Rom));
+  verdict.Describe("Game Boy", GbCartridgeTypeName(type), GbGameName());
+  verdict.NoteReport(dialog, IDC_GB_STATUS, AppendDumpReport(dialog, IDC_GB_STATUS, watch, DumpKind::Rom));
   GbVerifyChecksum(sum, dialog, verdict);
   ImageView view;
   view.what = "the ROM";

@@ -325,6 +325,7 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
     Status(dialog, "Clock: " + GbClockText(clock) + "\r\n");
     return true;
   };
+  run.verdict.Describe("Game Boy", GbCartridgeTypeName(GbCartridgeTypeCode()), GbGameName());
   if (!workflow.Save(file, clockFooter)) return workflow.WriteFailed() ? SramWriteFailure(dialog) : false;
   return End(dialog, run, true, &file, layout->TotalSize() > 0);
 }

@@ -534,6 +534,12 @@ const NesBoardRecord* NesFindBoard(int mapper, unsigned submapper) {
   return general;
 }
 
+std::string NesBoardText(int mapper, unsigned submapper) {
+  std::string text = "mapper " + std::to_string(mapper);
+  if (const NesBoardRecord* r = NesFindBoard(mapper, submapper)) text += ", " + r->FullName();
+  return text;
+}
+
 std::vector<const NesBoardRecord*> NesBoardsOf(int mapper) {
   const NesBoardRecord* standIn = gStandIn.load();
   std::vector<const NesBoardRecord*> out;

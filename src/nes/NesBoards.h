@@ -126,6 +126,9 @@ std::span<const NesBoardRecord> NesBoardRecords();
 const NesBoardRecord* NesFindBoard(int mapper, unsigned submapper = 0);
 // The records of one mapper, its general record first.
 std::vector<const NesBoardRecord*> NesBoardsOf(int mapper);
+// The board as a summary names it: "mapper 4, MMC3 (TxROM)" ("mapper 300" alone for a
+// mapper without a record).
+std::string NesBoardText(int mapper, unsigned submapper);
 
 // While one lives, `record` stands in for the record of its (mapper, submapper): a
 // test shows that what a record says is what makes its board's dump right.

@@ -230,6 +230,21 @@ void CheckBankLayout(JobContext& ctx, const NesCartridgeInfo& info) {
   }
 }
 
+// Every board's character ROM fills the 8 kB of the picture bus's pattern tables at
+// least. Less than that is what a count gives when the first bank switch shows bank 0
+// again: the cartridge did not answer the mapper's bank selection, so the board is
+// most likely not that mapper's (MMC3 read as mapper 1 reads as 4 kB).
+void CheckCharacterSize(OperationHost& dialog, RunVerdict& verdict, const NesCartridgeInfo& info) {
+  const long long chrKb = static_cast<long long>(info.chrBanks) * info.chrBankKb;
+  if (info.videoRam != 0 || chrKb <= 0 || chrKb >= 8) return;
+  verdict.Add(dialog, IDC_NES_STATUS,
+              {FindingKind::Content,
+               Format("Board check: the cartridge did not answer mapper %d's bank selection (its character ROM "
+                      "reads as %lld kB, less than the 8 kB of any board): it is probably on another mapper.",
+                      info.mapper, chrKb),
+               {}});
+}
+
 }  // namespace
 
 int NesVerifyLevelOf(OperationHost& dialog) {
@@ -451,6 +466,7 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
     return false;
   }
   CheckBankLayout(ctx, info);
+  CheckCharacterSize(ctx.host, verdict, info);
   SetSaveProgressTotal(ctx.host, reader, info);
   DumpWatch watch(ctx.file, raw ? 0 : ctx.host.IsChecked(IDC_NES_TRAINER) ? 16 + 512 : 16);
   if (!raw) {
@@ -468,7 +484,8 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   ReportReads(ctx.host, reader, true);
   // The last buffered bytes reach the disk only here.
   if (!ctx.file.Seal()) WriteFailure(ctx);
-  verdict.NoteDats(ctx.host, IDC_NES_STATUS, AppendDumpReport(ctx.host, IDC_NES_STATUS, watch, DumpKind::Rom));
+  verdict.Describe("NES", NesBoardText(info.mapper, info.submapper));
+  verdict.NoteReport(ctx.host, IDC_NES_STATUS, AppendDumpReport(ctx.host, IDC_NES_STATUS, watch, DumpKind::Rom));
   CheckContent(ctx.host, verdict, info, prg, chr);
   CheckStillThere(ctx.host, reader, info, verdict, prg.bank0);
   verdict.Close(ctx.host, IDC_NES_STATUS, &ctx.file, true);

@@ -358,6 +358,7 @@ bool NesSaveSram(OperationHost& dialog, JobFile& file, int mapper, int submapper
   }
   NesRamAccess ram(*run.record->battery, run.pages);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
+  run.verdict.Describe("NES", NesBoardText(run.record->mapper, run.record->submapper));
   if (!workflow.Save(file))
     return workflow.WriteFailed() ? FileFailure(dialog, IDC_ADV_FILENAME, kNesFileErrorText) : false;
   return run.End(true, &file, true);

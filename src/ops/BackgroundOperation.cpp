@@ -206,6 +206,9 @@ void BackgroundOperation::HandleStarted(int code) {
   if (hooks_.updateButtons) hooks_.updateButtons();
   for (int pane : family_.panesEmptied) dialog_.SetControlText(pane, "");
   file_.Forget();
+  summary_.reset();
+  lastSummary_.reset();
+  doubtfulNoted_ = false;
   dialog_.AppendToPane(family_.headerPane, family_.StartedLine(code, TimeText()));
   if (hooks_.started) hooks_.started(code);
 }
@@ -239,11 +242,26 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
                        "Ostrel File Error!", BoxKind::Error);
     stopped = true;
   }
+  // A dump or save that finished ends with its summary: what was read, the verdict and
+  // where the file went, in place of the lines below.
+  std::optional<DumpSummary> summary;
+  if (!stopped) summary.swap(summary_);
+  summary_.reset();
+  std::string summaryText;
+  if (summary) {
+    const std::string written = file_.Committed(), partial = file_.Partial();
+    summary->keptPartial = written.empty() && !partial.empty();
+    summary->path = !written.empty() ? AbsolutePath(written) : !partial.empty() ? AbsolutePath(partial) : "";
+    // The terminal's status for a finished run: 5 when anything noted a doubt.
+    summary->exitStatus = summary->doubtful || doubtfulNoted_ ? 5 : 0;
+    summaryText = DumpSummaryText(*summary, dialog_.ReportsExitStatus());
+    dialog_.AppendToPane(family_.headerPane, "\r\n" + summaryText);
+  }
   // Where the job's file ended up (its name may have been completed or lower-cased); only
   // a job that finished its file put it there.
-  if (const std::string written = file_.Committed(); !written.empty())
+  if (const std::string written = file_.Committed(); !written.empty() && !summary)
     dialog_.AppendToPane(family_.headerPane, Format("Written: %s\r\n", AbsolutePath(written).c_str()));
-  if (const std::string partial = file_.Partial(); !partial.empty()) {
+  if (const std::string partial = file_.Partial(); !partial.empty() && !summary) {
     if (file_.HeldBack())
       dialog_.AppendToPane(family_.headerPane,
                            Format("\r\nThe doubtful result is kept in \"%s\"; its own name was left as it was.\r\n",
@@ -255,6 +273,8 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
   dialog_.AppendToPane(family_.headerPane, stopped ? family_.TerminatedLine(code, TimeText())
                                                    : family_.FinishedLine(code, TimeText()));
   lastEndedStopped_ = stopped;
+  lastSummary_ = summary;
+  if (summary) dialog_.ShowSummary(*summary, summaryText);
   if (hooks_.finished) hooks_.finished(stopped, code);
   if (hooks_.updateButtons) hooks_.updateButtons();
 }
@@ -562,7 +582,15 @@ void MarshalledHost::Progress(const ProgressReport& report) {
 }
 
 void MarshalledHost::NoteDoubtful() {
-  Call([&] { dialog_.NoteDoubtful(); });
+  Call([&] {
+    op_.doubtfulNoted_ = true;
+    dialog_.NoteDoubtful();
+  });
+}
+
+void MarshalledHost::NoteSummary(const DumpSummary& summary) {
+  // Kept by the operation, which adds where the file went when the run finishes.
+  Call([&] { op_.summary_ = summary; });
 }
 
 }  // namespace ostrel

@@ -2,11 +2,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "ops/DumpSummary.h"
 #include "ops/JobFile.h"
 #include "ops/OperationHost.h"
 #include "ops/Stop.h"
@@ -108,6 +110,9 @@ class BackgroundOperation {
   bool LastEndedStopped() const { return lastEndedStopped_; }
   // Whether the last run got as far as its start (its opening did not end it).
   bool LastRunStarted() const { return runStarted_; }
+  // The summary the last finished run ended with (nothing for a run that left none:
+  // a stopped or failed one, or one that reads no image).
+  const std::optional<DumpSummary>& LastSummary() const { return lastSummary_; }
 
   // The dialog's cancel handling: false (and the dialog beeps and stays) while
   // an operation runs.
@@ -146,6 +151,9 @@ class BackgroundOperation {
   int lastCode_ = 0;       // the code the running operation was started with
   bool lastEndedStopped_ = false;
   bool runStarted_ = false;  // the run now ending (or last ended) had its start
+  std::optional<DumpSummary> summary_;      // the running job's, once its verdict is in
+  std::optional<DumpSummary> lastSummary_;  // the last finished run's
+  bool doubtfulNoted_ = false;              // the running job noted a doubtful result
 };
 
 // A worker's view of its dialog: each call is a stop point. Calls that return
@@ -172,6 +180,7 @@ class MarshalledHost final : public OperationHost {
   // UI thread, once the worker has left: the appends it queued before it stopped.
   void DeliverQueued();
   void NoteDoubtful() override;
+  void NoteSummary(const DumpSummary& summary) override;
   void Progress(const ProgressReport& report) override;
 
  private:

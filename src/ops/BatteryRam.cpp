@@ -288,7 +288,8 @@ bool BatteryRamWorkflow::Save(JobFile& file, const std::function<bool(JobFile&)>
   writeFailed_ = (trailer && !trailer(file)) || !file.Seal();
   if (writeFailed_) return false;
   if (size == 0) return true;
-  AppendDumpReport(dialog_, texts_.statusPane, watch, DumpKind::StaticRam);
+  verdict_.NoteReport(dialog_, texts_.statusPane,
+                      AppendDumpReport(dialog_, texts_.statusPane, watch, DumpKind::StaticRam));
   ImageView view;
   view.what = std::string("the ") + texts_.ramName;
   view.address = [this](int bit) { return ram_.OffsetBit(bit); };

@@ -16,6 +16,7 @@
 #include <utility>
 #include <pugixml.hpp>
 
+#include "ops/DataFolder.h"
 #include "ops/Format.h"
 
 namespace ostrel {
@@ -349,11 +350,9 @@ DatCollection LoadDats(const std::string& source) {
 }
 
 std::string DefaultDatFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return std::string(data) + "/ostrel/dat/";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.local/share/ostrel/dat/";
-  return "";
+  std::string why;
+  const std::string data = UserDataHome(why);
+  return data.empty() ? std::string() : data + "/ostrel/dat/";
 }
 
 }  // namespace ostrel

@@ -87,8 +87,8 @@ struct DatCollection {
 // order). An empty source is DefaultDatFolder(), which may be absent without a word.
 DatCollection LoadDats(const std::string& source);
 
-// $XDG_DATA_HOME/ostrel/dat/, with ~/.local/share for an unset or relative
-// XDG_DATA_HOME; empty when neither gives an absolute path.
+// ostrel/dat/ in the per-user data folder (UserDataHome: $XDG_DATA_HOME, else
+// ~/.local/share); empty when there is none.
 std::string DefaultDatFolder();
 
 }  // namespace ostrel

@@ -19,22 +19,27 @@ std::string ToUpper(std::string text) {
 }
 
 namespace {
-bool NamesRegularFile(const std::string& path) {
+
+bool NamesARegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-}  // namespace
 
-bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
-  if (!NamesRegularFile(path)) return true;
+bool AskToReplace(OperationHost& dialog, const std::string& path) {
   return dialog.MessageBox(Format("\"%s\" already exists.\n\nDo you want to replace it?", path.c_str()),
                            "Ostrel: Replace File?", BoxKind::Replace) == BoxAnswer::Yes;
 }
 
+}  // namespace
+
+bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
+  return !NamesARegularFile(path) || AskToReplace(dialog, path);
+}
+
 bool AskBeforeReplacing(JobContext& ctx, const std::string& name) {
   // Nothing there yet: the body's guard looks again when it opens the file.
-  if (!NamesRegularFile(name)) return true;
-  if (!ConfirmReplace(ctx.host, name)) return false;
+  if (!NamesARegularFile(name)) return true;
+  if (!AskToReplace(ctx.host, name)) return false;
   ctx.replaceAllowed = name;
   return true;
 }
@@ -45,7 +50,11 @@ OutputOpen OpenOutputFile(JobContext& ctx, const std::string& name, int pane) {
 
 OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,
                           bool replaceAllowed) {
-  if (!replaceAllowed && !ConfirmReplace(dialog, name)) {
+  // Only a file the user was asked about may be replaced: one that someone else makes
+  // under a name that was free when the job began stays, and the job's output is kept
+  // beside it (OnExisting::Keep).
+  const bool exists = NamesARegularFile(name);
+  if (exists && !replaceAllowed && !AskToReplace(dialog, name)) {
     dialog.AppendToPane(pane, Format("\"%s\" already exists and was not replaced.\r\n", name.c_str()));
     return OutputOpen::Declined;
   }
@@ -56,7 +65,8 @@ OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::strin
     dialog.AppendToPane(pane, Format("%s\r\n", why.c_str()));
     return OutputOpen::Failed;
   }
-  return file.Open(name, "wb") ? OutputOpen::Opened : OutputOpen::Failed;
+  return file.Open(name, "wb", exists ? OnExisting::Replace : OnExisting::Keep) ? OutputOpen::Opened
+                                                                                : OutputOpen::Failed;
 }
 
 std::string LowerFileName(const std::string& path) {

@@ -31,8 +31,10 @@ bool ConfirmReplace(OperationHost& dialog, const std::string& path);
 enum class OutputOpen { Opened, Declined, Failed };
 // An operation's output file: the overwrite guard (unless `replaceAllowed`: the user
 // already said Yes), then the file opened into the slot. Declined: the user kept the
-// existing file (a line in `pane` says so). Failed: the caller shows its own failure
-// box (a target that is not a regular file also gets its reason in `pane`).
+// existing file (a line in `pane` says so). Only an existing file the user agreed to
+// replace is replaced at the end; a file someone else makes meanwhile under a name that
+// was free is not (see OnExisting). Failed: the caller shows its own failure box (a
+// target that is not a regular file also gets its reason in `pane`).
 OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,
                           bool replaceAllowed = false);
 // The same from a job's body: a Yes its opening got for `name` stands.

@@ -1,13 +1,18 @@
 #include "ops/JobFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "ops/Stop.h"
 
@@ -41,9 +46,92 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
+// This machine's name as it goes into a temporary file's name: letters, digits,
+// '.' and '-' (anything else becomes '_'), at most 64 of them.
+std::string HostMark() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+  std::string out;
+  for (const char* c = name; *c && out.size() < 64; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    out += u < 0x80 && (std::isalnum(u) || u == '.' || u == '-') ? *c : '_';
+  }
+  return out;
+}
+
+// The part of a temporary file's name between NAME and the process number: a
+// process number means something only on its machine and in its process number
+// space (a container has its own), so both go into the name.
+const std::string& TemporaryMark() {
+  static const std::string mark = [] {
+    struct stat ns {};
+    const unsigned long long space = ::stat("/proc/self/ns/pid", &ns) == 0 ? ns.st_ino : 0;
+    return ".ostrel-tmp-" + HostMark() + "-" + std::to_string(space) + "-";
+  }();
+  return mark;
+}
+
+constexpr size_t kRandomPart = 6;  // mkstemp's XXXXXX
+
+// The process number in a temporary file's name of this machine, or -1 when `name`
+// is not one.
+long TemporaryFilePid(const std::string& name) {
+  const std::string& mark = TemporaryMark();
+  if (name.size() < 2 + mark.size() + 1 + 1 + kRandomPart || name[0] != '.') return -1;
+  size_t end = name.size() - kRandomPart;
+  for (size_t i = end; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return -1;
+  if (name[--end] != '-') return -1;
+  size_t start = end;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(name[start - 1]))) --start;
+  if (start == end || end - start > 9) return -1;
+  if (start < 2 + mark.size() || name.compare(start - mark.size(), mark.size(), mark) != 0) return -1;
+  const long pid = std::strtol(name.c_str() + start, nullptr, 10);
+  return pid > 0 ? pid : -1;
+}
+
+// When process `pid` started, in seconds since the epoch (to the clock tick); false
+// when it cannot be told.
+bool ProcessStart(long pid, double& when) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');  // the command name may hold spaces and ')'
+  if (close == std::string::npos) return false;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  // Field 22 of the line is the start in clock ticks since boot; field 3 follows the name.
+  for (int i = 3; i <= 22; ++i)
+    if (!(fields >> field)) return false;
+  const double ticks = std::strtod(field.c_str(), nullptr);
+  std::ifstream system("/proc/stat");
+  long long boot = -1;
+  while (std::getline(system, line))
+    if (line.rfind("btime ", 0) == 0) boot = std::strtoll(line.c_str() + 6, nullptr, 10);
+  const long perSecond = ::sysconf(_SC_CLK_TCK);
+  if (boot < 0 || perSecond <= 0) return false;
+  when = static_cast<double>(boot) + ticks / static_cast<double>(perSecond);
+  return true;
+}
+
+// Whether the temporary file `st` of process `pid` was left by a run that is gone. A
+// file is written after its process started, so a process that started after the
+// file's last write is another one under a reused number. The margin covers the boot
+// time's rounding and a clock adjusted a little while a run goes on; a file it keeps
+// too long goes at a later write.
+bool LeftByARunThatIsGone(long pid, const struct stat& st) {
+  constexpr double kMarginSeconds = 60;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+  double started = 0;
+  if (!ProcessStart(pid, started)) return false;  // alive (perhaps another user's): keep
+  const double written = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+  return written + kMarginSeconds < started;
+}
+
 // A new, empty file in `target`'s folder with the target's mode (or a new file's).
 std::FILE* CreateBeside(const std::string& target, std::string& fresh, std::string& error) {
-  std::string pattern = Folder(target) + "/." + BaseName(target) + ".XXXXXX";
+  RemoveStaleTemporaryFiles(Folder(target));
+  std::string pattern = TemporaryFilePrefix(target, static_cast<long>(::getpid())) + std::string(kRandomPart, 'X');
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     error = ErrnoText("cannot create a new file beside", target);
@@ -71,7 +159,59 @@ bool FinishFile(std::FILE* f) {
   return ok;
 }
 
+enum class Placed { Done, Taken, Failed };
+
+// Puts `fresh` in `target`'s place only while no file is there; one that appeared
+// meanwhile is left alone (Taken). renameat2's RENAME_NOREPLACE decides it in one
+// step. Where the file system does not offer it (EINVAL), a hard link decides it as
+// atomically (it fails on a name that is taken) and the new file's own name is then
+// dropped; where it has no hard links either (FAT), only a look before the rename is
+// left. Failed: errno says why.
+Placed PlaceWithoutReplacing(const std::string& fresh, const std::string& target) {
+  if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return Placed::Done;
+  if (errno == EEXIST) return Placed::Taken;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Placed::Failed;
+  if (::link(fresh.c_str(), target.c_str()) == 0) {
+    ::unlink(fresh.c_str());
+    return Placed::Done;
+  }
+  if (errno == EEXIST) return Placed::Taken;
+  if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP) return Placed::Failed;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) return Placed::Taken;
+  return std::rename(fresh.c_str(), target.c_str()) == 0 ? Placed::Done : Placed::Failed;
+}
+
 }  // namespace
+
+std::string TemporaryFilePrefix(const std::string& target, long pid) {
+  const std::string tail = TemporaryMark() + std::to_string(pid) + "-";
+  std::string name = BaseName(target);
+  // One name of a folder holds at most NAME_MAX (255) bytes; NAME is cut short, at
+  // the start of a UTF-8 character, to leave room for the rest.
+  const size_t room = NAME_MAX - 1 - tail.size() - kRandomPart;
+  if (name.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return Folder(target) + "/." + name + tail;
+}
+
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int fd = ::dirfd(dir);
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const long pid = TemporaryFilePid(name);
+    if (pid < 0) continue;
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (LeftByARunThatIsGone(pid, st)) ::unlinkat(fd, name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
 
 bool ResolveOutputTarget(const std::string& path, std::string& target, std::string& error) {
   std::string current = path;
@@ -128,7 +268,7 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size, 
 
 JobFile::~JobFile() { Abandon(); }
 
-bool JobFile::Open(const std::string& path, const char* mode) {
+bool JobFile::Open(const std::string& path, const char* mode, OnExisting existing) {
   StopPoint();
   Abandon();
   const bool output = mode[0] == 'w';
@@ -151,6 +291,7 @@ bool JobFile::Open(const std::string& path, const char* mode) {
   committed_.clear();
   partial_.clear();
   holdBack_ = heldBack_ = false;
+  existing_ = existing;
   observer_ = nullptr;
   return f != nullptr;
 }
@@ -268,10 +409,24 @@ bool JobFile::Close() {
     return true;
   }
   output_ = false;
-  if (std::rename(fresh_.c_str(), target_.c_str()) != 0) {
-    error_ = ErrnoText("cannot replace", target_);
-    KeepPartialLocked();
-    return false;
+  if (existing_ == OnExisting::Replace) {
+    if (std::rename(fresh_.c_str(), target_.c_str()) != 0) {
+      error_ = ErrnoText("cannot replace", target_);
+      KeepPartialLocked();
+      return false;
+    }
+  } else {
+    switch (PlaceWithoutReplacing(fresh_, target_)) {
+      case Placed::Done: break;
+      case Placed::Taken:
+        error_ = "\"" + target_ + "\" was created by someone else while this job ran; nothing was replaced";
+        KeepPartialLocked();
+        return false;
+      case Placed::Failed:
+        error_ = ErrnoText("cannot put the file in place as", target_);
+        KeepPartialLocked();
+        return false;
+    }
   }
   committed_ = target_;
   return true;

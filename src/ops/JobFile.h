@@ -14,6 +14,12 @@ class JobFileObserver {
   virtual void Written(const uint8_t* data, size_t size) = 0;
 };
 
+// What an output file's Close does with a file it finds at its target: Replace it
+// (the user was asked and said Yes), or Keep it (nobody asked: the name was free when
+// the job began, so a file there now was made by someone else while it ran; the
+// job's output is refused and kept as NAME.partial, and nothing is replaced).
+enum class OnExisting { Keep, Replace };
+
 // A dialog's open-file slot: the one file its running job writes or reads. The job
 // opens it; the dialog's finish handling closes it (or the job at its normal end).
 // Every byte or block moved is a stop point. A failed write, flush or close is a
@@ -22,7 +28,9 @@ class JobFileObserver {
 // An output file ("wb") never overwrites its target while the job runs: the bytes go
 // to a new file in the target's folder, which replaces the target only when the job
 // finished (Close). A stopped or failed job (Abandon) leaves the target as it was and
-// keeps what it wrote beside it as NAME.partial.
+// keeps what it wrote beside it as NAME.partial. The new file's name is hidden and
+// marked as ours (see TemporaryFilePrefix); one a killed run left behind is removed at
+// the next write to its folder.
 class JobFile {
  public:
   JobFile() = default;
@@ -33,7 +41,8 @@ class JobFile {
   // mode "wb" or "rb". False when the file cannot be opened; Error() says why.
   // For "wb" a symlink is followed to the file it names (the link stays a link),
   // the target's mode is kept, and a target that is not a regular file is refused.
-  bool Open(const std::string& path, const char* mode);
+  // `existing` is what Close does with a file at the target (see OnExisting).
+  bool Open(const std::string& path, const char* mode, OnExisting existing = OnExisting::Keep);
   bool IsOpen() const;
   // Bytes written to the open file so far (0 with none open).
   long long BytesWritten() const;
@@ -94,6 +103,7 @@ class JobFile {
   bool output_ = false;
   bool sealed_ = false;  // output: finished and synced, not yet in the target's place
   bool holdBack_ = false;  // output: a doubtful result, kept as NAME.partial at Close
+  OnExisting existing_ = OnExisting::Keep;  // output: what Close does with a file at the target
   bool heldBack_ = false;  // the last Close did so
   long long written_ = 0;
   std::string target_;  // output: the resolved file to replace
@@ -110,7 +120,25 @@ class JobFile {
 bool ResolveOutputTarget(const std::string& path, std::string& target, std::string& error);
 
 // Writes `size` bytes to `path` by the same rule as an output JobFile: a new file
-// beside the target, renamed over it once complete. False with `error` set.
+// beside the target, renamed over it once complete (replacing what is there). False
+// with `error` set.
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string& error);
+
+// Every new file beside a target is named
+//   .NAME.ostrel-tmp-HOST-SPACE-PID-XXXXXX
+// hidden, marked as ours, with the machine, its process number space (the PID
+// namespace's inode) and the process that write it, and mkstemp's six random letters
+// and digits. NAME may be cut short to keep the name within the file system's limit.
+// This is the name up to the random part, folder included, for `target` written by
+// process `pid` of this machine and number space.
+std::string TemporaryFilePrefix(const std::string& target, long pid);
+
+// Removes the files in `folder` named as above by runs of this machine and number
+// space that are gone:
+// the process is no more, or the process now under that number started after the
+// file was last written (the number was reused). Files of a live run, of other
+// machines (a shared folder) or containers, NAME.partial files and every other file
+// are left alone. Called before each new file is made in a folder.
+void RemoveStaleTemporaryFiles(const std::string& folder);
 
 }  // namespace ostrel

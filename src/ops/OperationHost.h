@@ -6,6 +6,8 @@
 
 namespace ostrel {
 
+struct DumpSummary;
+
 enum class BoxKind {
   Warning,  // Yes / No with the warning icon
   Error,    // OK with the error icon
@@ -67,6 +69,18 @@ class OperationHost {
   // The job finished, but its result is doubtful (a checksum warning, test
   // errors). The terminal turns it into its exit status; a dialog has the lines.
   virtual void NoteDoubtful() {}
+  // A dump or save has its verdict: the summary of what was read (from the worker;
+  // the operation adds where the file went and shows it when the run finishes).
+  virtual void NoteSummary(const DumpSummary& summary) { (void)summary; }
+  // The finished run's summary and its text as the pane got it (UI thread): the
+  // dialogs show the verdict, the terminal prints it alone with --quiet.
+  virtual void ShowSummary(const DumpSummary& summary, std::string_view text) {
+    (void)summary;
+    (void)text;
+  }
+  // The summary's last lines name the terminal's exit status ("exit status 0: ...")
+  // rather than saying "Result: ...".
+  virtual bool ReportsExitStatus() const { return false; }
   // True when AppendToPane only adds text: it runs no nested event loop and cannot
   // end the run. A worker's appends to such a host are queued without waiting.
   virtual bool AppendsMayBeQueued() const { return false; }

@@ -1,5 +1,7 @@
 #include "ops/Verdict.h"
 
+#include <algorithm>
+
 #include "core/Settings.h"
 #include "ops/Format.h"
 
@@ -109,6 +111,21 @@ void RunVerdict::NoteDats(OperationHost& dialog, int pane, const DatOutcome& dat
                      : "No DAT file is loaded, and a DAT match was required (--require-match).",
          {}});
   }
+}
+
+void RunVerdict::NoteReport(OperationHost& dialog, int pane, DumpSummary facts) {
+  facts.system = std::move(summary_.system);
+  facts.board = std::move(summary_.board);
+  facts.title = std::move(summary_.title);
+  summary_ = std::move(facts);
+  reported_ = true;
+  if (!summary_.battery) NoteDats(dialog, pane, OutcomeOf(summary_));
+}
+
+void RunVerdict::Describe(std::string system, std::string board, std::string title) {
+  summary_.system = std::move(system);
+  summary_.board = std::move(board);
+  summary_.title = std::move(title);
 }
 
 void RunVerdict::AddEqualLines(OperationHost& dialog, int pane, const std::vector<std::pair<int, int>>& pairs,
@@ -226,16 +243,9 @@ bool RunVerdict::Doubtful() const {
   return false;
 }
 
-std::string RunVerdict::ClosingText(bool always) const {
-  std::string text;
-  bool outweighed = false;
+std::vector<std::string> RunVerdict::ContactLines() const {
   std::vector<std::string> contacts;
-  for (const Finding& f : findings_) {
-    outweighed = outweighed || (datMatched_ && OutweighedByDat(f.kind));
-    contacts.insert(contacts.end(), f.contacts.begin(), f.contacts.end());
-  }
-  if (outweighed)
-    text += "The DAT match vouches for the dump: the content findings above do not count against it.\r\n";
+  for (const Finding& f : findings_) contacts.insert(contacts.end(), f.contacts.begin(), f.contacts.end());
   for (int bus = 0; bus < 2; ++bus) {
     const RereadBits& r = rereads_[size_t(bus)];
     for (int bit = 0; bit < 8; ++bit) {
@@ -245,16 +255,70 @@ std::string RunVerdict::ClosingText(bool always) const {
                                 r.bytes, r.bytes == 1 ? "" : "s"));
     }
   }
+  return contacts;
+}
+
+std::string RunVerdict::ClosingText(bool always) const {
+  std::string text;
+  bool outweighed = false;
+  for (const Finding& f : findings_) outweighed = outweighed || (datMatched_ && OutweighedByDat(f.kind));
+  if (outweighed)
+    text += "The DAT match vouches for the dump: the content findings above do not count against it.\r\n";
+  const std::vector<std::string> contacts = ContactLines();
   if (contacts.empty()) return always ? text + "Contacts: no fault seen\r\n" : text;
   text += "Contacts:\r\n";
   for (const std::string& c : contacts) text += "  " + c + "\r\n";
   return text;
 }
 
+DumpSummary RunVerdict::Summary() const {
+  DumpSummary s = summary_;
+  s.doubtful = Doubtful();
+  s.reasons.clear();
+  // The summary leads with the cause rather than its echo: what the cartridge did and what
+  // its bytes show come before a database's word, and a checksum that does not add up
+  // (which any of them explains) comes last.
+  const auto rank = [](FindingKind kind) {
+    switch (kind) {
+      case FindingKind::Cartridge: return 0;
+      case FindingKind::Content: return 1;
+      case FindingKind::Database: return 2;
+      case FindingKind::Checksum: return 3;
+      case FindingKind::Note: return 4;
+    }
+    return 4;
+  };
+  std::vector<const Finding*> ranked;
+  for (const Finding& f : findings_) ranked.push_back(&f);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [&](const Finding* a, const Finding* b) { return rank(a->kind) < rank(b->kind); });
+  std::vector<std::string> contacts;
+  for (const Finding* f : ranked) {
+    contacts.insert(contacts.end(), f->contacts.begin(), f->contacts.end());
+    if (f->kind == FindingKind::Note || f->line.empty() || (OutweighedByDat(f->kind) && datMatched_)) continue;
+    s.reasons.push_back(f->line);
+  }
+  // The data bits that needed re-reads, after the findings' own lines (as in the report).
+  const std::vector<std::string> all = ContactLines();
+  size_t own = 0;
+  for (const Finding& f : findings_) own += f.contacts.size();
+  contacts.insert(contacts.end(), all.begin() + std::ptrdiff_t(own), all.end());
+  if (contacts.empty()) {
+    s.contacts = "Contacts: no fault seen";
+  } else {
+    s.contacts = "Contacts: " + contacts.front();
+    if (contacts.size() > 1)
+      s.contacts += Format(" (and %zu more in the full report)", contacts.size() - 1);
+  }
+  SettleVerdict(s);
+  return s;
+}
+
 void RunVerdict::Close(OperationHost& dialog, int pane, JobFile* file, bool always) {
   closed_ = true;
   const std::string text = ClosingText(always);
   if (!text.empty()) dialog.AppendToPane(pane, text);
+  if (reported_) dialog.NoteSummary(Summary());
   if (!Doubtful()) return;
   dialog.NoteDoubtful();
   if (file && file->HoldsOutput() &&

@@ -12,6 +12,7 @@
 
 #include "ops/ContentChecks.h"
 #include "ops/DumpReport.h"
+#include "ops/DumpSummary.h"
 #include "ops/JobFile.h"
 #include "ops/OperationHost.h"
 #include "ops/Reread.h"
@@ -80,6 +81,12 @@ class RunVerdict {
   // The DAT lookup of a ROM dump; a bad dump, or no match with --require-match, is a
   // finding of its own.
   void NoteDats(OperationHost& dialog, int pane, const DatOutcome& dats);
+  // A dump's or save's file is complete: its digests and, for a ROM, the DATs' word
+  // (taken as NoteDats takes it). The run then ends with a summary (see Close).
+  void NoteReport(OperationHost& dialog, int pane, DumpSummary facts);
+  // What was read, for the summary: the system ("NES"), its board ("mapper 4, MMC3
+  // (TxROM)", "LoROM") and the header's title ("" where the format has none).
+  void Describe(std::string system, std::string board, std::string title = {});
 
   // The ROM content checks of one finished image.
   void CheckRom(OperationHost& dialog, int pane, const ImageChecks& checks, const ImageView& view);
@@ -103,10 +110,16 @@ class RunVerdict {
   // section (when `always`, or when anything was seen).
   std::string ClosingText(bool always) const;
 
+  // Every Contacts line: the findings' own, then the data bits that needed re-reads.
+  std::vector<std::string> ContactLines() const;
+
   // The end of the run: the closing lines to `pane`, and for a doubtful result the
   // terminal's status and the question whether `file`'s result may still take its
-  // target's place (No: it is kept as NAME.partial).
+  // target's place (No: it is kept as NAME.partial). After NoteReport the summary
+  // goes to the dialog (NoteSummary) with the verdict settled.
   void Close(OperationHost& dialog, int pane, JobFile* file, bool always);
+  // The summary as Close hands it over (exposed for tests).
+  DumpSummary Summary() const;
 
  private:
   // One finding for each group of data lines that agree in every byte of `where`.
@@ -119,6 +132,8 @@ class RunVerdict {
   std::vector<Finding> findings_;
   std::array<RereadBits, 2> rereads_{};
   bool datMatched_ = false;
+  bool reported_ = false;  // NoteReport was called: the run ends with a summary
+  DumpSummary summary_;
   int pane_ = -1;        // where its lines went
   bool closed_ = false;  // its closing lines are out
 };

@@ -252,7 +252,8 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   if (!image.Seal()) return CreateFailure(dialog, dialog.ControlText(IDC_SNES_IMAGE_FILE));
   if (rereads.bytes > 0) dialog.AppendToPane(status, RereadCountLine(rereads.bytes));
   if (level == kVerifyNone) dialog.AppendToPane(status, kNotVerifiedLine);
-  verdict.NoteDats(dialog, status, AppendDumpReport(dialog, status, watch, DumpKind::Rom));
+  verdict.Describe("SNES", SnesMapName(map), SnesCartridgeName());
+  verdict.NoteReport(dialog, status, AppendDumpReport(dialog, status, watch, DumpKind::Rom));
 
   const unsigned expected = SnesHeaderChecksum();
   const unsigned got = sum & 0xFFFF;

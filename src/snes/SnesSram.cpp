@@ -193,6 +193,7 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
   }
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
+  run.verdict.Describe("SNES", SnesMapName(SnesCurrentMap()), SnesCartridgeName());
   if (!workflow.Save(file)) return workflow.WriteFailed() ? SramFileFailure(dialog, kSnesCreateFailure) : false;
   return End(dialog, run, true, &file, true);
 }

@@ -56,6 +56,11 @@ inline constexpr int IDC_STATIC = -1;
 // its figures (bytes done of the total, rate, time left).
 inline constexpr int IDC_PROGRESS = 1410;
 inline constexpr int IDC_PROGRESS_TEXT = 1411;
+// Above the Status pane of the cartridge dialogs: the last dump's or save's verdict
+// (coloured by its tone), and the buttons that copy its summary and open its folder.
+inline constexpr int IDC_VERDICT = 1412;
+inline constexpr int IDC_COPY_REPORT = 1413;
+inline constexpr int IDC_OPEN_FOLDER = 1414;
 
 struct ControlTemplate {
   int id = IDC_STATIC;  // control number; IDC_STATIC for labels nobody addresses

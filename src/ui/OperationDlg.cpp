@@ -1,6 +1,13 @@
 #include "ui/OperationDlg.h"
 
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QProgressBar>
+#include <filesystem>
+
+#include "ops/DumpSummary.h"
 
 #include "ops/Format.h"
 #include "ops/ProgressText.h"
@@ -20,6 +27,8 @@ COperationDlg::COperationDlg(const DialogTemplate& tpl, QWidget* owner, Operatio
   SetHandlers<COperationDlg>({
       {WM_OPERATION_STARTED, &COperationDlg::OnOperationStarted},
       {WM_OPERATION_FINISHED, &COperationDlg::OnOperationFinished},
+      {IDC_COPY_REPORT, Notify::Clicked, &COperationDlg::OnCopyReport},
+      {IDC_OPEN_FOLDER, Notify::Clicked, &COperationDlg::OnOpenFolder},
   });
 }
 
@@ -53,6 +62,7 @@ void COperationDlg::OnMainMenu() {
 
 void COperationDlg::OnOperationStarted(int wParam, int lParam) {
   (void)wParam;
+  ClearSummary();
   StartProgress();
   op_.HandleStarted(lParam);
 }
@@ -127,6 +137,79 @@ void COperationDlg::ShowProgress(ProgressEnd end) {
     }
   }
   SetText(IDC_PROGRESS_TEXT, ProgressDetailText(f));
+}
+
+namespace {
+
+// The verdict's colours by tone: dark text on a light ground with a frame of the same
+// hue, readable whatever the desktop's theme (light or dark) and at any scale.
+const char* ToneStyle(VerdictTone tone) {
+  switch (tone) {
+    case VerdictTone::Good:
+      return "QLabel { background: #e3f4e1; color: #14501c; border: 2px solid #2e7d32; padding: 1px 4px; }";
+    case VerdictTone::Unconfirmed:
+      return "QLabel { background: #e8eef6; color: #1b3552; border: 2px solid #5a7896; padding: 1px 4px; }";
+    case VerdictTone::Doubtful:
+      return "QLabel { background: #fff3cd; color: #4f3900; border: 2px solid #b58500; padding: 1px 4px; }";
+    case VerdictTone::Bad:
+      return "QLabel { background: #fbe3e3; color: #6f0d0d; border: 2px solid #c62828; padding: 1px 4px; }";
+  }
+  return "";
+}
+
+// "Good: matches ...", "Doubtful: Content check: ...".
+std::string VerdictLabel(const DumpSummary& summary) {
+  std::string word = VerdictToneWord(summary.tone);
+  if (!word.empty()) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+  return word + ": " + VerdictReason(summary);
+}
+
+}  // namespace
+
+void COperationDlg::ShowSummary(const DumpSummary& summary, std::string_view text) {
+  reportText_.clear();
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) reportText_ += text[i];
+  reportFolder_ = summary.path.empty() ? std::string() : std::filesystem::path(summary.path).parent_path().string();
+  if (auto* label = ControlAs<QLabel>(IDC_VERDICT)) {
+    const QString full = QString::fromStdString(VerdictLabel(summary));
+    label->setStyleSheet(ToneStyle(summary.tone));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->ensurePolished();  // the frame and padding of its style count from here
+    // As much as its lines hold; the whole of it in the tooltip and in the report.
+    const QFontMetrics fm(bold);
+    const int lines = std::max(1, (label->contentsRect().height() - 2) / std::max(1, fm.lineSpacing()));
+    const int room = std::max(1, label->contentsRect().width() - 12) * lines - fm.averageCharWidth() * 4 * lines;
+    label->setText(fm.elidedText(full, Qt::ElideRight, std::max(room, fm.averageCharWidth() * 8)));
+    label->setToolTip(full);
+    label->setAccessibleName(full);
+  }
+  Enable(IDC_COPY_REPORT, !reportText_.empty());
+  Enable(IDC_OPEN_FOLDER, !reportFolder_.empty());
+}
+
+void COperationDlg::ClearSummary() {
+  reportText_.clear();
+  reportFolder_.clear();
+  if (auto* label = ControlAs<QLabel>(IDC_VERDICT)) {
+    label->setStyleSheet("");
+    label->setFont(QFont());  // the dialog's again
+    label->setText("");
+    label->setToolTip("");
+  }
+  Enable(IDC_COPY_REPORT, false);
+  Enable(IDC_OPEN_FOLDER, false);
+}
+
+void COperationDlg::OnCopyReport() {
+  if (reportText_.empty()) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(reportText_));
+}
+
+void COperationDlg::OnOpenFolder() {
+  if (!reportFolder_.empty()) OpenFolder(this, reportFolder_);
 }
 
 }  // namespace ostrel

@@ -23,7 +23,9 @@
 // job knows its total, then the whole job's share, the pass under way with its own bytes
 // done of its own total, the rate and the time left; at the end a finished job's full bar
 // (one that moved no bytes too) or a stopped job's figures as they stood, without a time
-// left.
+// left. Where the template has them, IDC_VERDICT above the Status pane shows the last dump's
+// or save's verdict, coloured by its tone, and IDC_COPY_REPORT / IDC_OPEN_FOLDER put its
+// summary on the clipboard and show the folder its file went to.
 //
 // The operation outlives the subclass's members (it is stopped and joined in this class's
 // destructor), so a job must not hold on to the subclass's members: give it its data by value
@@ -63,6 +65,15 @@ class COperationDlg : public CDialog {
   // stopped, an activity bar comes to rest and known figures stay without a time left.
   virtual void StopProgress(bool stopped);
 
+  // A finished dump's or save's summary: the verdict shows, the two buttons serve it.
+  void ShowSummary(const DumpSummary& summary, std::string_view text) override;
+  // A run starts: the last verdict goes and the two buttons wait for the next summary.
+  virtual void ClearSummary();
+  // What Copy Report puts on the clipboard (the summary, "\n" line ends; "" before one)
+  // and the folder Open Folder shows.
+  const std::string& ReportText() const { return reportText_; }
+  const std::string& ReportFolder() const { return reportFolder_; }
+
  protected:
   // The Main Menu button.
   void OnMainMenu();
@@ -72,6 +83,11 @@ class COperationDlg : public CDialog {
  private:
   void OnOperationStarted(int wParam, int lParam);
   void OnOperationFinished(int wParam, int lParam);
+  void OnCopyReport();
+  void OnOpenFolder();
+
+  std::string reportText_;
+  std::string reportFolder_;
 
   void ShowProgress(ProgressEnd end);
 

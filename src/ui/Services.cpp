@@ -1,8 +1,10 @@
 #include "ui/Services.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "ui/HelpWindow.h"
 
@@ -63,6 +65,9 @@ Services DefaultServices() {
   s.showHelp = [](QWidget*, int topic) { return HelpWindow::ShowTopic(topic); };
   s.closeHelp = [] { HelpWindow::CloseAll(); };
   s.beep = [] { QApplication::beep(); };
+  s.openFolder = [](QWidget*, const std::string& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+  };
   return s;
 }
 
@@ -93,6 +98,12 @@ void CloseHelp() {
 
 void Beep() {
   TheServices().beep();
+}
+
+void OpenFolder(QWidget* owner, const std::string& folder) {
+  if (TheServices().openFolder && TheServices().openFolder(owner, folder)) return;
+  ShowMessageBox(owner, "The folder \"" + folder + "\" could not be shown: no file manager answered.",
+                 kProgramCaption, BoxKind::Error);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // What dialogs ask of the desktop, behind functions tests can replace: message boxes, the
-// save-style file chooser, the help viewer and the beep. The defaults are the Qt ones.
+// save-style file chooser, the help viewer, the beep and the file manager. The defaults are
+// the Qt ones.
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct Services {
   // Closes the help viewer (when the main menu goes).
   std::function<void()> closeHelp;
   std::function<void()> beep;
+  // Shows `folder` in the desktop's file manager; false when nothing could show it.
+  std::function<bool(QWidget* owner, const std::string& folder)> openFolder;
 };
 
 Services& TheServices();
@@ -49,6 +52,8 @@ BoxAnswer ShowMessageBox(QWidget* owner, std::string_view text, std::string_view
 void ShowHelp(QWidget* owner, int topic);
 void CloseHelp();
 void Beep();
+// The folder in the file manager; when it cannot be shown, a box says so.
+void OpenFolder(QWidget* owner, const std::string& folder);
 
 // Preferences belong to the desktop shell, which installs how they open (at start-up, before
 // any dialog); a dialog below the shell only asks for them. Nothing happens until installed.

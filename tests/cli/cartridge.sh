@@ -57,8 +57,8 @@ out=$("$cli" --simulate gb:demo:mbc1,rom=64,aopen=13 gb save open)
 [ -e open.gb ] && fail "a doubtful dump took the target's name"
 [ -s open.gb.partial ] || fail "the doubtful dump is kept as open.gb.partial"
 grep -q '^  A13 (pin 19 of the 32-pin edge): ' <<<"$out" || fail "A13 and its pin named"
-grep -qx 'The doubtful result is kept in "open.gb.partial"; its own name was left as it was.' <<<"$out" ||
-  fail "the partial line"
+grep -qx "Kept as: $PWD/open.gb.partial (doubtful: its own name was left as it was)" <<<"$out" ||
+  fail "the summary names the partial file"
 out=$("$cli" --keep-doubtful --simulate gb:demo:mbc1,rom=64,aopen=13 gb save kept)
 [ $? -eq 5 ] || fail "--keep-doubtful still exits 5"
 [ -s kept.gb ] || fail "--keep-doubtful keeps the target's name"

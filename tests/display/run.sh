@@ -138,6 +138,37 @@ centred_over() {
   local dx=$(((ax + aw / 2) - (bx + bw / 2))) dy=$(((ay + ah / 2) - (by + bh / 2)))
   [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ]
 }
+# "MEAN SPREAD RED BLUE" of the control at dialog units x y w h ($3..$6) of window $2 in
+# picture $1: its brightness, how much is drawn in it, and its mean red and blue.
+control_stats() {
+  local x y w h
+  read -r x y w h < <(geom "$2")
+  local region="$(px "$5")x$(py "$6")+$((x + $(px "$3")))+$((y + $(py "$4")))"
+  convert "$shots/$1.png" -crop "$region" +repage \
+    -format '%[fx:mean] %[fx:standard_deviation] %[fx:mean.r] %[fx:mean.b]\n' info:
+}
+# Checks the verdict of window $2 (titled $3) in picture $1 against its empty look in picture
+# $4: text drawn on the tone's colour ($5: "blue" for unconfirmed, "amber" for doubtful), and
+# the Copy Report button at $6 enabled (its caption darker than while it was disabled).
+shows_verdict() {
+  local pic=$1 d=$2 caption=$3 before=$4 tone=$5 verdict=$6 copy=$7
+  local m s r b m0 s0 r0 b0 cm cs cr cb cm0 cs0 cr0 cb0
+  read -r m s r b < <(control_stats "$pic" "$d" $verdict)
+  read -r m0 s0 r0 b0 < <(control_stats "$before" "$d" $verdict)
+  read -r cm cs cr cb < <(control_stats "$pic" "$d" $copy)
+  read -r cm0 cs0 cr0 cb0 < <(control_stats "$before" "$d" $copy)
+  if awk -v s="$s" -v s0="$s0" -v r="$r" -v b="$b" -v t="$tone" \
+       'BEGIN { hue = (t == "blue") ? b - r : r - b; exit !(s > s0 + 0.05 && hue > 0.02) }'; then
+    pass "\"$caption\" shows its verdict in $tone (spread $s0 -> $s, red $r, blue $b)"
+  else
+    fail "\"$caption\" shows no $tone verdict (spread $s0 -> $s, red $r, blue $b; see $shots/$pic.png)"
+  fi
+  if awk -v m="$cm" -v m0="$cm0" 'BEGIN { exit !(m < m0 - 0.005) }'; then
+    pass "\"$caption\" enables Copy Report (mean $cm0 -> $cm)"
+  else
+    fail "\"$caption\" did not enable Copy Report (mean $cm0 -> $cm; see $shots/$pic.png)"
+  fi
+}
 # Whether windows $1 and $2 overlap on the screen.
 overlap() {
   local ax ay aw ah bx by bw bh
@@ -177,8 +208,8 @@ MENU_NES="7 7 126 30" MENU_SNES="7 41 126 30" MENU_GB="7 75 126 30" MENU_DEBUG="
 MENU_PREFS="141 113 62 15" MENU_ABOUT="141 132 62 15"
 DEBUG_PULSE="102 221 47 14"
 PREFS_DELAY="14 56 44 12"
-NES_FILE="149 14 116 12" NES_SAVE="7 298 50 14"
-GB_FILE="149 21 116 12" GB_SAVE="7 290 50 14"
+NES_FILE="149 14 116 12" NES_SAVE="7 323 50 14" NES_VERDICT="7 144 237 22" NES_COPY="248 148 52 14"
+GB_FILE="149 21 116 12" GB_SAVE="7 315 50 14" GB_VERDICT="7 137 237 22" GB_COPY="248 141 52 14"
 
 # === 1. The event order of a real double-click, against the dialog tests' model ==============
 "$probe" >"$tmp/events" 2>"$tmp/probe.log" &
@@ -324,10 +355,10 @@ if start none; then
 fi
 
 # === 5. A NES and a Game Boy dump from their dialogs ==========================================
-# dump PRESET BUTTON WARNING CAPTION FILE_FIELD SAVE NAME FILE CLI_ARGS...
+# dump PRESET BUTTON WARNING CAPTION FILE_FIELD SAVE VERDICT COPY NAME FILE CLI_ARGS...
 dump() {
-  local preset=$1 button=$2 warning=$3 caption=$4 field=$5 save=$6 name=$7 file=$8
-  shift 8
+  local preset=$1 button=$2 warning=$3 caption=$4 field=$5 save=$6 verdict=$7 copy=$8 name=$9 file=${10}
+  shift 10
   rm -rf "$tmp/run" "$tmp/ref"
   mkdir -p "$tmp/ref"
   (cd "$tmp/ref" && "$cli" --simulate "$preset" "$@" ref >/dev/null 2>&1) ||
@@ -343,6 +374,8 @@ dump() {
   fi
   click "$d" $field
   xdotool type --delay 30 "$name"
+  sleep 0.3
+  grab "before-$file"
   click "$d" $save
   for i in $(seq 600); do
     [ -f "$tmp/run/$file" ] && [ "$(stat -c %s "$tmp/run/$file")" -ge "$(stat -c %s "$tmp/ref/ref.${file##*.}")" ] && break
@@ -355,14 +388,15 @@ dump() {
   else
     fail "\"$caption\" did not save $file as the cartridge holds it"
   fi
+  shows_verdict "dump-$file" "$d" "$caption" "before-$file" blue "$verdict" "$copy"
   key Escape
   wait_gone "$caption" || fail "\"$caption\" closes"
   stop
 }
 dump nes:demo "$MENU_NES" "Ostrel NES Warning!" "Ostrel Nintendo Entertainment System" \
-  "$NES_FILE" "$NES_SAVE" megaman megaman.nes nes save
+  "$NES_FILE" "$NES_SAVE" "$NES_VERDICT" "$NES_COPY" megaman megaman.nes nes save
 dump gb:demo "$MENU_GB" "Ostrel Gameboy Warning!" "Ostrel Gameboy" \
-  "$GB_FILE" "$GB_SAVE" tetris tetris.gb gb save
+  "$GB_FILE" "$GB_SAVE" "$GB_VERDICT" "$GB_COPY" tetris tetris.gb gb save
 
 # === 6. A doubtful dump asks before it takes its name =========================================
 # A Game Boy cartridge with A13 open: the question comes up over the dialog, paints, and Enter
@@ -373,6 +407,8 @@ if start "gb:demo:mbc1,rom=64,aopen=13"; then
   if d=$(wait_win "Ostrel Gameboy"); then
     click "$d" $GB_FILE
     xdotool type --delay 30 "worn"
+    sleep 0.3
+    grab "doubtful-before"
     click "$d" $GB_SAVE
     if q=$(wait_win "Ostrel: Doubtful Result" 60); then
       sleep 0.3
@@ -387,6 +423,7 @@ if start "gb:demo:mbc1,rom=64,aopen=13"; then
       fi
       sleep 0.3
       grab "doubtful-status"
+      shows_verdict "doubtful-status" "$d" "Ostrel Gameboy" "doubtful-before" amber "$GB_VERDICT" "$GB_COPY"
     else
       fail "the doubtful question opens"
     fi

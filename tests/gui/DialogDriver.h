@@ -1,6 +1,6 @@
 #pragma once
 // Driving dialogs in tests, by control number, the way a user would; and scripting the
-// desktop services (message boxes, file chooser, help, beep).
+// desktop services (message boxes, file chooser, help, beep, file manager).
 //
 //   ScriptedServices services;                 // replaces TheServices() for the test
 //   services.boxAnswers = {BoxAnswer::Yes};    // answers in order
@@ -212,6 +212,10 @@ class ScriptedServices {
     };
     s.closeHelp = [this] { ++helpClosed; };
     s.beep = [this] { ++beeps; };
+    s.openFolder = [this](QWidget*, const std::string& folder) {
+      openedFolders.push_back(folder);
+      return folderOpens;
+    };
   }
   ~ScriptedServices() { RestoreDefaultServices(); }
   ScriptedServices(const ScriptedServices&) = delete;
@@ -227,6 +231,8 @@ class ScriptedServices {
   bool helpWorks = true;
   int helpClosed = 0;
   int beeps = 0;
+  std::vector<std::string> openedFolders;  // what Open Folder asked the file manager to show
+  bool folderOpens = true;
 };
 
 // Window activation is the window system's, asynchronous, and late on a loaded machine, so no

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -182,9 +183,15 @@ TEST_F(GameboyDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     Click(d, IDC_GB_SAVE);
     ASSERT_TRUE(Finished(d, "Saving"));
     EXPECT_EQ(d.Text(IDC_GB_IMAGE_FILE), "tetris.gb");
-    EXPECT_TRUE(Status(d).ends_with("Checksum OK!\r\n" + testing::kNoFaultSeen + testing::WrittenLine("tetris.gb") +
+    EXPECT_NE(Status(d).find("Checksum OK!\r\n" + testing::kNoFaultSeen + "\r\nSummary: "), std::string::npos)
+        << Status(d);
+    EXPECT_TRUE(Status(d).ends_with(testing::CleanSummaryEnd("tetris.gb") +
                                     "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
         << Status(d);
+    // The verdict above the Status pane, and the summary's two buttons.
+    EXPECT_TRUE(d.Text(IDC_VERDICT).starts_with("Unconfirmed: every check passed")) << d.Text(IDC_VERDICT);
+    EXPECT_TRUE(d.IsEnabled(IDC_COPY_REPORT));
+    EXPECT_TRUE(d.IsEnabled(IDC_OPEN_FOLDER));
     EXPECT_NE(d.Text(IDC_GB_STATISTICS).find("OSTREL DEMO"), std::string::npos);
     for (const GbOperationInfo& op : kGbOperations) EXPECT_EQ(d.Text(op.button), op.idleText);
     EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));
@@ -561,7 +568,14 @@ TEST_F(GameboyDlgTest, Screenshot) {
         EXPECT_LE(fm.height() - 1, b->height()) << '"' << b->text().toStdString() << "\" is too low";
       }
       if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) {
-        EXPECT_LE(fm.horizontalAdvance(l->text()), l->width()) << '"' << l->text().toStdString() << '"';
+        if (l->wordWrap()) {
+          // A wrapped label (the verdict): all its lines within its frame.
+          const QRect inside = l->contentsRect();
+          const QRect need = fm.boundingRect(QRect(0, 0, inside.width(), INT_MAX), Qt::TextWordWrap, l->text());
+          EXPECT_LE(need.height(), inside.height() + 1) << '"' << l->text().toStdString() << '"';
+        } else {
+          EXPECT_LE(fm.horizontalAdvance(l->text()), l->width()) << '"' << l->text().toStdString() << '"';
+        }
         EXPECT_LE(fm.height() - 1, l->height()) << '"' << l->text().toStdString() << '"';
       }
       if (auto* g = qobject_cast<QGroupBox*>(w)) {

@@ -1,8 +1,12 @@
 // The three NES dialogs driven by control number, offscreen, on the bench.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <fstream>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -18,6 +22,8 @@
 #include "nes/NesControls.h"
 #include "nes/NesMappers.h"
 #include "nes/NesSram.h"
+#include "ops/DumpDigest.h"
+#include "ops/DumpSummary.h"
 #include "ops/Format.h"
 #include "sim/NesExtension.h"
 
@@ -354,6 +360,83 @@ TEST_F(NesDlgTest, SaveWritesTheImageAndCompletesTheName) {
     Click(d, IDC_NES_MAIN_MENU);
   });
   EXPECT_TRUE(ReadFileBytes("megaman.nes") == sim::INesBytes(image));
+}
+
+// After a finished dump the verdict shows above the Status pane, and Copy Report and Open
+// Folder serve the summary at the end of the pane; the next run clears them.
+TEST_F(NesDlgTest, TheVerdictShowsCopyReportCopiesTheSummaryAndOpenFolderShowsItsFolder) {
+  QuietWarnings();
+  bench.Card().SetTrace(nullptr);
+  // A DAT listing the bench's cartridge without its header, as the preservation DATs do.
+  const sim::NesImage image = Cartridge().Image();
+  DumpDigest digest;
+  digest.Update(image.prg.data(), image.prg.size());
+  digest.Update(image.chr.data(), image.chr.size());
+  const DigestResult rom = digest.Result();
+  std::ofstream(dir.Path("nes.dat"))
+      << "<?xml version=\"1.0\"?>\n<datafile><header><name>Bench - NES</name></header>\n"
+      << "<game name=\"Demo Cart (World)\"><rom name=\"d.nes\" size=\"" << rom.size << "\" crc=\""
+      << Format("%08x", rom.crc32) << "\" sha1=\"" << HexText(rom.sha1) << "\"/></game>\n</datafile>\n";
+  struct Case {
+    const char* what;
+    std::string preset;   // the cartridge, saved with the dialog's first mapper (1)
+    std::string datPath;  // "": the default folder, where there is none
+    std::string name;
+    std::string verdict;  // how the label starts
+    std::string lastLine; // of the copied summary
+  } cases[] = {
+      {"no DAT", "nes:demo:1,prg=64,chr=16", "", "plain.nes",
+       "Unconfirmed: every check passed, but no database is loaded", "Written: " + dir.Path("plain.nes")},
+      {"a DAT match", "nes:demo:1,prg=64,chr=16", dir.Path("nes.dat"), "known.nes",
+       "Good: matches Demo Cart (World) (Bench - NES)", "Written: " + dir.Path("known.nes")},
+      // An MMC3 cartridge read as mapper 1: its bank selection does nothing, and says so.
+      {"a wrong mapper", "nes:demo:4", "", "wrong.nes", "Doubtful: Board check: the cartridge did not answer mapper 1's bank selection",
+       "Kept as: " + dir.Path("wrong.nes.partial") + " (doubtful: its own name was left as it was)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    ASSERT_TRUE(bench.Bench().Apply(c.preset, error)) << error;
+    TheSettings().SetDatPath(c.datPath);
+    services.boxAnswers = {BoxAnswer::No};  // a doubtful result is not kept under its name
+    services.openedFolders.clear();
+    QGuiApplication::clipboard()->clear();
+    CNesDlg dlg(nullptr);
+    RunModal(dlg, [&](CDialog& d) {
+      EXPECT_EQ(d.Text(IDC_VERDICT), "");
+      EXPECT_FALSE(d.IsEnabled(IDC_COPY_REPORT));
+      EXPECT_FALSE(d.IsEnabled(IDC_OPEN_FOLDER));
+      Type(d, IDC_NES_FILENAME, c.name);
+      Click(d, IDC_NES_SAVE);
+      ASSERT_TRUE(Ended(d, "Saving"));
+      EXPECT_TRUE(d.Text(IDC_VERDICT).starts_with(c.verdict)) << d.Text(IDC_VERDICT);
+      // Its colour says the same at a glance; the whole text is there when it is cut short.
+      EXPECT_FALSE(d.Control(IDC_VERDICT)->styleSheet().isEmpty());
+      EXPECT_TRUE(d.Control(IDC_VERDICT)->toolTip().toStdString().starts_with(c.verdict));
+      EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("NesDlgVerdict-" + c.name + ".png"))));
+      ASSERT_TRUE(d.IsEnabled(IDC_COPY_REPORT));
+      Click(d, IDC_COPY_REPORT);
+      const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+      // The summary block as the pane ends with it, and nothing else.
+      EXPECT_TRUE(copied.starts_with("Summary: NES, mapper 1, ")) << copied;
+      EXPECT_TRUE(copied.ends_with(c.lastLine + "\n")) << copied;
+      EXPECT_LE(size_t(std::count(copied.begin(), copied.end(), '\n')), kSummaryMaxLines);
+      std::string inPane;
+      for (char ch : copied) inPane += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      EXPECT_NE(Status(d).find("\r\n\r\n" + inPane + "\r\n-------- Saving finished"), std::string::npos) << Status(d);
+      ASSERT_TRUE(d.IsEnabled(IDC_OPEN_FOLDER));
+      Click(d, IDC_OPEN_FOLDER);
+      EXPECT_EQ(services.openedFolders, std::vector<std::string>{dir.Dir()});
+      // The next run starts without it.
+      Click(d, IDC_NES_ANALYZE);
+      ASSERT_TRUE(Ended(d, "Analyzing"));
+      EXPECT_EQ(d.Text(IDC_VERDICT), "");
+      EXPECT_FALSE(d.IsEnabled(IDC_COPY_REPORT));
+      EXPECT_FALSE(d.IsEnabled(IDC_OPEN_FOLDER));
+      Click(d, IDC_NES_MAIN_MENU);
+    });
+  }
+  TheSettings().SetDatPath("");
 }
 
 TEST_F(NesDlgTest, TheNes2BoxWritesANes2Header) {

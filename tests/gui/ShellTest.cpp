@@ -14,6 +14,7 @@
 #include <QSvgRenderer>
 #include <QTextBrowser>
 
+#include "CardLockSupport.h"
 #include "DialogDriver.h"
 #include "FakeHost.h"
 #include "app/AboutDlg.h"
@@ -26,6 +27,8 @@
 #include "app/PreferencesTemplate.h"
 #include "app/SplashDlg.h"
 #include "card/CardIo.h"
+#include "card/CardLock.h"
+#include "card/PortAccess.h"
 #include "core/Settings.h"
 #include "core/Version.h"
 #include "diag/QuickTest.h"
@@ -39,6 +42,13 @@ namespace ostrel {
 namespace {
 
 using namespace ostrel::testing;
+
+using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
+
+std::string InUse(const char* base, const LockHolder& holder) {
+  return std::string("The Ostrel card at ") + base + " is in use by ostrel-cli (process " +
+         std::to_string(holder.Pid()) + "). Only one program can drive the card at a time; end that one first.";
+}
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -624,6 +634,48 @@ TEST_F(ShellTest, PreferencesRefuseADelayThatIsNotAnIntegerOrTooLong) {
   });
 }
 
+// On the real card the address moves only with its card lock: while another program holds
+// the new base, a box says who, the address stays and nothing typed is lost.
+TEST_F(ShellTest, PreferencesMoveTheCardLockWithTheAddress) {
+  StandInCard card;
+  std::string error;
+  std::unique_ptr<PortBus> bus = OpenCardBus(error);
+  ASSERT_NE(bus, nullptr) << error;
+  SetPortBus(bus.get());
+  auto holder = std::make_unique<LockHolder>(CardLockName(0x310), "ostrel-cli");
+  ASSERT_TRUE(holder->Holding());
+  ScriptedServices services;
+  services.boxAnswers = {BoxAnswer::Ok};
+  CPreferencesDlg dlg(nullptr);
+  int result = RunModal(dlg, [&](CDialog& d) {
+    Type(d, IDC_PULSATE_DELAY, "25");
+    Click(d, IDC_ADDRESS_310);
+    Click(d, 1);
+    EXPECT_FALSE(d.Ended());
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(services.boxes[0].text, InUse("0x310", *holder) + "\n\nThe card address stays 0x300.");
+    EXPECT_EQ(d.RadioIndex(IDC_ADDRESS_300), 0);
+    EXPECT_EQ(d.Text(IDC_PULSATE_DELAY), "25");
+    EXPECT_EQ(TheSettings().PulsateDelay.load(), 0) << "nothing applied";
+    EXPECT_FALSE(Stored("PulsateDelay").isValid());
+    // The other program ends: now the same choice goes through.
+    holder.reset();
+    Click(d, IDC_ADDRESS_310);
+    Click(d, 1);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(TheSettings().CardAddress.load(), 1);
+  EXPECT_EQ(TheSettings().PulsateDelay.load(), 25);
+  EXPECT_EQ(ClaimedCardBase(), 0x310);
+  CardWrite(OUTPUT_BUFFER, 0x5A);
+  EXPECT_EQ(card.writes, (Writes{{0x318, 0x5A}}));
+  // The old base's lock was given back.
+  CardLock old;
+  int err = 0;
+  EXPECT_TRUE(old.Take(CardLockName(0x300), err)) << err;
+}
+
 TEST(ParseInteger, TakesWhatTheDecimalExchangeTakes) {
   struct Case {
     const char* text;
@@ -748,6 +800,42 @@ TEST_F(ProgramTest, WithoutAccessToThePortsABoxSaysWhyAndTheProgramStillOpens) {
   EXPECT_EQ(services.boxes[0].kind, BoxKind::Error);
   EXPECT_FALSE(services.boxes[0].text.empty());
   EXPECT_NE(services.boxes[0].text.find("--simulate"), std::string::npos) << services.boxes[0].text;
+}
+
+// The real card while another program holds the lock of the stored address: the box that
+// says why the card cannot be reached names it, and the ports are never opened. The card at
+// the other address is free.
+TEST_F(ProgramTest, AnotherProgramOnTheCardIsNamedInTheBoxAndNoPortIsTouched) {
+  StandInCard card;
+  LockHolder holder(CardLockName(0x300), "ostrel-cli");
+  ASSERT_TRUE(holder.Holding());
+  for (int stored : {0, 1}) {
+    QSettings store("Tessaly Software", QCoreApplication::applicationName());
+    store.setValue("Preferences/CardAddress", stored);
+    store.sync();
+    card.opened = 0;
+    card.writes.clear();
+    ScriptedServices services;
+    if (stored == 0) services.boxAnswers = {BoxAnswer::Ok};
+    WhenDialogOpens menu(IDD_MAIN_MENU, [&](CDialog& m) {
+      CardWrite(OUTPUT_BUFFER, 0x5A);
+      PressKey(m, Qt::Key_Escape);
+    });
+    EXPECT_EQ(RunShell(StartOptions{}), 0);
+    if (stored == 0) {
+      ASSERT_EQ(services.boxes.size(), 1u);
+      EXPECT_EQ(services.boxes[0].kind, BoxKind::Error);
+      EXPECT_EQ(services.boxes[0].text.rfind(InUse("0x300", holder), 0), 0u) << services.boxes[0].text;
+      EXPECT_NE(services.boxes[0].text.find("--simulate"), std::string::npos) << services.boxes[0].text;
+      EXPECT_EQ(card.opened, 0);
+      EXPECT_TRUE(card.writes.empty());
+    } else {
+      EXPECT_TRUE(services.boxes.empty()) << services.boxes[0].text;
+      EXPECT_EQ(card.opened, 1);
+      EXPECT_EQ(card.writes, (Writes{{0x318, 0x5A}}));
+    }
+    EXPECT_EQ(ClaimedCardBase(), 0) << "the lock goes with the program's card";
+  }
 }
 
 TEST(StartOptions, OnlySimulateIsTaken) {

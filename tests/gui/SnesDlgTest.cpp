@@ -140,7 +140,9 @@ TEST_F(SnesDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     Click(d, IDC_SNES_SAVE);
     ASSERT_TRUE(Finished(d, "Saving"));
     EXPECT_EQ(d.Text(IDC_SNES_IMAGE_FILE), "zelda.smc");
-    EXPECT_TRUE(Status(d).ends_with("Checksum OK!\r\n" + testing::kNoFaultSeen + testing::WrittenLine("zelda.smc") +
+    EXPECT_NE(Status(d).find("Checksum OK!\r\n" + testing::kNoFaultSeen + "\r\nSummary: "), std::string::npos)
+        << Status(d);
+    EXPECT_TRUE(Status(d).ends_with(testing::CleanSummaryEnd("zelda.smc") +
                                     "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
         << Status(d);
     // The bar under the Status pane ends at its maximum; the figures are the last pass's,

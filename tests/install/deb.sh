@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: built with cpack, installed with dpkg -i for every user (menu entry,
 # manual pages, completions), the real card's access off until the administrator's debconf
-# answer grants it, kept across an upgrade, taken back on No and on removal; dpkg -r leaves
-# nothing behind. It installs into the system, so it needs root and a machine without another
+# answer grants it, kept across an upgrade, taken back on No and on removal, refused under an
+# override of someone else's; no /dev/port rule, and an old one goes; dpkg -r leaves nothing
+# behind. It installs into the system, so it needs root and a machine without another
 # copy of the programs; it skips (status 77) otherwise, saying why.
 #   deb.sh BUILD_DIR   (a Release build with ostrel, ostrel-cli and ostrel_data built)
 set -u
@@ -58,20 +59,20 @@ cp /bin/true "$tmp/captest" && setcap cap_sys_rawio+ep "$tmp/captest" 2>/dev/nul
 
 installed_files() { awk '$1 ~ /^-/ { sub(/^\./, "", $6); print $6 }' "$tmp/contents"; }
 # The programs' state: owner, group, mode, capability, override, rule.
+old_rule=/etc/udev/rules.d/60-ostrel-port.rules
 access() {
   local p
   for p in /usr/bin/ostrel /usr/bin/ostrel-cli; do
     printf '%s %s cap=%s override=%s\n' "$p" "$(stat -c '%U:%G %a' "$p")" \
       "$( ((caps)) && getcap "$p" | awk '{ print $2 }')" "$(dpkg-statoverride --list "$p" | awk '{ print $1 ":" $2 " " $3 }')"
   done
-  [ -e /etc/udev/rules.d/60-ostrel-port.rules ] && echo "rule: $(grep -v '^#' /etc/udev/rules.d/60-ostrel-port.rules)"
+  [ -e "$old_rule" ] && echo "rule: $(grep -v '^#' "$old_rule")"
 }
 closed=$'/usr/bin/ostrel root:root 755 cap= override=\n/usr/bin/ostrel-cli root:root 755 cap= override='
 cap=""
 ((caps)) && cap="cap_sys_rawio=ep"
 open="/usr/bin/ostrel root:ostrel 750 cap=$cap override=root:ostrel 750
-/usr/bin/ostrel-cli root:ostrel 750 cap=$cap override=root:ostrel 750
-rule: SUBSYSTEM==\"mem\", KERNEL==\"port\", GROUP=\"ostrel\", MODE=\"0660\""
+/usr/bin/ostrel-cli root:ostrel 750 cap=$cap override=root:ostrel 750"
 answer() {
   echo "ostrel ostrel/realcard-access boolean $1" | debconf-set-selections || fail "debconf-set-selections"
 }
@@ -92,13 +93,30 @@ as_nobody() { runuser -u nobody -- env -u DISPLAY -u WAYLAND_DISPLAY HOME="$tmp/
 as_nobody ostrel-cli --simulate test quicktest >/dev/null || fail "any user runs ostrel-cli"
 as_nobody ostrel --version >/dev/null || fail "any user runs ostrel --version without a display"
 
-# The administrator's Yes: owner, mode, capability and rule; an upgrade keeps them.
+# The administrator's Yes: owner, mode and capability; an upgrade keeps them. The /dev/port
+# rule an earlier version wrote goes.
 answer true
+rule_dir_existed=0
+[ -d /etc/udev/rules.d ] && rule_dir_existed=1
+mkdir -p /etc/udev/rules.d
+echo 'SUBSYSTEM=="mem", KERNEL=="port", GROUP="ostrel", MODE="0660"' >"$old_rule"
 dpkg-reconfigure ostrel >"$tmp/dpkg.log" 2>&1 || fail "dpkg-reconfigure: $(cat "$tmp/dpkg.log")"
 [ "$(access)" = "$open" ] || fail "the Yes grants the access: $(access)"
+[ "$rule_dir_existed" = 1 ] || rmdir /etc/udev/rules.d /etc/udev 2>/dev/null
 as_nobody ostrel-cli --version >/dev/null 2>&1 && fail "an outsider cannot run the programs once they are the group's"
 dpkg -i "$deb" >"$tmp/dpkg.log" 2>&1 || fail "dpkg -i over itself (an upgrade): $(cat "$tmp/dpkg.log")"
 [ "$(access)" = "$open" ] || fail "an upgrade keeps the access: $(access)"
+
+# Under an override of someone else's, the Yes gives no capability and says why.
+dpkg-statoverride --remove /usr/bin/ostrel-cli
+dpkg-statoverride --update --add root root 0755 /usr/bin/ostrel-cli
+dpkg-reconfigure ostrel >"$tmp/dpkg.log" 2>&1 || fail "dpkg-reconfigure: $(cat "$tmp/dpkg.log")"
+[ "$(access | tail -1)" = "/usr/bin/ostrel-cli root:root 755 cap= override=root:root 755" ] ||
+  fail "no capability under someone else's override: $(access)"
+grep -q "not this package's" "$tmp/dpkg.log" || fail "the postinst says why: $(cat "$tmp/dpkg.log")"
+dpkg-statoverride --remove /usr/bin/ostrel-cli
+dpkg-reconfigure ostrel >"$tmp/dpkg.log" 2>&1 || fail "dpkg-reconfigure: $(cat "$tmp/dpkg.log")"
+[ "$(access)" = "$open" ] || fail "the Yes grants it once that override is gone: $(access)"
 
 # No takes it all back.
 answer false
@@ -113,7 +131,7 @@ while read -r f; do
   [ -e "$f" ] && fail "$f is left after dpkg -r"
 done < <(installed_files)
 dpkg-statoverride --list | grep -q '/usr/bin/ostrel' && fail "an override is left after dpkg -r"
-[ -e /etc/udev/rules.d/60-ostrel-port.rules ] && fail "the rule is left after dpkg -r"
+[ -e "$old_rule" ] && fail "a rule is left after dpkg -r"
 dpkg --purge ostrel >"$tmp/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$tmp/dpkg.log")"
 dpkg-query -W -f='${Status}' ostrel 2>/dev/null | grep -q 'installed\|config-files' && fail "the package is gone after purge"
 debconf-show ostrel 2>/dev/null | grep -q realcard-access && fail "the answer is gone after purge"

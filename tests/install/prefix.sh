@@ -27,7 +27,7 @@ for prog in ostrel-cli ostrel; do
   [ -s err ] && fail "$prog --help writes nothing to stderr: $(cat err)"
   version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$p/bin/$prog" --version 2>err) ||
     fail "$prog --version exits 0 without a display: $(cat err)"
-  [[ $version =~ ^$prog\ [0-9]+\.[0-9]+$ ]] || fail "$prog --version: $version"
+  [[ $version =~ ^$prog\ [0-9]+\.[0-9]+\ \(built\ [0-9]{4}-[0-9]{2}-[0-9]{2}\)$ ]] || fail "$prog --version: $version"
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$p/bin/$prog" --bogus >out 2>err
   [ $? -eq 2 ] || fail "$prog: a usage error exits 2"
   [ "$(cat err)" = "$prog: unknown option --bogus"$'\n'"Try '$prog --help' for more information." ] ||

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The programs given cap_sys_rawio+ep and run by an unprivileged user: once main() has begun,
+# The programs given cap_sys_rawio and run by an unprivileged user: once main() has begun,
 # no thread holds a capability, with and without --simulate, while a job runs and after it,
-# and a Qt plugin picked up through QT_PLUGIN_PATH runs with none.
+# and a Qt plugin picked up through QT_PLUGIN_PATH runs with none. A file capability makes the
+# desktop ignore QT_PLUGIN_PATH (secure-env.sh), so the desktop here gets the capability as an
+# ambient one, which the kernel does not count as secure: it starts holding the same capability
+# and must give it back the same way.
 #   capabilities.sh OSTREL_CLI PORT_PROBE [OSTREL CAPS_PROBE_PLUGIN]
 set -u
 . "$(dirname "$0")/common.sh"
@@ -39,7 +42,6 @@ check_card_message "$tmp/ostrel-cli"
 
 if [ -n "$gui" ]; then
   cp "$gui" "$tmp/ostrel"
-  give_rawio "$tmp/ostrel"
   mkdir -p "$tmp/plugins/generic"
   cp "$plugin" "$tmp/plugins/generic/"
   # run_gui NAME SCRIPT LAST_MARK ARGS...: the desktop with the probe plugin, until LAST_MARK.
@@ -48,7 +50,7 @@ if [ -n "$gui" ]; then
     shift 3
     mkdir -p "$tmp/$name"
     chown 65534:65534 "$tmp/$name"
-    exec_as_nobody QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$tmp/plugins" QT_QPA_GENERIC_PLUGINS=capsprobe \
+    as_ambient=sys_rawio exec_as_nobody QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$tmp/plugins" QT_QPA_GENERIC_PLUGINS=capsprobe \
       OSTREL_CAPSPROBE_DIR="$tmp/$name" OSTREL_CAPSPROBE_SCRIPT="$script" \
       "$tmp/ostrel" "$@" >"$tmp/$name.log" 2>&1 &
     gui_pid=$!

@@ -25,14 +25,16 @@ give_rawio() {
     skip "the file system refuses file capabilities: $(cat "$tmp/setcap.err")"
 }
 
-# Runs a command as nobody (extra groups in $as_groups, comma separated).
+# Runs a command as nobody (extra groups in $as_groups, comma separated; a capability in
+# $as_ambient, e.g. sys_rawio, is handed down as an ambient one).
 as_nobody() { (exec_as_nobody "$@"); }
 # The same in place of the calling (sub)shell: `exec_as_nobody PROGRAM &` makes $! the
 # program's own pid.
 exec_as_nobody() {
-  local groups=(--clear-groups)
+  local groups=(--clear-groups) caps=(--inh-caps=-all)
   [ -n "${as_groups:-}" ] && groups=(--groups "$as_groups")
-  exec setpriv --reuid=65534 --regid=65534 "${groups[@]}" --inh-caps=-all \
+  [ -n "${as_ambient:-}" ] && caps=(--inh-caps="-all,+$as_ambient" --ambient-caps="+$as_ambient")
+  exec setpriv --reuid=65534 --regid=65534 "${groups[@]}" "${caps[@]}" \
     env XDG_CONFIG_HOME="$tmp/config" HOME="$tmp" "$@"
 }
 

@@ -198,8 +198,9 @@ class ContactFaults : public ::testing::TestWithParam<Case> {
 };
 
 // The Contacts section of a pane ("" when it has none).
+// The report's Contacts section (the summary after it repeats only its first line).
 std::string ContactsOf(const std::string& pane) {
-  const size_t at = pane.rfind("Contacts:");
+  const size_t at = pane.rfind("Contacts:", pane.rfind("\r\nSummary: "));
   return at == std::string::npos ? std::string() : pane.substr(at);
 }
 

@@ -230,6 +230,27 @@ TEST_F(VerdictTest, DatVerdictsThatMakeARunDoubtful) {
   }
 }
 
+// The summary leads with the cause: a cartridge that moved, then what the bytes show, then
+// the database's word, and a checksum (which any of them explains) last; its contact line is
+// the leading finding's, then the count of the others.
+TEST_F(VerdictTest, TheSummaryLeadsWithTheCauseNotItsEcho) {
+  verdict.Add(host, 1, {FindingKind::Checksum, "Warning: checksum is wrong", {"D0-D7: does not add up"}});
+  verdict.Add(host, 1, {FindingKind::Note, "Read twice.", {}});
+  verdict.Add(host, 1, {FindingKind::Content, "Content check: A13 mirrors.", {"A13: open?", "A14: open?"}});
+  verdict.Add(host, 1, {FindingKind::Cartridge, "The cartridge moved.", {}});
+  DumpSummary facts;
+  facts.dat = DatVerdict::NoDatabase;
+  verdict.NoteReport(host, 1, facts);
+  const DumpSummary s = verdict.Summary();
+  EXPECT_TRUE(s.doubtful);
+  EXPECT_EQ(s.tone, VerdictTone::Doubtful);
+  EXPECT_EQ(s.reasons,
+            (std::vector<std::string>{"The cartridge moved.", "Content check: A13 mirrors.", "Warning: checksum is wrong"}));
+  EXPECT_EQ(s.contacts, "Contacts: A13: open? (and 2 more in the full report)");
+  // The report's own Contacts section keeps the order the lines were seen in.
+  EXPECT_EQ(verdict.ClosingText(true), "Contacts:\r\n  D0-D7: does not add up\r\n  A13: open?\r\n  A14: open?\r\n");
+}
+
 TEST_F(VerdictTest, ClosingADoubtfulRunAsksAndSaysSo) {
   verdict.Add(host, 1, {FindingKind::Content, "Content check: something.", {"D0: something"}});
   verdict.Close(host, 1, nullptr, true);

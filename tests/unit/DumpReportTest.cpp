@@ -194,7 +194,8 @@ TEST_F(DumpReportTest, DigestsEqualPythonsForEveryDumpAndSave) {
     host = FakeHost();
     const std::string pane = c.run(*this);
     const std::string file = dir.Path(c.file);
-    const std::string whole = ExpectedLines(file, 0, "Written: %s bytes\r\n");
+    // The summary's first line ends with the size; the digests follow it.
+    const std::string whole = ExpectedLines(file, 0, "; %s bytes\r\n");
     EXPECT_NE(pane.find(whole), std::string::npos) << c.what << "\n" << whole << "\n" << pane;
     if (c.headerBytes > 0) {
       const std::string first = c.headerBytes == 16 ? "Without the 16-byte header: %s bytes\r\n"
@@ -284,19 +285,26 @@ TEST_F(DumpReportTest, DatVerdictsNameEveryEntryAndWeighTheRun) {
     bool require;
     std::string lines;
     bool doubtful;
+    std::string verdict;  // the summary's verdict line
   } cases[] = {
       {"duplicates in file order", {"Zeta (Europe)|", "Alpha (USA)|"}, false,
-       "matches: Zeta (Europe) (Bench - GB)\r\nmatches: Alpha (USA) (Bench - GB)\r\n", false},
+       "matches: Zeta (Europe) (Bench - GB)\r\nmatches: Alpha (USA) (Bench - GB)\r\n", false,
+       "Verdict: good: matches Zeta (Europe) (Bench - GB)\r\n"},
       {"a bad dump", {"Pocket Demo (Europe) [b]|baddump"}, false,
-       "matches a known bad dump: Pocket Demo (Europe) [b] (Bench - GB)\r\n", true},
+       "matches a known bad dump: Pocket Demo (Europe) [b] (Bench - GB)\r\n", true,
+       "Verdict: bad: matches a known bad dump: Pocket Demo (Europe) [b] (Bench - GB)\r\n"},
       {"a bad dump and a good one", {"Pocket Demo (Europe) [b]|baddump", "Pocket Demo (Europe)|"}, false,
        "matches a known bad dump: Pocket Demo (Europe) [b] (Bench - GB)\r\nmatches: Pocket Demo (Europe) (Bench - "
        "GB)\r\n",
-       false},
+       false, "Verdict: good: matches Pocket Demo (Europe) (Bench - GB)\r\n"},
       {"a match required and found", {"Pocket Demo (Europe)|"}, true, "matches: Pocket Demo (Europe) (Bench - GB)\r\n",
-       false},
+       false, "Verdict: good: matches Pocket Demo (Europe) (Bench - GB)\r\n"},
       {"a match required, none found", {}, true,
-       "not in the loaded databases (0 entries in 1 DAT): a bad dump or an unknown cartridge\r\n", true},
+       "not in the loaded databases (0 entries in 1 DAT): a bad dump or an unknown cartridge\r\n", true,
+       // Three findings: the mirror leads, the missing match and the checksum follow.
+       "Verdict: doubtful: Content check: every byte of the ROM with ROM bank bit 1 set equals the byte with ROM "
+       "bank bit 1 clear: an address line may be open, or the cartridge is smaller than the header says (and 2 more "
+       "findings in the full report)\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,6 +317,7 @@ TEST_F(DumpReportTest, DatVerdictsNameEveryEntryAndWeighTheRun) {
     const std::string pane = SaveGb(gb, "g.gb");
     TheSettings().RequireDatMatch = false;
     EXPECT_NE(pane.find(c.lines), std::string::npos) << pane;
+    EXPECT_NE(pane.find("\r\n" + c.verdict), std::string::npos) << pane;
     EXPECT_EQ(doubtful(), c.doubtful) << pane;
     EXPECT_EQ(std::filesystem::exists(dir.Path("g.gb")), !c.doubtful);
     EXPECT_EQ(std::filesystem::exists(dir.Path("g.gb.partial")), c.doubtful);
@@ -393,9 +402,9 @@ TEST_F(DumpReportTest, ABadDatIsReportedAndTheDumpStillCompletes) {
     const std::string pane = SaveGb(gb, name);
     EXPECT_TRUE(testing::ReadFileBytes(dir.Path(name)) == gb) << c.what;
     EXPECT_NE(pane.find(c.line), std::string::npos) << c.what << "\n" << pane;
-    EXPECT_NE(pane.find("Checksum OK!\r\n" + testing::kNoFaultSeen + testing::WrittenLine(dir.Path(name)) +
-                        "\r\n-------- Saving finished at 12:00:00"),
-              std::string::npos)
+    EXPECT_NE(pane.find("Checksum OK!\r\n" + testing::kNoFaultSeen + "\r\nSummary: "), std::string::npos)
+        << c.what << "\n" << pane;
+    EXPECT_TRUE(pane.ends_with(testing::CleanSummaryEnd(dir.Path(name)) + "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
         << c.what << "\n" << pane;
   }
 }

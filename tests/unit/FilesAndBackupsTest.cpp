@@ -2,14 +2,22 @@
 // job, symlinks are written through, modes kept, odd targets refused; battery RAM is
 // backed up before it is overwritten, and static RAM transfers are checked byte for
 // byte on a flaky bench.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <ctime>
 #include <filesystem>
+#include <latch>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
@@ -46,7 +54,7 @@ TEST(OutputFile, ASymlinkIsWrittenThroughAndStaysALink) {
   ASSERT_TRUE(WriteFileBytes(dir.Path("real.bin"), kOld));
   std::filesystem::create_symlink("real.bin", dir.Path("link.bin"));
   JobFile file;
-  ASSERT_TRUE(file.Open(dir.Path("link.bin"), "wb"));
+  ASSERT_TRUE(file.Open(dir.Path("link.bin"), "wb", OnExisting::Replace));
   ASSERT_TRUE(WriteAll(file, kNew));
   EXPECT_EQ(ReadFileBytes(dir.Path("real.bin")), kOld);  // untouched until the job finished
   ASSERT_TRUE(file.Close());
@@ -62,7 +70,7 @@ TEST(OutputFile, TheTargetsModeIsKept) {
   ASSERT_TRUE(WriteFileBytes(path, kOld));
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   JobFile file;
-  ASSERT_TRUE(file.Open(path, "wb"));
+  ASSERT_TRUE(file.Open(path, "wb", OnExisting::Replace));
   ASSERT_TRUE(WriteAll(file, kNew));
   ASSERT_TRUE(file.Close());
   struct stat st {};
@@ -93,7 +101,7 @@ TEST(OutputFile, AFailedRenameIsAWriteFailureAndLeavesTheOldFile) {
   std::filesystem::create_directory(dir.Path("a"));
   ASSERT_TRUE(WriteFileBytes(dir.Path("a/x.bin"), kOld));
   JobFile file;
-  ASSERT_TRUE(file.Open(dir.Path("a/x.bin"), "wb"));
+  ASSERT_TRUE(file.Open(dir.Path("a/x.bin"), "wb", OnExisting::Replace));
   ASSERT_TRUE(WriteAll(file, kNew));
   std::filesystem::rename(dir.Path("a"), dir.Path("b"));  // the folder goes away under the job
   EXPECT_FALSE(file.Close());
@@ -134,6 +142,202 @@ TEST(OutputFile, TheReplaceQuestionDecides) {
   EXPECT_EQ(ReadFileBytes(path), kOld);
   host.Answer(BoxAnswer::Yes);
   EXPECT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Opened);
+}
+
+// A name that was free when the job began: a file someone else puts there meanwhile
+// is kept and the job's output refused (kept beside it); a file the user agreed to
+// replace is replaced.
+TEST(OutputFile, OnlyAFileTheUserWasAskedAboutIsReplaced) {
+  struct Case {
+    OnExisting existing;
+    bool replaced;
+  };
+  for (const Case c : {Case{OnExisting::Keep, false}, Case{OnExisting::Replace, true}}) {
+    testing::TempDir dir;
+    const std::string path = dir.Path("t.bin");
+    JobFile file;
+    ASSERT_TRUE(file.Open(path, "wb", c.existing));
+    ASSERT_TRUE(WriteAll(file, kNew));
+    ASSERT_TRUE(WriteFileBytes(path, kOld));  // someone else's, made while the job ran
+    EXPECT_EQ(file.Close(), c.replaced);
+    EXPECT_EQ(ReadFileBytes(path), c.replaced ? kNew : kOld);
+    if (c.replaced) {
+      EXPECT_EQ(testing::FilesIn(dir.Dir()), std::vector<std::string>{"t.bin"});
+    } else {
+      EXPECT_EQ(file.Error(), "\"" + path + "\" was created by someone else while this job ran; nothing was replaced");
+      EXPECT_EQ(file.Partial(), path + ".partial");
+      EXPECT_EQ(ReadFileBytes(path + ".partial"), kNew);
+      EXPECT_EQ(testing::FilesIn(dir.Dir()), (std::vector<std::string>{"t.bin", "t.bin.partial"}));
+    }
+  }
+  // The overwrite guard decides which: a new name is kept, a Yes replaces.
+  testing::TempDir dir;
+  const std::string path = dir.Path("g.bin");
+  FakeHost host;
+  JobFile file;
+  ASSERT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Opened);
+  ASSERT_TRUE(WriteAll(file, kNew));
+  ASSERT_TRUE(WriteFileBytes(path, kOld));
+  EXPECT_FALSE(file.Close());
+  EXPECT_EQ(ReadFileBytes(path), kOld);
+  host.Answer(BoxAnswer::Yes);
+  ASSERT_EQ(OpenOutputFile(host, file, path, 7), OutputOpen::Opened);
+  ASSERT_TRUE(WriteAll(file, kNew));
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(ReadFileBytes(path), kNew);
+}
+
+// Two jobs finish onto one new name at the same moment: exactly one file takes it,
+// whole, and the other is refused and kept beside it.
+TEST(OutputFile, TwoJobsOnOneNewNameNeverReplaceEachOther) {
+  testing::TempDir dir;
+  const std::string path = dir.Path("race.bin");
+  const std::vector<uint8_t> mine[2] = {testing::RandomBytes(5000, 1), testing::RandomBytes(7000, 2)};
+  int won[2] = {0, 0};
+  for (int round = 0; round < 200; ++round) {
+    JobFile files[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(files[i].Open(path, "wb", OnExisting::Keep));
+      ASSERT_TRUE(files[i].Write(mine[i].data(), mine[i].size()));
+      ASSERT_TRUE(files[i].Seal());
+    }
+    std::barrier start(2);
+    bool closed[2] = {false, false};
+    std::thread other([&] {
+      start.arrive_and_wait();
+      closed[1] = files[1].Close();
+    });
+    start.arrive_and_wait();
+    closed[0] = files[0].Close();
+    other.join();
+    ASSERT_NE(closed[0], closed[1]) << round;
+    const int winner = closed[0] ? 0 : 1, loser = 1 - winner;
+    ++won[winner];
+    EXPECT_EQ(ReadFileBytes(path), mine[winner]) << round;
+    EXPECT_NE(files[loser].Error().find("was created by someone else while this job ran; nothing was replaced"),
+              std::string::npos)
+        << files[loser].Error();
+    EXPECT_EQ(ReadFileBytes(path + ".partial"), mine[loser]) << round;
+    ASSERT_EQ(testing::FilesIn(dir.Dir()), (std::vector<std::string>{"race.bin", "race.bin.partial"})) << round;
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".partial");
+  }
+  EXPECT_EQ(won[0] + won[1], 200);
+}
+
+// Fifty backups of cartridges of one name in one second: fifty files, each with its
+// own bytes, and nothing else left in the folder.
+TEST(OutputFile, SimultaneousBackupsEachGetTheirOwnFile) {
+  testing::ScratchDataHome dataHome;
+  constexpr int kBackups = 50;
+  const std::time_t second = std::time(nullptr);
+  std::vector<std::string> paths(kBackups), errors(kBackups);
+  std::vector<std::vector<uint8_t>> rams;
+  for (int i = 0; i < kBackups; ++i) rams.push_back(testing::RandomBytes(8192, static_cast<uint32_t>(i + 1)));
+  std::latch start(kBackups);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kBackups; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      paths[i] = WriteSramBackup("gb", "SAME GAME", "grm", rams[i], errors[i], second);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::set<std::string> names;
+  for (int i = 0; i < kBackups; ++i) {
+    ASSERT_FALSE(paths[i].empty()) << errors[i];
+    EXPECT_EQ(ReadFileBytes(paths[i]), rams[i]) << paths[i];
+    names.insert(paths[i].substr(paths[i].rfind('/') + 1));
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(kBackups));
+  EXPECT_EQ(testing::FilesIn(dataHome.BackupFolder()), std::vector<std::string>(names.begin(), names.end()));
+  // The first takes the plain name, the others the numbers after it.
+  char stamp[32];
+  std::tm local{};
+  localtime_r(&second, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string stem = std::string("gb-SAME_GAME-") + stamp;
+  EXPECT_TRUE(names.count(stem + ".grm"));
+  for (int n = 2; n <= kBackups; ++n) EXPECT_TRUE(names.count(stem + "-" + std::to_string(n) + ".grm")) << n;
+}
+
+// A run killed while it wrote leaves its new file; the next write to that folder
+// removes it, and only it.
+TEST(OutputFile, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
+  testing::TempDir dir;
+  // A run killed halfway through its file.
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    JobFile file;
+    if (file.Open(dir.Path("save.bin"), "wb")) file.Write(kNew.data(), kNew.size());
+    ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> left = testing::FilesIn(dir.Dir());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(dir.Path(left[0]).rfind(TemporaryFilePrefix(dir.Path("save.bin"), killed), 0), 0u) << left[0];
+
+  // This run's own file, still being written.
+  JobFile running;
+  ASSERT_TRUE(running.Open(dir.Path("running.bin"), "wb"));
+  ASSERT_TRUE(WriteAll(running, kOld));
+  ASSERT_TRUE(running.Seal());
+
+  struct Left {
+    std::string name;
+    std::time_t age;  // seconds since its last write
+    bool removed;
+  };
+  const long me = static_cast<long>(::getpid());
+  auto temporary = [&](const char* target, long pid) {
+    const std::string prefix = TemporaryFilePrefix(dir.Path(target), pid);
+    return prefix.substr(prefix.rfind('/') + 1);
+  };
+  // The same machine, another process number space.
+  struct stat ns {};
+  ASSERT_EQ(::stat("/proc/self/ns/pid", &ns), 0);
+  const std::string here = "-" + std::to_string(ns.st_ino) + "-" + std::to_string(killed) + "-";
+  std::string inAnotherContainer = temporary("near.bin", killed);
+  ASSERT_NE(inAnotherContainer.rfind(here), std::string::npos) << inAnotherContainer;
+  inAnotherContainer.replace(inAnotherContainer.rfind(here), here.size(), "-1-" + std::to_string(killed) + "-");
+  const Left others[] = {
+      // This process's number, but written long before it started: a reused number.
+      {temporary("old.bin", me) + "Ab12Cd", 86400, true},
+      // A live process's, written since it started.
+      {temporary("live.bin", static_cast<long>(::getppid())) + "Ab12Cd", 0, false},
+      // Another machine's (a shared folder) or container's: its processes cannot be
+      // told from here.
+      {".far.bin.ostrel-tmp-another.host.invalid-1-" + std::to_string(killed) + "-Ab12Cd", 0, false},
+      {inAnotherContainer + "Ab12Cd", 0, false},
+      // The user's: what a stopped run kept, and names that only look alike.
+      {"save.bin.partial", 0, false},
+      {".save.bin.Ab12Cd", 0, false},
+      {temporary("x.bin", killed).substr(1) + "Ab12Cd", 0, false},
+      {temporary("x.bin", killed) + "Ab12", 0, false},
+  };
+  for (const Left& l : others) {
+    ASSERT_TRUE(WriteFileBytes(dir.Path(l.name), kOld)) << l.name;
+    if (l.age) {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - l.age, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path(l.name).c_str(), times, 0), 0);
+    }
+  }
+
+  // The next write to the folder.
+  std::string error;
+  ASSERT_TRUE(WriteFileReplacing(dir.Path("next.bin"), kNew.data(), kNew.size(), error)) << error;
+  std::set<std::string> now;
+  for (const std::string& name : testing::FilesIn(dir.Dir())) now.insert(name);
+  EXPECT_FALSE(now.count(left[0])) << "the killed run's file";
+  for (const Left& l : others) EXPECT_EQ(now.count(l.name), l.removed ? 0u : 1u) << l.name;
+  // The live run's file is there still and takes its place.
+  ASSERT_TRUE(running.Close());
+  EXPECT_EQ(ReadFileBytes(dir.Path("running.bin")), kOld);
+  EXPECT_EQ(ReadFileBytes(dir.Path("next.bin")), kNew);
 }
 
 TEST(OutputFile, SafeNamesForBackups) {

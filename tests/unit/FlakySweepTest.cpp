@@ -227,7 +227,8 @@ TEST_F(FlakySweep, BatteryRamSavesOfEverySystem) {
       }
       if (status.find("needed re-reads") != std::string::npos) {
         ++reread;
-        const size_t contacts = status.rfind("Contacts:");
+        // The report's Contacts section, ahead of the summary.
+        const size_t contacts = status.rfind("Contacts:", status.rfind("\r\nSummary: "));
         ASSERT_NE(contacts, std::string::npos) << status;
         EXPECT_NE(status.find(": differed in ", contacts), std::string::npos) << status;
       }

@@ -78,9 +78,11 @@ TEST_F(GbDumpTest, TheImageIsTheRomByteForByteAndTheChecksumHolds) {
     const std::string path = std::string("cart") + std::to_string(b.type) + ".gb";
     ASSERT_TRUE(Save(path)) << b.what;
     EXPECT_TRUE(testing::ReadFileBytes(path) == rom) << b.what;
-    EXPECT_NE(Status().find("Checksum OK!\r\n" + testing::kNoFaultSeen + testing::WrittenLine(path) +
-                            "\r\n-------- Saving finished at 12:00:00 --------\r\n"),
+    EXPECT_NE(Status().find("Checksum OK!\r\n" + testing::kNoFaultSeen + "\r\nSummary: Game Boy, "),
               std::string::npos)
+        << b.what;
+    EXPECT_TRUE(Status().ends_with(testing::CleanSummaryEnd(path) +
+                                   "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
         << b.what;
   }
 }
@@ -95,9 +97,10 @@ TEST_F(GbDumpTest, StatusLinesOfATwoBankDump) {
                 dots + "\r\nVerifying bank 0\r\n" + dots +
                 "\r\n"
                 "Reading bank 1\r\n" +
-                dots + "\r\nVerifying bank 1\r\n" + dots + "\r\n" +
-                testing::DumpReportOf(testing::ReadFileBytes("small.gb"), DumpKind::Rom) +
-                "Checksum OK!\r\n" + testing::kNoFaultSeen + testing::WrittenLine("small.gb") +
+                dots + "\r\nVerifying bank 1\r\n" + dots + "\r\n" + "Checksum OK!\r\n" + testing::kNoFaultSeen +
+                "\r\n" +
+                testing::CleanSummary("Summary: Game Boy, ROM ONLY; \"OSTREL DEMO\"",
+                                      testing::ReadFileBytes("small.gb"), DumpKind::Rom, "small.gb") +
                 "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   // The file-name rule completed the name in the field.
   EXPECT_EQ(host.ControlText(IDC_GB_IMAGE_FILE), "small.gb");

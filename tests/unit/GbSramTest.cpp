@@ -123,11 +123,12 @@ TEST_F(GbSramTest, FourBanksNeedTheRamBankingModeBeforeTheFirstBank) {
   ASSERT_NE(mode, std::string::npos);
   EXPECT_LT(mode, bank0);
   EXPECT_EQ(Status().find("-------- Saving Static RAM started"), 0u);
-  EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') + "\r\n" +
-                          testing::DumpReportOf(Pattern(32768, 9), DumpKind::StaticRam) +
-                          testing::kNoFaultSeen + testing::WrittenLine("four.grm") + "\r\n-------- Saving Static "
-                          "RAM finished at 12:00:00"),
-            std::string::npos);
+  EXPECT_NE(Status().find("Reading bank 3\r\n" + std::string(32, '.') + "\r\n" + testing::kNoFaultSeen + "\r\n" +
+                          testing::CleanSummary("Summary: Game Boy static RAM, ROM+MBC1+RAM+BATTERY; \"OSTREL DEMO\"",
+                                                Pattern(32768, 9), DumpKind::StaticRam, "four.grm") +
+                          "\r\n-------- Saving Static RAM finished at 12:00:00"),
+            std::string::npos)
+      << Status();
 }
 
 TEST_F(GbSramTest, SmallRamsAndMbc2WriteNoBankingMode) {

@@ -150,12 +150,51 @@ TEST_F(NesSave, StatusPaneShowsBankLinesDotsAndSums) {
                    "Reading PRG bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n"
                    "Reading CHR bank 000 %s (%06X)\r\nVerifying bank 000\r\n%s (%06X)\r\n",
                    dots64.c_str(), prg, dots64.c_str(), prg, dots32.c_str(), chr, dots32.c_str(), chr) +
-                testing::DumpReportOf(testing::ReadFileBytes("x.nes"), DumpKind::Rom, 16) + testing::kNoFaultSeen +
-                testing::WrittenLine("x.nes") + "\r\n-------- Saving finished at 12:00:00 --------\r\n");
+                testing::kNoFaultSeen + "\r\n" +
+                testing::CleanSummary("Summary: NES, mapper 0, NROM; no title in the header",
+                                      testing::ReadFileBytes("x.nes"), DumpKind::Rom, "x.nes", 16) +
+                "\r\n-------- Saving finished at 12:00:00 --------\r\n");
   std::vector<uint8_t> file = testing::ReadFileBytes("x.nes");
   ASSERT_EQ(file.size(), 24592u);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 16),
             (std::vector<uint8_t>{0x4E, 0x45, 0x53, 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// A cartridge saved with another mapper's bank selection: the selection does nothing, the
+// count stops at one bank, and a character ROM under the 8 kB every board has makes the
+// save doubtful, named in the summary's verdict; the right mapper finishes clean.
+TEST_F(NesSave, AMapperWhoseBankSelectionDoesNothingIsDoubtful) {
+  struct Case {
+    const char* what;
+    int board, prgKb, chrKb;  // the cartridge
+    int asked;                // the mapper box
+    bool doubtful;
+  } cases[] = {
+      {"MMC3 read as mapper 1", 4, 128, 64, 1, true},
+      {"NROM read as mapper 1", 0, 32, 8, 1, true},
+      {"MMC3 as itself", 4, 128, 64, 4, false},
+      {"MMC1 as itself", 1, 64, 16, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = FakeHost();
+    NesBench bench(sim::MakeNesDemo(c.board, c.prgKb, c.chrKb));
+    bench.Untraced();
+    testing::SetNesBoxes(host, c.asked);
+    host.SetText(IDC_NES_FILENAME, "board.nes");
+    std::filesystem::remove("board.nes");
+    std::filesystem::remove("board.nes.partial");
+    OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+    ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce)));
+    const std::string pane = host.Pane(IDC_NES_STATUS);
+    const std::string finding = Format("Board check: the cartridge did not answer mapper %d's bank selection", c.asked);
+    EXPECT_EQ(pane.find("\r\n" + finding) != std::string::npos, c.doubtful) << pane;
+    EXPECT_EQ(pane.find("\r\nVerdict: doubtful: " + finding) != std::string::npos, c.doubtful) << pane;
+    EXPECT_EQ(std::filesystem::exists("board.nes.partial"), c.doubtful);
+    if (!c.doubtful) {
+      EXPECT_TRUE(testing::ReadFileBytes("board.nes") == sim::INesBytes(sim::MakeNesDemo(c.board, c.prgKb, c.chrKb)));
+    }
+  }
 }
 
 TEST_F(NesSave, HeaderFlags) {
@@ -310,9 +349,9 @@ TEST_F(NesSave, VerifyNoneReadsOnceAndSaysSo) {
   ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
   EXPECT_TRUE(testing::ReadFileBytes("once.nes") == sim::INesBytes(image));
   EXPECT_TRUE(EndsWith(host.Pane(IDC_NES_STATUS),
-                       std::string(kNotVerifiedLine) +
-                           testing::DumpReportOf(testing::ReadFileBytes("once.nes"), DumpKind::Rom, 16) +
-                           testing::kNoFaultSeen + testing::WrittenLine("once.nes") +
+                       std::string(kNotVerifiedLine) + testing::kNoFaultSeen + "\r\n" +
+                           testing::CleanSummary("Summary: NES, mapper 0, NROM; no title in the header",
+                                                 testing::ReadFileBytes("once.nes"), DumpKind::Rom, "once.nes", 16) +
                            "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
       << host.Pane(IDC_NES_STATUS);
   size_t reads = 0;

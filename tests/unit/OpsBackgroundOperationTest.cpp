@@ -212,7 +212,8 @@ TEST_F(BackgroundOperationTest, ASealedFileReplacesTheTargetWhenTheJobFinishes) 
   ASSERT_TRUE(testing::WriteFileBytes(path, std::vector<uint8_t>{'o', 'l', 'd'}));
   OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
   EXPECT_TRUE(run.Run(2, [&](JobContext& ctx) {
-    if (!ctx.file.Open(path, "wb") || !ctx.file.Write("new!", 4) || !ctx.file.Seal()) return false;
+    if (!ctx.file.Open(path, "wb", OnExisting::Replace) || !ctx.file.Write("new!", 4) || !ctx.file.Seal())
+      return false;
     EXPECT_EQ(testing::ReadFileBytes(path).size(), 3u);  // not yet in place
     return true;
   }));

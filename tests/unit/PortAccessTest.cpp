@@ -121,6 +121,7 @@ struct FakeKernel {
   int deviceResult = 7;  // open's answer: a descriptor or -errno
   bool rawIo = true;
   std::string lockdown = "none";
+  std::string program = "/opt/ostrel/ostrel-cli";
   std::vector<std::tuple<unsigned long, unsigned long, bool>> windows;
   std::vector<std::string> opened;
 
@@ -139,6 +140,7 @@ struct FakeKernel {
     };
     k.holdsRawIo = [this] { return rawIo; };
     k.lockdownMode = [this] { return lockdown; };
+    k.programPath = [this] { return program; };
     return k;
   }
 };
@@ -180,6 +182,7 @@ TEST(RequestCardPorts, TheMessageNamesTheCauseThatFailed) {
       {ENOSYS, -EPERM, true, "confidentiality", "even to root", "CAP_SYS_RAWIO"},
       // The kernel has no ioperm; /dev/port belongs to root:kmem.
       {ENOSYS, -EACCES, true, "none", "/dev/port, which this user may not open", "CAP_SYS_RAWIO"},
+      {ENOSYS, -EACCES, true, "none", "only root can use the card", "udev"},
       // Nothing at all on this system.
       {ENOSYS, -ENOENT, true, "none", "no I/O port access", "CAP_SYS_RAWIO"},
       {ENOSYS, -ENXIO, false, "none", "no I/O port access", "CAP_SYS_RAWIO"},
@@ -198,6 +201,67 @@ TEST(RequestCardPorts, TheMessageNamesTheCauseThatFailed) {
     EXPECT_EQ(r.error.rfind("The Ostrel card cannot be reached: ", 0), 0u) << r.error;
     EXPECT_NE(r.error.find("--simulate"), std::string::npos) << r.error;
   }
+}
+
+// Without the capability the message gives the set-up recipe's command line with the real
+// paths of this program and its sibling, as they are on disk.
+TEST(RequestCardPorts, TheCapabilityAdviceNamesThisProgramAndItsSibling) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.Path("a b").c_str(), 0755), 0);
+  struct Case {
+    std::vector<std::string> files;  // made in the scratch folder
+    std::string self;                // the running program, below the scratch folder ("" unknown)
+    std::string arguments;           // what follows "--group ostrel", DIR for the scratch folder
+  };
+  const std::vector<Case> cases = {
+      {{"ostrel", "ostrel-cli"}, "ostrel-cli", "DIR/ostrel DIR/ostrel-cli"},
+      {{"ostrel", "ostrel-cli"}, "ostrel", "DIR/ostrel DIR/ostrel-cli"},
+      {{"ostrel-cli"}, "ostrel-cli", "DIR/ostrel-cli"},
+      {{"ostrel"}, "ostrel", "DIR/ostrel"},
+      // A renamed copy has no sibling.
+      {{"ostrel-test", "ostrel"}, "ostrel-test", "DIR/ostrel-test"},
+      // A folder with a blank in its name is quoted for the shell.
+      {{"a b/ostrel", "a b/ostrel-cli"}, "a b/ostrel-cli", "'DIR/a b/ostrel' 'DIR/a b/ostrel-cli'"},
+      {{}, "", "PATH/TO/ostrel PATH/TO/ostrel-cli"},
+  };
+  const auto expand = [&](std::string text) {
+    for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir.Dir());
+    return text;
+  };
+  for (const Case& c : cases) {
+    for (const std::string& f : c.files) std::ofstream(dir.Path(f)) << "program\n";
+    FakeKernel kernel;
+    kernel.portsErr = EPERM;
+    kernel.deviceResult = -EACCES;
+    kernel.rawIo = false;
+    kernel.program = c.self.empty() ? "" : dir.Path(c.self);
+    const std::string error = RequestCardPorts(kernel.Kernel()).error;
+    EXPECT_NE(error.find("\n    sudo scripts/realcard-setup.sh --group ostrel " + expand(c.arguments) + "\n"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("/usr/local/lib/ostrel/"), std::string::npos) << error;
+    EXPECT_EQ(error.find("dpkg-reconfigure"), std::string::npos) << error;
+    for (const std::string& f : c.files) ::unlink(dir.Path(f).c_str());
+  }
+  // The Debian package's programs are pointed at the package's own question as well.
+  FakeKernel kernel;
+  kernel.portsErr = EPERM;
+  kernel.rawIo = false;
+  kernel.deviceResult = -EACCES;
+  kernel.program = "/usr/bin/ostrel-cli";
+  EXPECT_NE(RequestCardPorts(kernel.Kernel()).error.find("sudo dpkg-reconfigure ostrel"), std::string::npos);
+}
+
+// The path the advice names is this very program's file.
+TEST(PortKernel, TheSystemNamesTheRunningProgramsFile) {
+  const std::string path = PortKernel::System().programPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/') << path;
+  struct stat named {}, running {};
+  ASSERT_EQ(::stat(path.c_str(), &named), 0) << path;
+  ASSERT_EQ(::stat("/proc/self/exe", &running), 0);
+  EXPECT_EQ(named.st_ino, running.st_ino) << path;
+  EXPECT_EQ(named.st_dev, running.st_dev) << path;
 }
 
 TEST(OpenCardBus, WithoutAStartUpRequestThereIsNoCard) {

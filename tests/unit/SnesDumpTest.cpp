@@ -82,11 +82,11 @@ TEST_P(SnesDumpSizeTest, FileEqualsTheRomAndTheChecksumMatches) {
   const size_t chunks = std::max<size_t>(1, c.romKb / 512);
   EXPECT_EQ(testing::Count(status, "Reading chunk "), chunks);
   EXPECT_NE(status.find("Reading chunk " + std::to_string(chunks - 1) + "\r\n"), std::string::npos);
-  // Read, then verified (the dots of the file name in the last line aside).
-  EXPECT_EQ(testing::Count(status.substr(0, status.rfind("Written: ")), "."), c.romKb / 4 * 2);
+  // Read, then verified (the dots of the names in the summary aside).
+  EXPECT_EQ(testing::Count(status.substr(0, status.rfind("\r\nSummary: ")), "."), c.romKb / 4 * 2);
   EXPECT_EQ(testing::Count(status, "Verifying chunk "), chunks);
-  EXPECT_TRUE(EndsWith(status, "\r\nChecksum OK!\r\n" + testing::kNoFaultSeen +
-                                   testing::WrittenLine(dir.Path("cart.smc")) + kFinished))
+  EXPECT_NE(status.find("\r\nChecksum OK!\r\n" + testing::kNoFaultSeen + "\r\nSummary: SNES, "), std::string::npos);
+  EXPECT_TRUE(EndsWith(status, testing::CleanSummaryEnd(dir.Path("cart.smc")) + kFinished))
       << status.substr(status.size() - 200);
 }
 
@@ -114,10 +114,11 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
     h.SetText(IDC_SNES_IMAGE_FILE, dir.Path("small.smc"));
     OperationHarness run(h, SnesFamily());
     ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
-    EXPECT_EQ(h.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + c.middle +
-                                   testing::DumpReportOf(bench.Cartridge().Rom(), DumpKind::Rom) +
-                                   "Checksum OK!\r\n" + testing::kNoFaultSeen +
-                                   testing::WrittenLine(dir.Path("small.smc")) + kFinished)
+    EXPECT_EQ(h.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + c.middle + "Checksum OK!\r\n" +
+                                   testing::kNoFaultSeen + "\r\n" +
+                                   testing::CleanSummary("Summary: SNES, LoROM; \"OSTREL DEMO LOROM\"",
+                                                         bench.Cartridge().Rom(), DumpKind::Rom, dir.Path("small.smc")) +
+                                   kFinished)
         << c.radio;
     EXPECT_TRUE(testing::ReadFileBytes(dir.Path("small.smc")) == bench.Cartridge().Rom());
     // Verify x2 reads every byte twice in each of its two passes; around them the
@@ -157,8 +158,13 @@ TEST_F(SnesDumpTest, CorruptedByteGivesTheWarningWithBothSums) {
   char line[96];
   std::snprintf(line, sizeof line, "Warning: checksum is wrong (waiting for %X, got %X)\r\n", header, got);
   EXPECT_NE(host.Pane(kStatus).find(line), std::string::npos) << host.Pane(kStatus);
-  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "\r\nThe doubtful result is kept in \"" + dir.Path("bad.smc.partial") +
-                                               "\"; its own name was left as it was.\r\n" + kFinished))
+  EXPECT_NE(host.Pane(kStatus).find(Format("\r\nVerdict: doubtful: Warning: checksum is wrong (waiting for %X, got %X)",
+                                           header, got)),
+            std::string::npos)
+      << host.Pane(kStatus);
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "\r\nResult: finished, but the result is doubtful\r\nKept as: " +
+                                               dir.Path("bad.smc.partial") +
+                                               " (doubtful: its own name was left as it was)\r\n" + kFinished))
       << host.Pane(kStatus);
   EXPECT_FALSE(std::filesystem::exists(dir.Path("bad.smc")));
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("bad.smc.partial")) == rom);

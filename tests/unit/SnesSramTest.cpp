@@ -100,8 +100,11 @@ TEST_P(SnesSramSizeTest, SaveRestoreTestClear) {
   EXPECT_EQ(host->ControlText(IDC_SNES_SRAM_FILE), dir.Path("game.srm"));
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("game.srm")) == original);
   EXPECT_EQ(Status(), Started("Saving Static RAM") + "Reading SRAM\r\n" + std::string(dots, '.') + "\r\n" +
-                          testing::DumpReportOf(original, DumpKind::StaticRam) + testing::kNoFaultSeen +
-                          testing::WrittenLine(dir.Path("game.srm")) + Finished("Saving Static RAM"));
+                          testing::kNoFaultSeen + "\r\n" +
+                          testing::CleanSummary(c.hiRom ? "Summary: SNES static RAM, HiROM; \"OSTREL DEMO HIROM\""
+                                                        : "Summary: SNES static RAM, LoROM; \"OSTREL DEMO LOROM\"",
+                                                original, DumpKind::StaticRam, dir.Path("game.srm")) +
+                          Finished("Saving Static RAM"));
 
   // A different save goes in, byte for byte.
   std::vector<uint8_t> other(original.size());

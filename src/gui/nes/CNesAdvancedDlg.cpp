@@ -139,6 +139,13 @@ void CNesAdvancedDlg::StartProgress() {
 void CNesAdvancedDlg::StopProgress(bool stopped) {
   parent_.StopProgress(stopped);
 }
+void CNesAdvancedDlg::ShowSummary(const DumpSummary& summary, std::string_view text) {
+  parent_.ShowSummary(summary, text);
+}
+void CNesAdvancedDlg::ClearSummary() {
+  // The bank save leaves the NES dialog's report as it was; the battery RAM modes start anew.
+  if (BatteryMode()) parent_.ClearSummary();
+}
 
 bool CNesAdvancedDlg::OnInitDialog() {
   PlaceOverParent(*this, parent_);

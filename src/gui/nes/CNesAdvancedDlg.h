@@ -34,6 +34,9 @@ class CNesAdvancedDlg : public COperationDlg {
   void Progress(const ProgressReport& report) override;
   void StartProgress() override;
   void StopProgress(bool stopped) override;
+  // A battery RAM save's verdict shows in the NES dialog too.
+  void ShowSummary(const DumpSummary& summary, std::string_view text) override;
+  void ClearSummary() override;
   // The bank save's worker also writes to that pane through the NES dialog itself,
   // with synchronous calls: its appends here stay synchronous, so the two keep order.
   bool AppendsMayBeQueued() const override { return false; }
