@@ -10,6 +10,7 @@
 #include "ops/BackgroundOperation.h"
 #include "ops/DumpSummary.h"
 #include "ops/OperationHost.h"
+#include "ops/ProgressText.h"
 #include "ops/UiDispatcher.h"
 
 namespace ostrel::cli {
@@ -34,7 +35,7 @@ class CliHost final : public OperationHost {
  public:
   explicit CliHost(bool yes, bool overwrite = false, bool keepDoubtful = false, bool quiet = false);
   void AppendToPane(int pane, std::string_view text) override;
-  void Progress(int64_t done, int64_t total) override;
+  void Progress(const ProgressReport& report) override;
   std::string ControlText(int id) override;
   bool IsChecked(int id) override;
   void SetControlText(int id, std::string_view text) override;
@@ -88,7 +89,8 @@ class CliHost final : public OperationHost {
   void DrawProgress();
   void ClearProgress();
   void FlushHeldPane();
-  void EndProgress();
+  void EndProgress(ProgressEnd end);
+  void SetProgressLine(ProgressEnd end);
   void PrintQuietLogTail();
   bool progressTerminal_ = false;  // stderr is a terminal
   bool sameTerminal_ = false;      // ... and stdout is the same one
@@ -97,6 +99,7 @@ class CliHost final : public OperationHost {
   bool atLineStart_ = true;        // the last pane text written ended its line
   std::string heldPane_;           // pane text waiting for its line end
   std::string progressLine_;
+  ProgressReport progressReport_;  // the last figures
   unsigned progressTick_ = 0;
   std::chrono::steady_clock::time_point runStart_{};
 };

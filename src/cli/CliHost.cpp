@@ -83,15 +83,20 @@ void CliHost::AppendToPane(int pane, std::string_view text) {
   DrawProgress();
 }
 
-void CliHost::Progress(int64_t done, int64_t total) {
+void CliHost::Progress(const ProgressReport& report) {
   if (!progressTerminal_) return;
+  progressReport_ = report;
+  progressWanted_ = true;
+  SetProgressLine(ProgressEnd::Running);
+  DrawProgress();
+}
+
+void CliHost::SetProgressLine(ProgressEnd end) {
   ProgressFigures f;
-  f.done = done;
-  f.total = total;
+  f.report = progressReport_;
+  f.end = end;
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
   progressLine_ = ProgressLineText(f, progressTick_++);
-  progressWanted_ = true;
-  DrawProgress();
 }
 
 void CliHost::DrawProgress() {
@@ -122,10 +127,16 @@ void CliHost::FlushHeldPane() {
 }
 
 // The run is over: pane text held back goes out, and the last figures stay on a
-// line of their own.
-void CliHost::EndProgress() {
+// line of their own, as the run ended (a finished one at 100 %, a stopped one
+// without a time left).
+void CliHost::EndProgress(ProgressEnd end) {
   FlushHeldPane();
   if (progressWanted_) {
+    // Drawn again below, over the line on the screen.
+    if (end != ProgressEnd::Running) {
+      SetProgressLine(end);
+      progressShown_ = false;
+    }
     if (sameTerminal_ && !atLineStart_) {
       std::fputs("\n", stdout);
       std::fflush(stdout);
@@ -194,7 +205,7 @@ void CliHost::SendStarted(int code) {
   inJob_ = true;
   summarised_ = false;
   quietLog_.clear();
-  EndProgress();
+  EndProgress(ProgressEnd::Running);
   ResetProgress();
   runStart_ = std::chrono::steady_clock::now();
   if (op_) op_->HandleStarted(code);
@@ -207,7 +218,7 @@ void CliHost::SendFinished(bool stopped, int code) {
     // A finish can still fail at the end (the file cannot take its target's place).
     lastStopped_ = op_->LastEndedStopped();
   }
-  EndProgress();
+  EndProgress(lastStopped_ ? ProgressEnd::Stopped : ProgressEnd::Finished);
   inJob_ = false;
   // What went wrong, or what made a run without a summary doubtful, is worth the lines.
   if (quiet_ && (lastStopped_ || (doubtful_ && !summarised_))) PrintQuietLogTail();

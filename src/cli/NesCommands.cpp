@@ -264,11 +264,12 @@ int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
   // save-bank
   host.SetControl(IDC_ADV_FILENAME, a.positionals[2]);
   NesAdvancedRequest request = NesAdvancedBegin(host);
-  return ctx.RunOperation(BankSaveFamily(IDC_NES_STATUS), kNesBankSaving, [request, verify](JobContext& job) {
-    IdleNesDialog nes(job.host);
-    NesReader reader{nes, verify, kNesSaving};
-    return NesBankSaveOperation(job, reader, request);
-  });
+  return ctx.RunOperation(BankSaveFamily(IDC_NES_STATUS), kNesBankSaving,
+                          {NesBankSaveOpening, [request, verify](JobContext& job) {
+                             IdleNesDialog nes(job.host);
+                             NesReader reader{nes, verify, kNesSaving};
+                             return NesBankSaveOperation(job, reader, request);
+                           }});
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ int RunSnes(CliContext& ctx, const std::vector<std::string>& args) {
   }
   // Like opening the dialog: header and static RAM address are read afresh.
   SnesForgetCartridge();
-  return ctx.RunOperation(SnesFamily(), sub->code, op->job);
+  return ctx.RunOperation(SnesFamily(), sub->code, SnesOperationJob(sub->code));
 }
 
 }  // namespace

@@ -121,6 +121,9 @@ bool QuickTest::Run(JobContext& ctx) {
                              "attached?).\r\n",
                              totalErrors, totalErrors > 1 ? "s" : ""));
     host.NoteDoubtful();
+  } else {
+    host.AppendToPane(IDC_QUICKTEST_PANE,
+                      "\r\nThe card passed the Quick Test: every line of both 8255s and the latch answered.\r\n");
   }
   return true;
 }

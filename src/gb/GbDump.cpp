@@ -124,7 +124,9 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
     }
   }
   const int level = VerifyLevelOf(dialog, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_TWICE);
-  dialog.SetProgressTotal(int64_t{banks} * kGbBankSize * (level == kVerifyNone ? 1 : 2));
+  // Each bank is read, then verified: two passes over the ROM, taken bank by bank.
+  const int64_t romBytes = int64_t{banks} * kGbBankSize;
+  dialog.SetProgressTotal(romBytes * (level == kVerifyNone ? 1 : 2));
   DumpWatch watch(file);
   ImageChecks checks;
   uint32_t sum = 0;
@@ -133,12 +135,14 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
   std::vector<uint8_t> first, second;
   for (int bank = 0; bank < banks; ++bank) {
     dialog.AppendToPane(IDC_GB_STATUS, Format("Reading bank %d\r\n", bank));
+    dialog.ProgressPass(kReadingPass, romBytes);
     const int start = GbSelectRomBank(plan, bank);
     if (!ReadPass(dialog, bank, start, level, first, rereads, lines, verdict)) return false;
     dialog.AppendToPane(IDC_GB_STATUS, "\r\n");
     if (level != kVerifyNone) {
       // The bank is compared byte by byte and settled before any of it is written.
       dialog.AppendToPane(IDC_GB_STATUS, Format("Verifying bank %d\r\n", bank));
+      dialog.ProgressPass(kVerifyingPass, romBytes);
       if (!ReadPass(dialog, bank, start, level, second, rereads, lines, verdict)) return false;
       dialog.AppendToPane(IDC_GB_STATUS, "\r\n");
       BlockCheck check = SettleBlock(

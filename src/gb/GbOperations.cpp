@@ -71,7 +71,7 @@ bool OpenJobFile(JobContext& ctx, const FileUse& use) {
   std::string why;
   bool missing = false;  // the box alone says so
   if (use.mode[0] == 'w') {
-    switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_GB_STATUS, why)) {
+    switch (OpenOutputFile(ctx, name, IDC_GB_STATUS, why)) {
       case OutputOpen::Opened: return true;
       case OutputOpen::Declined: return false;
       case OutputOpen::Failed: break;
@@ -85,6 +85,11 @@ bool OpenJobFile(JobContext& ctx, const FileUse& use) {
   }
   GbFileErrorBox(ctx.host, name, why, kGbFileErrorCaption);
   return false;
+}
+
+// An output file's opening: asked before the operation starts.
+bool AskForJobFile(JobContext& ctx, const FileUse& use) {
+  return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, use.field, ExtensionFor(ctx, use)));
 }
 
 constexpr FileUse kImageFile = {IDC_GB_IMAGE_FILE, "gb", "wb"};
@@ -105,12 +110,13 @@ Job GbOperationJob(int code) {
         return true;
       };
     case kGbSave:
-      return [](JobContext& ctx) { return OpenJobFile(ctx, kImageFile) && GbDumpRom(ctx.host, ctx.file); };
+      return {[](JobContext& ctx) { return AskForJobFile(ctx, kImageFile); },
+              [](JobContext& ctx) { return OpenJobFile(ctx, kImageFile) && GbDumpRom(ctx.host, ctx.file); }};
     case kGbTestSram: return [](JobContext& ctx) { return GbTestSram(ctx.host); };
     case kGbClearSram: return [](JobContext& ctx) { return GbClearSram(ctx.host); };
     case kGbSaveSram:
-      return
-          [](JobContext& ctx) { return OpenJobFile(ctx, kSramSaveFile) && GbSaveSram(ctx.host, ctx.file); };
+      return {[](JobContext& ctx) { return AskForJobFile(ctx, kSramSaveFile); },
+              [](JobContext& ctx) { return OpenJobFile(ctx, kSramSaveFile) && GbSaveSram(ctx.host, ctx.file); }};
     case kGbRestoreSram:
       return [](JobContext& ctx) {
         return OpenJobFile(ctx, kSramRestoreFile) && GbRestoreSram(ctx.host, ctx.file);

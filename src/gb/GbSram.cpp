@@ -313,7 +313,6 @@ bool GbSaveSram(OperationHost& dialog, JobFile& file) {
   }
   GbRamAccess ram(*layout);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*layout), run.verdict);
-  dialog.SetProgressTotal(workflow.SaveBytes());  // the save and its second read
   // The clock as the latch caught it: emulators keep it behind the RAM.
   const auto clockFooter = [&](JobFile& out) {
     if (!layout->clock) return true;
@@ -365,7 +364,6 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
   }
   GbRamAccess ram(*layout);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*layout), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());  // backup, writes and read-back
   const auto setClock = [&] {
     if (!footer) return;
     // As emulators load a save: the time since the footer was written is added to a
@@ -384,7 +382,6 @@ bool GbClearSram(OperationHost& dialog) {
   if (!layout) return finished && End(dialog, run, true, nullptr, false);
   GbRamAccess ram(*layout);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*layout), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());
   return End(dialog, run, workflow.Clear(), nullptr, false);
 }
 
@@ -396,7 +393,6 @@ bool GbTestSram(OperationHost& dialog) {
   GbRamAccess ram(*layout);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*layout), run.verdict);
   const std::vector<uint8_t> patterns(std::begin(kTestPatterns), std::end(kTestPatterns));
-  dialog.SetProgressTotal(workflow.WriteBytes(int(patterns.size())));
   return End(dialog, run, workflow.Test(patterns), nullptr, false);
 }
 

@@ -46,6 +46,14 @@ int BoxValue(OperationHost& dialog, int id) {
 
 constexpr int kVectorBytes = 6;  // NMI, reset, IRQ
 
+// The image's bytes: every program bank, and the character banks of a board with
+// character ROM.
+int64_t ImageRomBytes(const NesCartridgeInfo& info) {
+  int64_t bytes = int64_t{info.prgBanks} * info.prgBankKb * 1024;
+  if (info.videoRam == 0) bytes += int64_t{info.chrBanks} * info.chrBankKb * 1024;
+  return bytes;
+}
+
 // What the dump keeps of the program ROM for the checks at its end.
 struct DumpKeep {
   ImageChecks checks;
@@ -67,6 +75,7 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
     const int rereadsBefore = reader.rereadBytes;
     ctx.host.AppendToPane(IDC_NES_STATUS,
                           Format(program ? "Reading PRG bank %03d " : "Reading CHR bank %03d ", j));
+    ctx.host.ProgressPass(kReadingPass, ImageRomBytes(info));
     if (!NesSelectBank(reader, info, j, memory))
       StopOnFailure(ctx, Format("\r\nNo byte of the latch's window holds %d, so %s bank %d cannot be selected "
                                 "without a bus conflict: nothing was saved.\r\n",
@@ -77,6 +86,7 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
     ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum));
     if (verify) {
       ctx.host.AppendToPane(IDC_NES_STATUS, Format("Verifying bank %03d\r\n", j));
+      ctx.host.ProgressPass(kVerifyingPass, ImageRomBytes(info));
       NesReadBlock(reader, size, memory, second, true);
       uint32_t sum2 = 0;
       for (uint8_t b : second) sum2 += b;
@@ -174,10 +184,10 @@ void CheckStillThere(OperationHost& dialog, NesReader& reader, const NesCartridg
                {"the cartridge moved in the slot or was pulled: reseat it and dump again"}});
 }
 
-// Every bank read, and read again when verifying.
+// Every bank read, and read again when verifying: two passes over the image, taken
+// bank by bank.
 void SetSaveProgressTotal(OperationHost& dialog, const NesReader& reader, const NesCartridgeInfo& info) {
-  int64_t bytes = int64_t{info.prgBanks} * info.prgBankKb * 1024;
-  if (info.videoRam == 0) bytes += int64_t{info.chrBanks} * info.chrBankKb * 1024;
+  const int64_t bytes = ImageRomBytes(info);
   const bool verify = reader.verifyLevel == kVerifyOnce || reader.verifyLevel == kVerifyTwice;
   dialog.SetProgressTotal(verify ? 2 * bytes : bytes);
 }
@@ -436,7 +446,7 @@ bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {
 bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   std::string name = EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes");
   std::string why;
-  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_NES_STATUS, why)) {
+  switch (OpenOutputFile(ctx, name, IDC_NES_STATUS, why)) {
     case OutputOpen::Opened: break;
     case OutputOpen::Declined: return false;
     case OutputOpen::Failed:
@@ -491,7 +501,8 @@ Job NesAnalyzeJob(int verifyLevel) {
 }
 
 Job NesSaveJob(int verifyLevel) {
-  return [verifyLevel](JobContext& ctx) { return NesSaveOperation(ctx, verifyLevel); };
+  return {[](JobContext& ctx) { return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes")); },
+          [verifyLevel](JobContext& ctx) { return NesSaveOperation(ctx, verifyLevel); }};
 }
 
 }  // namespace ostrel

@@ -112,10 +112,14 @@ namespace {
 
 }  // namespace
 
+bool NesBankSaveOpening(JobContext& ctx) {
+  return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_ADV_FILENAME, "bnk"));
+}
+
 bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvancedRequest& r) {
   std::string completed = EnsureExtension(ctx.host, IDC_ADV_FILENAME, "bnk");
   std::string why;
-  switch (OpenOutputFile(ctx.host, ctx.file, completed, IDC_NES_STATUS, why)) {
+  switch (OpenOutputFile(ctx, completed, IDC_NES_STATUS, why)) {
     case OutputOpen::Opened: break;
     case OutputOpen::Declined: return false;
     case OutputOpen::Failed:
@@ -135,6 +139,7 @@ bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvanc
   uint32_t sum = 0;
   uint32_t size = r.length > 0 ? uint32_t(r.length) * 1024u : 0u;
   ctx.host.SetProgressTotal(size);
+  ctx.host.ProgressPass(kReadingPass, size);
   for (uint32_t i = 0; i < size; ++i) {
     if ((i & 0xFF) == 0) ctx.host.AppendToPane(IDC_NES_STATUS, ".");
     int c = NesReadByte(nesDialog, i, r.memory);

@@ -38,5 +38,8 @@ int NesAdvancedRead(OperationHost& advanced, const NesAdvancedRequest& request);
 // from address 0 into the bank file. Byte reads go through `nesDialog` (its
 // Verify level; its Status pane and stop request for their reports).
 bool NesBankSaveOperation(JobContext& ctx, NesReader& nesDialog, const NesAdvancedRequest& request);
+// Its opening: the bank file's name completed, and the question whether an existing
+// file may be replaced, before the save starts.
+bool NesBankSaveOpening(JobContext& ctx);
 
 }  // namespace ostrel

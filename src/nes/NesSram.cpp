@@ -359,7 +359,6 @@ bool NesSaveSram(OperationHost& dialog, JobFile& file, int mapper, int submapper
   }
   NesRamAccess ram(*run.record->battery, run.pages);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
-  dialog.SetProgressTotal(workflow.SaveBytes());  // the save and its second read
   run.verdict.Describe("NES", NesBoardText(run.record->mapper, run.record->submapper));
   if (!workflow.Save(file))
     return workflow.WriteFailed() ? FileFailure(dialog, IDC_ADV_FILENAME, WriteProblem(workflow.WriteError()))
@@ -379,7 +378,6 @@ bool NesRestoreSram(OperationHost& dialog, JobFile& file, int mapper, int submap
     return FileFailure(dialog, IDC_ADV_FILENAME, ShortFileProblem(file, save.size(), "battery RAM"));
   }
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());  // backup, writes and read-back
   return run.End(workflow.Restore(save), nullptr, false);
 }
 
@@ -388,7 +386,6 @@ bool NesClearSram(OperationHost& dialog, int mapper, int submapper) {
   if (!run.Begin()) return run.End(true, nullptr, false);
   NesRamAccess ram(*run.record->battery, run.pages);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());
   return run.End(workflow.Clear(), nullptr, false);
 }
 
@@ -398,7 +395,6 @@ bool NesTestSram(OperationHost& dialog, int mapper, int submapper) {
   NesRamAccess ram(*run.record->battery, run.pages);
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
   const std::vector<uint8_t> patterns(std::begin(kTestPatterns), std::end(kTestPatterns));
-  dialog.SetProgressTotal(workflow.WriteBytes(int(patterns.size())));  // each written and verified
   return run.End(workflow.Test(patterns), nullptr, false);
 }
 
@@ -407,14 +403,19 @@ Job NesSramJob(int code, int mapper, int fileField) {
 }
 
 Job NesSramJob(int code, int mapper, int submapper, int fileField) {
-  return [code, mapper, submapper, fileField](JobContext& ctx) {
+  Job::Step opening;
+  if (code == kNesSramSave)
+    opening = [fileField](JobContext& ctx) {
+      return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, fileField, "sav"));
+    };
+  return {opening, [code, mapper, submapper, fileField](JobContext& ctx) {
     if (code == kNesSramTest) return NesTestSram(ctx.host, mapper, submapper);
     if (code == kNesSramClear) return NesClearSram(ctx.host, mapper, submapper);
     const bool save = code == kNesSramSave;
     const std::string name = EnsureExtension(ctx.host, fileField, "sav");
     std::string why;
     if (save) {
-      switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus, why)) {
+      switch (OpenOutputFile(ctx, name, kStatus, why)) {
         case OutputOpen::Opened: break;
         case OutputOpen::Declined: return false;
         case OutputOpen::Failed:
@@ -433,7 +434,7 @@ Job NesSramJob(int code, int mapper, int submapper, int fileField) {
     }
     ctx.host.MessageBox(FileProblemText(name, why), kNesSramFileErrorCaption, BoxKind::Error);
     return false;
-  };
+  }};
 }
 
 OperationFamily NesSramFamily() {

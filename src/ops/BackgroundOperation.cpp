@@ -106,8 +106,11 @@ void BackgroundOperation::StopEveryOperation() {
     std::lock_guard lock(LiveMutex());
     live = Live();
   }
-  for (BackgroundOperation* op : live)
-    if (op->AnyRunning()) op->dialog_.SendFinished(true, op->lastCode_);  // as the Stop press
+  for (BackgroundOperation* op : live) op->StopRunning();
+}
+
+void BackgroundOperation::StopRunning() {
+  if (AnyRunning()) dialog_.SendFinished(true, lastCode_);  // as the Stop press
 }
 
 BackgroundOperation::~BackgroundOperation() {
@@ -143,6 +146,7 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
   if (run_ && run_->thread.joinable()) return false;
   running_[family_.IsFixed() ? 0 : code] = true;
   lastCode_ = code;
+  runStarted_ = false;
   if (hooks_.updateButtons) hooks_.updateButtons();
 
   auto run = std::make_shared<Run>();
@@ -157,9 +161,14 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
       // Whatever the card's ports held at the last job's end, they may not hold now.
       CardForgetPorts();
       try {
-        host.SendStarted(code);
-        bool ok = job(ctx);
-        host.SendFinished(!ok, code);
+        // Asked before the start: a No leaves the dialog as it was.
+        if (job.opening && !job.opening(ctx)) {
+          host.SendFinished(true, code);
+        } else {
+          host.SendStarted(code);
+          bool ok = job.body(ctx);
+          host.SendFinished(!ok, code);
+        }
       } catch (const OperationStopped&) {
         // Stopped: nothing more happens.
       } catch (const std::exception& e) {
@@ -192,6 +201,7 @@ bool BackgroundOperation::StartOrStop(int code, Job job, const std::function<boo
 }
 
 void BackgroundOperation::HandleStarted(int code) {
+  runStarted_ = true;
   if (family_.IsFixed()) running_[0] = true;
   if (hooks_.updateButtons) hooks_.updateButtons();
   for (int pane : family_.panesEmptied) dialog_.SetControlText(pane, "");
@@ -215,6 +225,14 @@ void BackgroundOperation::HandleFinished(bool stopped, int code) {
   // when every append waited for the UI thread: they land before the terminated line.
   if (stopped && run_ && run_->host && (run_->ended.load() || !run_->thread.joinable()))
     run_->host->DeliverQueued();
+  if (!runStarted_) {
+    // Ended before its start (its opening was answered No, or it was stopped while
+    // asking): the panes keep the last run's text, and no file was opened.
+    file_.Abandon();
+    lastEndedStopped_ = true;
+    if (hooks_.updateButtons) hooks_.updateButtons();
+    return;
+  }
   // Only a finished job's output takes its target's place; a stopped or failed one
   // leaves the target alone and keeps what it wrote beside it.
   if (stopped) {
@@ -382,24 +400,22 @@ struct MarshalledHost::Progresses {
   bool waiting = false;      // figures not shown yet
   bool turnPending = false;  // a turn is posted and will show them
   bool ended = false;
-  int64_t done = 0;
-  int64_t total = kUnknownTotal;
+  ProgressReport report;
   std::chrono::steady_clock::time_point shown{};  // when figures were last shown
 
   // UI thread: shows the waiting figures, if any.
   void Show() {
-    int64_t d = 0, t = 0;
+    ProgressReport r;
     {
       std::lock_guard lock(mutex);
       turnPending = false;
       if (!waiting || ended || stop->Stopped()) return;
       waiting = false;
-      d = done;
-      t = total;
+      r = report;
       shown = std::chrono::steady_clock::now();
     }
     try {
-      dialog.Progress(d, t);
+      dialog.Progress(r);
     } catch (...) {
       // Only a display: the job goes on, and the next figures try again.
     }
@@ -548,17 +564,16 @@ void MarshalledHost::SendFinished(bool stopped, int code) {
   });
 }
 
-void MarshalledHost::Progress(int64_t done, int64_t total) {
+void MarshalledHost::Progress(const ProgressReport& report) {
   UiDispatcher& ui = op_.Ui();
   if (ui.OnUiThread()) {
-    dialog_.Progress(done, total);
+    dialog_.Progress(report);
     return;
   }
   StopPoint();
   {
     std::lock_guard lock(progress_->mutex);
-    progress_->done = done;
-    progress_->total = total;
+    progress_->report = report;
     progress_->waiting = true;
     if (progress_->turnPending) return;  // the posted turn takes these figures
     progress_->turnPending = true;

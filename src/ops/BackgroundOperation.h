@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "ops/DumpSummary.h"
@@ -45,12 +46,33 @@ struct JobContext {
   OperationHost& host;
   JobFile& file;
   int code;
+  // The existing file the user let this run replace, asked before the start ("" when
+  // none): the job opens it without asking again.
+  std::string replaceAllowed = {};
 };
 
-// A job returns true when it completed and false when it failed (after reporting
-// the failure in a message box); the framework then sends WM_OPERATION_FINISHED
-// with the stop flag accordingly.
-using Job = std::function<bool(JobContext&)>;
+// A job: its body, and what it must ask before it starts. The body returns true when
+// it completed and false when it failed (after reporting the failure in a message
+// box); the framework then sends WM_OPERATION_FINISHED with the stop flag accordingly.
+//
+// The opening runs on the worker before the operation starts, that is before its
+// dialog's panes are emptied and its start line shown, and touches no cartridge: it
+// completes the output file's name and asks whether an existing file may be replaced.
+// When it returns false (the user kept the file) the run ends there, and the dialog
+// is left exactly as it was.
+struct Job {
+  using Step = std::function<bool(JobContext&)>;
+  Step opening;
+  Step body;
+
+  Job() = default;
+  // A job that asks nothing before it starts.
+  template <class F, class = std::enable_if_t<std::is_invocable_r_v<bool, F&, JobContext&> &&
+                                              !std::is_same_v<std::decay_t<F>, Job>>>
+  Job(F f) : body(std::move(f)) {}
+  Job(Step openingStep, Step bodyStep) : opening(std::move(openingStep)), body(std::move(bodyStep)) {}
+  explicit operator bool() const { return static_cast<bool>(body); }
+};
 
 // The worker protocol of one dialog: running flags, worker record, open-file slot,
 // Start/Stop and the two message handlers. Lives on the UI thread; `dialog` is
@@ -71,6 +93,8 @@ class BackgroundOperation {
 
   bool IsRunning(int code) const;
   bool AnyRunning() const;
+  // The code the running (or last) operation was started with.
+  int RunningCode() const { return lastCode_; }
   const OperationFamily& Family() const { return family_; }
 
   // The operation's button was pressed: Stop when `code` runs; otherwise run
@@ -84,6 +108,8 @@ class BackgroundOperation {
   // How the last run ended: stopped (by a Stop, a failure, or a file that could not
   // take its target's place at the finish) or finished.
   bool LastEndedStopped() const { return lastEndedStopped_; }
+  // Whether the last run got as far as its start (its opening did not end it).
+  bool LastRunStarted() const { return runStarted_; }
   // The summary the last finished run ended with (nothing for a run that left none:
   // a stopped or failed one, or one that reads no image).
   const std::optional<DumpSummary>& LastSummary() const { return lastSummary_; }
@@ -91,6 +117,8 @@ class BackgroundOperation {
   // The dialog's cancel handling: false (and the dialog beeps and stays) while
   // an operation runs.
   bool MayClose() const { return !AnyRunning(); }
+  // Stop pressed on the operation that runs now, if any (as its button would).
+  void StopRunning();
 
   // Waits for a worker that has already ended or is ending (UI thread; never
   // while that worker waits on the UI thread).
@@ -122,6 +150,7 @@ class BackgroundOperation {
   int servingWorker_ = 0;  // > 0 while a worker's call runs on the UI thread
   int lastCode_ = 0;       // the code the running operation was started with
   bool lastEndedStopped_ = false;
+  bool runStarted_ = false;  // the run now ending (or last ended) had its start
   std::optional<DumpSummary> summary_;      // the running job's, once its verdict is in
   std::optional<DumpSummary> lastSummary_;  // the last finished run's
   bool doubtfulNoted_ = false;              // the running job noted a doubtful result
@@ -152,7 +181,7 @@ class MarshalledHost final : public OperationHost {
   void DeliverQueued();
   void NoteDoubtful() override;
   void NoteSummary(const DumpSummary& summary) override;
-  void Progress(int64_t done, int64_t total) override;
+  void Progress(const ProgressReport& report) override;
 
  private:
   void Call(const std::function<void()>& fn);

@@ -28,8 +28,8 @@ std::string Capitalized(std::string text) {
   return text;
 }
 
-int BackupPasses() {
-  return TheSettings().Backups.load() ? 2 : 0;
+bool BackupsOn() {
+  return TheSettings().Backups.load() != 0;
 }
 
 }  // namespace
@@ -53,20 +53,25 @@ uint32_t BatteryRamWorkflow::Units() const {
 }
 
 int64_t BatteryRamWorkflow::SaveBytes() const {
-  return int64_t{ram_.Size()} * 2;
+  return ram_.Size();
 }
 
 int64_t BatteryRamWorkflow::WriteBytes(int patterns) const {
-  return int64_t{ram_.Size()} * (BackupPasses() + 2 * patterns);
+  return int64_t{ram_.Size()} * ((BackupsOn() ? 1 : 0) + 2 * patterns);
 }
 
-void BatteryRamWorkflow::ReadCells(std::vector<uint8_t>& bytes, uint32_t begin, uint32_t end, bool dots) {
+void BatteryRamWorkflow::Pass(const std::string& name) {
+  dialog_.ProgressPass(name, ram_.Size());
+}
+
+void BatteryRamWorkflow::ReadCells(std::vector<uint8_t>& bytes, uint32_t begin, uint32_t end, bool dots,
+                                   bool counted) {
   bytes.resize(ram_.Size());
   const uint32_t unit = UnitSize();
   for (uint32_t offset = begin; offset < end; ++offset) {
     if (dots && (offset % unit) % texts_.dotEvery == 0) Status(".");
     bytes[offset] = ram_.Read(offset);
-    dialog_.AdvanceProgress(1);
+    if (counted) dialog_.AdvanceProgress(1);
   }
 }
 
@@ -158,8 +163,9 @@ bool BatteryRamWorkflow::ReadSettled(std::vector<uint8_t>& bytes, const char* li
     // settled can go to the file while the rest is read.
     for (uint32_t begin = unitBegin; begin < unitEnd || begin == unitBegin; begin += kChunk) {
       const uint32_t end = std::min(unitEnd, begin + kChunk);
-      ReadCells(bytes, begin, end, line != nullptr);
-      ReadCells(second, begin, end, false);
+      // A cell counts once both its reads are done.
+      ReadCells(bytes, begin, end, line != nullptr, false);
+      ReadCells(second, begin, end, false, true);
       for (uint32_t offset = begin; offset < end; ++offset) {
         if (((bytes[offset] ^ second[offset]) & mask) == 0) continue;
         const SettledByte s = SettleByte({bytes[offset], second[offset]}, [&] { return ram_.Read(offset); });
@@ -184,7 +190,8 @@ bool BatteryRamWorkflow::ReadSettled(std::vector<uint8_t>& bytes, const char* li
 }
 
 bool BatteryRamWorkflow::BackUp() {
-  if (!BackupPasses() || ram_.Size() == 0) return true;
+  if (!BackupsOn() || ram_.Size() == 0) return true;
+  Pass(kBackingUpPass);
   std::vector<uint8_t> image;
   const std::string why = Format("The %s cannot be backed up, so nothing was done.\r\n", texts_.ramName);
   if (!ReadSettled(image, nullptr, why.c_str(), {})) return false;
@@ -238,19 +245,24 @@ bool BatteryRamWorkflow::LineOpen(const std::vector<uint8_t>& image, int bit) {
   return open;
 }
 
-bool BatteryRamWorkflow::WriteAndReadBack(const std::vector<uint8_t>& bytes, const char* line) {
+bool BatteryRamWorkflow::WriteAndReadBack(const std::vector<uint8_t>& bytes, const char* line,
+                                          const char* pass) {
   const uint32_t size = ram_.Size(), unit = UnitSize();
   for (uint32_t u = 0; u < Units(); ++u) {
     const uint32_t begin = u * unit, end = std::min(size, begin + unit);
     if (texts_.perBank || u == 0) Status(texts_.perBank ? Format(line, int(u)) : std::string(line));
+    Pass(pass);
     WriteCells(bytes, begin, end);
     Status("\r\n");
+    Pass(kReadingBackPass);
     if (!ReadsBack(bytes, begin, end, false, true)) return false;
   }
   return true;
 }
 
 bool BatteryRamWorkflow::Save(JobFile& file, const std::function<bool(JobFile&)>& trailer) {
+  dialog_.SetProgressTotal(SaveBytes());  // every cell read twice, counted once
+  Pass(kReadingPass);
   DumpWatch watch(file);
   std::vector<uint8_t> image;
   const uint32_t size = ram_.Size();
@@ -292,6 +304,7 @@ bool BatteryRamWorkflow::Save(JobFile& file, const std::function<bool(JobFile&)>
 }
 
 bool BatteryRamWorkflow::Restore(const std::vector<uint8_t>& image, const std::function<void()>& beforeWrite) {
+  dialog_.SetProgressTotal(WriteBytes());  // the backup, the writes and the read-back
   ram_.EnableWrite();
   bool done = Answers(true) && BackUp();
   if (done) {
@@ -301,21 +314,23 @@ bool BatteryRamWorkflow::Restore(const std::vector<uint8_t>& image, const std::f
       ram_.Reselect();
       beforeWrite();
     }
-    if (ram_.Size() > 0) done = WriteAndReadBack(image, texts_.restoring);
+    if (ram_.Size() > 0) done = WriteAndReadBack(image, texts_.restoring, kRestoringPass);
   }
   ram_.Disable();
   return done;
 }
 
 bool BatteryRamWorkflow::Clear() {
+  dialog_.SetProgressTotal(WriteBytes());
   ram_.EnableWrite();
   const bool done = Answers(true) && BackUp() &&
-                    WriteAndReadBack(std::vector<uint8_t>(ram_.Size(), 0x00), texts_.clearing);
+                    WriteAndReadBack(std::vector<uint8_t>(ram_.Size(), 0x00), texts_.clearing, kClearingPass);
   ram_.Disable();
   return done;
 }
 
 bool BatteryRamWorkflow::Test(const std::vector<uint8_t>& patterns) {
+  dialog_.SetProgressTotal(WriteBytes(int(patterns.size())));  // each pattern written and verified
   ram_.EnableWrite();
   bool done = Answers(true) && BackUp();
   const uint32_t size = ram_.Size(), unit = UnitSize();
@@ -328,9 +343,11 @@ bool BatteryRamWorkflow::Test(const std::vector<uint8_t>& patterns) {
       const uint8_t value = pattern & mask;
       const std::vector<uint8_t> cells(size, value);
       Status(Format("Writing 0x%02X's\r\n", value));
+      Pass(Format("Writing 0x%02X's", value));
       WriteCells(cells, begin, end);
       Status("\r\n");
       Status(Format("Verifying 0x%02X's\r\n", value));
+      Pass(Format("Verifying 0x%02X's", value));
       if (!ReadsBack(cells, begin, end, true, false)) {
         done = false;
         break;

@@ -67,6 +67,12 @@ struct BatteryRamTexts {
 // The steps of the operations. Each returns false after the line of a failure (the
 // job then ends through the stop path); the caller has done the system's own checks
 // (header, layout) and ends the run with `verdict.Close`.
+//
+// Each operation counts its own progress in passes over the RAM: Save "Reading" (every
+// cell read twice and counted once), Restore and Clear "Backing up" (when backups are
+// on), "Restoring" or "Clearing" and "Reading back", Test the backup and each
+// pattern's "Writing 0xFF's" and "Verifying 0xFF's". Systems that go bank by bank take
+// the writing and reading back in turns, each pass going on where it stood.
 class BatteryRamWorkflow {
  public:
   BatteryRamWorkflow(OperationHost& dialog, BatteryRamAccess& ram, const BatteryRamTexts& texts,
@@ -84,18 +90,20 @@ class BatteryRamWorkflow {
   bool Clear();
   bool Test(const std::vector<uint8_t>& patterns);
 
-  // The progress total of each operation, for the system to set before it starts.
+ private:
+  // The progress total of each operation (each sets its own): the sum of its passes,
+  // a pass over the whole RAM counting each cell once.
   int64_t SaveBytes() const;
   int64_t WriteBytes(int patterns = 1) const;
-
- private:
+  // A pass over the whole RAM starts (or goes on, bank by bank).
+  void Pass(const std::string& name);
   bool Answers(bool writing);
   // One unit's share of Answers: `samples` cells of unit `unit`.
   bool UnitAnswers(bool writing, uint32_t unit, int samples);
   bool BackUp();
   // Cells [begin, end) into `bytes` (their offsets), with a dot every `dotEvery`
-  // when `dots`.
-  void ReadCells(std::vector<uint8_t>& bytes, uint32_t begin, uint32_t end, bool dots);
+  // when `dots`; `counted`: each cell counts for the progress.
+  void ReadCells(std::vector<uint8_t>& bytes, uint32_t begin, uint32_t end, bool dots, bool counted);
   void WriteCells(const std::vector<uint8_t>& bytes, uint32_t begin, uint32_t end);
   // Both passes over the whole RAM, the first shown with `line`, settled byte by
   // byte, part after part; `settled` takes each part as soon as it is (false: stop).
@@ -104,7 +112,7 @@ class BatteryRamWorkflow {
                    const std::function<bool(uint32_t begin, uint32_t end)>& settled);
   // Writes `bytes` shown with `line`, then reads them back; a mismatch is read again
   // before it counts.
-  bool WriteAndReadBack(const std::vector<uint8_t>& bytes, const char* line);
+  bool WriteAndReadBack(const std::vector<uint8_t>& bytes, const char* line, const char* pass);
   bool ReadsBack(const std::vector<uint8_t>& wanted, uint32_t begin, uint32_t end, bool dots, bool detailed);
   bool LineOpen(const std::vector<uint8_t>& image, int bit);
   // The units the lines open: every bank, or the whole RAM.

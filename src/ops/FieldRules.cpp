@@ -39,13 +39,26 @@ bool ConfirmReplace(OperationHost& dialog, const std::string& path) {
   return !NamesARegularFile(path) || AskToReplace(dialog, path);
 }
 
+bool AskBeforeReplacing(JobContext& ctx, const std::string& name) {
+  // Nothing there yet: the body's guard looks again when it opens the file.
+  if (!NamesARegularFile(name)) return true;
+  if (!AskToReplace(ctx.host, name)) return false;
+  ctx.replaceAllowed = name;
+  return true;
+}
+
+OutputOpen OpenOutputFile(JobContext& ctx, const std::string& name, int pane, std::string& why) {
+  return OpenOutputFile(ctx.host, ctx.file, name, pane, why,
+                        !ctx.replaceAllowed.empty() && name == ctx.replaceAllowed);
+}
+
 OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,
-                          std::string& why) {
+                          std::string& why, bool replaceAllowed) {
   // Only a file the user was asked about may be replaced: one that someone else makes
   // under a name that was free when the job began stays, and the job's output is kept
   // beside it (OnExisting::Keep).
   const bool exists = NamesARegularFile(name);
-  if (exists && !AskToReplace(dialog, name)) {
+  if (exists && !replaceAllowed && !AskToReplace(dialog, name)) {
     dialog.AppendToPane(pane, Format("\"%s\" already exists and was not replaced.\r\n", name.c_str()));
     return OutputOpen::Declined;
   }

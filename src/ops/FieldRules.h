@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "ops/BackgroundOperation.h"
 #include "ops/JobFile.h"
 #include "ops/OperationHost.h"
 
@@ -28,14 +29,20 @@ bool ConfirmReplace(OperationHost& dialog, const std::string& path);
 
 // How opening an output file went.
 enum class OutputOpen { Opened, Declined, Failed };
-// An operation's output file: the overwrite guard, then the file opened into the
-// slot. Declined: the user kept the existing file (a line in `pane` says so). Only an
-// existing file the user agreed to replace is replaced at the end; a file someone
-// else makes meanwhile under a name that was free is not (see OnExisting).
-// Failed: `why` says why, for the caller's failure box (a target that is not a regular
-// file also gets its reason in `pane`).
+// An operation's output file: the overwrite guard (unless `replaceAllowed`: the user
+// already said Yes), then the file opened into the slot. Declined: the user kept the
+// existing file (a line in `pane` says so). Only an existing file the user agreed to
+// replace is replaced at the end; a file someone else makes meanwhile under a name that
+// was free is not (see OnExisting). Failed: `why` says why, for the caller's failure box (a
+// target that is not a regular file also gets its reason in `pane`).
 OutputOpen OpenOutputFile(OperationHost& dialog, JobFile& file, const std::string& name, int pane,
-                          std::string& why);
+                          std::string& why, bool replaceAllowed = false);
+// The same from a job's body: a Yes its opening got for `name` stands.
+OutputOpen OpenOutputFile(JobContext& ctx, const std::string& name, int pane, std::string& why);
+// A job's opening for its output file `name` (completed already): the overwrite guard,
+// before the job starts. False when the user keeps the existing file; a Yes is noted in
+// the context for the body's OpenOutputFile.
+bool AskBeforeReplacing(JobContext& ctx, const std::string& name);
 
 // Why a file could not be used, as the words that follow its name, with the system's own
 // reason for `err` (the errno of the call that failed, read at once after it): "could not

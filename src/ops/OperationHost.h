@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel {
 
@@ -29,6 +30,25 @@ inline constexpr int WM_OPERATION_STARTED = WM_USER + 102;
 
 // A progress total not known yet (the display shows activity instead of a share).
 inline constexpr int64_t kUnknownTotal = -1;
+
+// What a progress display is told: the whole job's bytes done of its total, and the
+// pass under way with that pass's own figures ("Verifying", 96 kB of 192 kB). Before
+// the job names a pass, `pass` is empty and the pass's figures are the job's.
+struct ProgressReport {
+  int64_t done = 0;
+  int64_t total = kUnknownTotal;
+  std::string pass;
+  int64_t passDone = 0;
+  int64_t passTotal = kUnknownTotal;
+};
+
+// The passes of the jobs, as the progress displays name them.
+inline constexpr const char* kReadingPass = "Reading";
+inline constexpr const char* kVerifyingPass = "Verifying";
+inline constexpr const char* kBackingUpPass = "Backing up";
+inline constexpr const char* kRestoringPass = "Restoring";
+inline constexpr const char* kClearingPass = "Clearing";
+inline constexpr const char* kReadingBackPass = "Reading back";
 
 // What a job may ask of its dialog. Implemented by the Qt dialogs, by the terminal
 // front end and by FakeHost in tests. A dialog's own implementation is called on
@@ -65,35 +85,41 @@ class OperationHost {
   // end the run. A worker's appends to such a host are queued without waiting.
   virtual bool AppendsMayBeQueued() const { return false; }
 
-  // The job's side of the progress display. The total is every byte of every pass
-  // the job will make (verify passes and read-backs included), set once probing has
-  // found it; until then the display shows activity. Both end in Progress, at most
-  // once per kProgressStep bytes done (and whenever the total changes or the work is
-  // done), so a job may count byte by byte.
+  // The job's side of the progress display. A job makes one or more passes over its
+  // bytes (reading, verifying, backing up, writing, reading back), each named for the
+  // display with its own total (ProgressPass); the total is the sum of its passes' totals,
+  // set once probing has found it (until then the display shows activity). A job that
+  // takes its passes in turns (a bank read, then verified, then the next bank) names a
+  // pass again when it comes back to it: the pass's count goes on from where it stood.
+  // Both end in Progress (a total set before anything was counted, with the first pass
+  // or count), as does counting at most once per kProgressStep bytes done (and whenever
+  // a pass or the work is done), so a job may count byte by byte.
   void SetProgressTotal(int64_t total);
+  void ProgressPass(std::string_view name, int64_t total);
   void AdvanceProgress(int64_t bytes) {
-    progressDone_ += bytes;
-    if (progressDone_ - progressShown_ >= kProgressStep || progressDone_ == progressTotal_) ShowProgress();
+    report_.done += bytes;
+    report_.passDone += bytes;
+    if (report_.done - progressShown_ >= kProgressStep || report_.done == report_.total ||
+        report_.passDone == report_.passTotal)
+      ShowProgress();
   }
-  // The display's side: `done` bytes of `total` (kUnknownTotal: not known yet).
-  // Every host takes it without waiting; a worker's updates reach its dialog at most
-  // ten times a second, the last one always.
-  virtual void Progress(int64_t done, int64_t total) {
-    (void)done;
-    (void)total;
-  }
+  // The display's side: the whole job's figures and the pass under way. Every host
+  // takes it without waiting; a worker's updates reach its dialog at most ten times a
+  // second, the last one always.
+  virtual void Progress(const ProgressReport& report) { (void)report; }
   // A new run counts from nothing (hosts that serve many runs call it at the start).
-  void ResetProgress() {
-    progressDone_ = progressShown_ = 0;
-    progressTotal_ = kUnknownTotal;
-  }
+  void ResetProgress();
 
  private:
   static constexpr int64_t kProgressStep = 256;
   void ShowProgress();
-  int64_t progressDone_ = 0;
+  struct PassCount {
+    std::string name;
+    int64_t done;
+  };
+  ProgressReport report_;
   int64_t progressShown_ = 0;
-  int64_t progressTotal_ = kUnknownTotal;
+  std::vector<PassCount> passes_;  // every pass named in this run, with its count
 };
 
 // The warning box every card-using dialog shows before it touches the card:

@@ -13,21 +13,22 @@ constexpr int64_t kBytesBelow = 64 * 1024;
 }  // namespace
 
 int ProgressFigures::Percent() const {
+  if (end == ProgressEnd::Finished) return 100;
   if (!TotalKnown()) return -1;
-  if (total == 0 || done >= total) return 100;
-  return static_cast<int>(done * 100 / total);
+  if (report.total == 0 || report.done >= report.total) return 100;
+  return static_cast<int>(report.done * 100 / report.total);
 }
 
 double ProgressFigures::KbPerSecond() const {
-  if (done <= 0 || seconds < kFirstRateSeconds) return -1;
-  return static_cast<double>(done) / 1024.0 / seconds;
+  if (report.done <= 0 || seconds < kFirstRateSeconds) return -1;
+  return static_cast<double>(report.done) / 1024.0 / seconds;
 }
 
 double ProgressFigures::SecondsLeft() const {
   const double rate = KbPerSecond();
-  if (!TotalKnown() || rate <= 0) return -1;
-  if (done >= total) return 0;
-  return static_cast<double>(total - done) / 1024.0 / rate;
+  if (end == ProgressEnd::Stopped || !TotalKnown() || rate <= 0) return -1;
+  if (report.done >= report.total) return 0;
+  return static_cast<double>(report.total - report.done) / 1024.0 / rate;
 }
 
 std::string DurationText(double seconds) {
@@ -37,18 +38,23 @@ std::string DurationText(double seconds) {
 }
 
 std::string ProgressDetailText(const ProgressFigures& f) {
-  const bool bytes = (f.TotalKnown() ? f.total : f.done) < kBytesBelow;
-  const long long done = bytes ? f.done : f.done / 1024;
-  std::string text;
-  if (f.TotalKnown()) {
-    const long long total = bytes ? f.total : f.total / 1024;
-    text = Format("%lld of %lld %s", done, total, bytes ? "bytes" : "KB");
+  const ProgressReport& r = f.report;
+  const bool passKnown = r.passTotal >= 0;
+  const int64_t passDone = r.passDone;
+  const bool bytes = (passKnown ? r.passTotal : passDone) < kBytesBelow;
+  const long long done = bytes ? passDone : passDone / 1024;
+  std::string text = r.pass.empty() ? std::string() : r.pass + " ";
+  if (passKnown) {
+    const long long total = bytes ? r.passTotal : r.passTotal / 1024;
+    text += Format("%lld of %lld %s", done, total, bytes ? "bytes" : "KB");
   } else {
-    text = Format("%lld %s", done, bytes ? "bytes" : "KB");
+    text += Format("%lld %s", done, bytes ? "bytes" : "KB");
   }
   const double rate = f.KbPerSecond();
   if (rate >= 0) text += Format(", %.1f KB/s", rate);
-  if (f.Complete()) {
+  if (f.end == ProgressEnd::Stopped) {
+    text += ", stopped";
+  } else if (f.Complete()) {
     text += ", done in " + DurationText(f.seconds);
   } else if (const double left = f.SecondsLeft(); left >= 0) {
     text += ", " + DurationText(left) + " left";
@@ -58,7 +64,8 @@ std::string ProgressDetailText(const ProgressFigures& f) {
 
 std::string ProgressLineText(const ProgressFigures& f, unsigned tick) {
   static const char kTurn[] = {'|', '/', '-', '\\'};
-  const std::string share = f.TotalKnown() ? Format("%3d %%", f.Percent()) : Format("  %c  ", kTurn[tick % 4]);
+  const int percent = f.Percent();
+  const std::string share = percent >= 0 ? Format("%3d %%", percent) : Format("  %c  ", kTurn[tick % 4]);
   return share + "  " + ProgressDetailText(f);
 }
 

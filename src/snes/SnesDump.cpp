@@ -203,6 +203,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   // Cartridges under 512 kB (256 kB is common) are one short chunk, not none.
   const uint32_t romBytes = SnesPowerKb(code) * 1024;
   const uint32_t chunks = (romBytes + kSnesChunkBytes - 1) / kSnesChunkBytes;
+  // Each chunk is read, then verified: two passes over the ROM, taken chunk by chunk.
   dialog.SetProgressTotal(int64_t{romBytes} * (level == kVerifyNone ? 1 : 2));
 
   SnesSetCommandBits(kSnesReadRom);
@@ -217,6 +218,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   SnesUpperHalf upper(half, [&image](const uint8_t* data, size_t size) { return image.Write(data, size); });
   for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
     dialog.AppendToPane(status, Format("Reading chunk %ld\r\n", static_cast<long>(chunk)));
+    dialog.ProgressPass(kReadingPass, romBytes);
     const uint32_t begin = chunk * kSnesChunkBytes;
     const uint32_t end = std::min(romBytes, (chunk + 1) * kSnesChunkBytes);
     if (!ReadPass(dialog, begin, end, map, level, first, rereads, verdict)) return false;
@@ -224,6 +226,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
     if (level != kVerifyNone) {
       // The chunk is compared byte by byte and settled before any of it is written.
       dialog.AppendToPane(status, Format("Verifying chunk %ld\r\n", static_cast<long>(chunk)));
+      dialog.ProgressPass(kVerifyingPass, romBytes);
       if (!ReadPass(dialog, begin, end, map, level, second, rereads, verdict)) return false;
       dialog.AppendToPane(status, "\r\n");
       BlockCheck check = SettleBlock(
@@ -278,10 +281,14 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
   return true;
 }
 
+bool SnesSaveOpening(JobContext& ctx) {
+  return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_SNES_IMAGE_FILE, "smc"));
+}
+
 bool SnesSaveJob(JobContext& ctx) {
   const std::string name = EnsureExtension(ctx.host, IDC_SNES_IMAGE_FILE, "smc");
   std::string why;
-  switch (OpenOutputFile(ctx.host, ctx.file, name, IDC_SNES_STATUS, why)) {
+  switch (OpenOutputFile(ctx, name, IDC_SNES_STATUS, why)) {
     case OutputOpen::Opened: break;
     case OutputOpen::Declined: return false;
     case OutputOpen::Failed: return FileFailure(ctx.host, name, why);

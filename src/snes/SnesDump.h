@@ -68,7 +68,8 @@ size_t SnesUpperChipBytes(const std::vector<uint8_t>& upperHalf);
 bool SnesDumpRom(OperationHost& dialog, JobFile& image);
 
 // Operation 2: the image file name from field 1301 (".smc" completed), created,
-// then the dump.
+// then the dump. Its opening asks before an existing file is replaced.
+bool SnesSaveOpening(JobContext& ctx);
 bool SnesSaveJob(JobContext& ctx);
 
 }  // namespace ostrel

@@ -16,10 +16,10 @@ namespace {
 
 constexpr SnesOperation kOperations[kSnesOperationCount] = {
     {kSnesAnalyze, IDC_SNES_ANALYZE, "Analyze", nullptr, SnesAnalyzeJob},
-    {kSnesSave, IDC_SNES_SAVE, "Save", nullptr, SnesSaveJob},
+    {kSnesSave, IDC_SNES_SAVE, "Save", nullptr, SnesSaveJob, SnesSaveOpening},
     {kSnesTestSram, IDC_SNES_TEST_SRAM, "Test Static RAM", kSnesTestWarning, SnesTestSramJob},
     {kSnesClearSram, IDC_SNES_CLEAR_SRAM, "Clear Static RAM", kSnesClearWarning, SnesClearSramJob},
-    {kSnesSaveSram, IDC_SNES_SAVE_SRAM, "Save Static RAM", nullptr, SnesSaveSramJob},
+    {kSnesSaveSram, IDC_SNES_SAVE_SRAM, "Save Static RAM", nullptr, SnesSaveSramJob, SnesSaveSramOpening},
     {kSnesRestoreSram, IDC_SNES_RESTORE_SRAM, "Restore Static RAM", kSnesRestoreWarning, SnesRestoreSramJob},
 };
 
@@ -34,6 +34,12 @@ const SnesOperation* FindSnesOperation(int code) {
     if (op.code == code) return &op;
   }
   return nullptr;
+}
+
+Job SnesOperationJob(int code) {
+  const SnesOperation* op = FindSnesOperation(code);
+  if (!op) return {};
+  return op->opening ? Job(op->opening, op->job) : Job(op->job);
 }
 
 OperationFamily SnesFamily() {

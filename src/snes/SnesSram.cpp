@@ -158,7 +158,7 @@ bool OpenSramFile(JobContext& ctx, const char* mode) {
   std::string why;
   bool missing = false;  // the box alone says so
   if (mode[0] == 'w') {
-    switch (OpenOutputFile(ctx.host, ctx.file, name, kStatus, why)) {
+    switch (OpenOutputFile(ctx, name, kStatus, why)) {
       case OutputOpen::Opened: return true;
       case OutputOpen::Declined: return false;
       case OutputOpen::Failed: break;
@@ -196,7 +196,6 @@ bool SnesSaveSram(OperationHost& dialog, JobFile& file) {
   }
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
-  dialog.SetProgressTotal(workflow.SaveBytes());  // the save and its second read
   run.verdict.Describe("SNES", SnesMapName(SnesCurrentMap()), SnesCartridgeName());
   if (!workflow.Save(file))
     return workflow.WriteFailed() ? SramFileFailure(dialog, WriteProblem(workflow.WriteError())) : false;
@@ -222,7 +221,6 @@ bool SnesRestoreSram(OperationHost& dialog, JobFile& file) {
   }
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());  // backup, writes and read-back
   return End(dialog, run, workflow.Restore(save), nullptr, false);
 }
 
@@ -240,7 +238,6 @@ bool SnesClearSram(OperationHost& dialog) {
   }
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes());
   return End(dialog, run, workflow.Clear(), nullptr, false);
 }
 
@@ -260,7 +257,6 @@ bool SnesTestSram(OperationHost& dialog) {
   for (const int* v = SramTestPatterns; *v >= 0; ++v) patterns.push_back(static_cast<uint8_t>(*v));
   SnesRamAccess ram(bytes);
   BatteryRamWorkflow workflow(dialog, ram, Texts(), run.verdict);
-  dialog.SetProgressTotal(workflow.WriteBytes(int(patterns.size())));  // each written and verified
   return End(dialog, run, workflow.Test(patterns), nullptr, false);
 }
 
@@ -269,6 +265,10 @@ bool SnesTestSramJob(JobContext& ctx) {
 }
 bool SnesClearSramJob(JobContext& ctx) {
   return SnesClearSram(ctx.host);
+}
+
+bool SnesSaveSramOpening(JobContext& ctx) {
+  return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_SNES_SRAM_FILE, "srm"));
 }
 
 bool SnesSaveSramJob(JobContext& ctx) {

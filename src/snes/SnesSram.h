@@ -24,6 +24,7 @@ bool SnesTestSram(OperationHost& dialog);
 // Operations 3 to 6 as jobs (5 and 6 open the file named in field 1259).
 bool SnesTestSramJob(JobContext& ctx);
 bool SnesClearSramJob(JobContext& ctx);
+bool SnesSaveSramOpening(JobContext& ctx);  // asks before an existing file is replaced
 bool SnesSaveSramJob(JobContext& ctx);
 bool SnesRestoreSramJob(JobContext& ctx);
 

@@ -729,7 +729,7 @@ void CDialog::closeEvent(QCloseEvent* event) {
   // The close box is the cancel handling; the dialog decides whether it goes.
   if (!ended_ && isVisible()) {
     event->ignore();
-    OnCancel();
+    OnClose();
     if (ended_) event->accept();
     return;
   }

@@ -234,6 +234,9 @@ class CDialog : public QDialog, public ControlWindow {
 
   // Escape, the close box and button 2.
   virtual void OnCancel() { EndDialog(IDCANCEL); }
+  // The close box (the window's close button, or the window manager's close): the
+  // cancel handling, unless the dialog has more to ask first.
+  virtual void OnClose() { OnCancel(); }
   // Button 1 (and Enter on the default button).
   virtual void OnOK() { EndDialog(IDOK); }
   // F1: ShowHelp with HelpTopic() when the dialog has one.

@@ -1,6 +1,7 @@
 #include "ui/HelpWindow.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
@@ -33,6 +34,15 @@ HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window), browser_(new QTextBrows
 }
 
 HelpWindow::~HelpWindow() = default;
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 bool HelpWindow::HasTopic(int topic) {
   InitOstrelResources();

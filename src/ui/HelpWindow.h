@@ -6,7 +6,7 @@ class QTextBrowser;
 namespace ostrel {
 
 // The program's help: our own pages (res/help/<topic>.html), shown in one window of its own
-// that stays usable while dialogs are open.
+// that stays usable while dialogs are open. Escape closes it, as it closes a dialog.
 class HelpWindow : public QWidget {
   Q_OBJECT
 
@@ -21,6 +21,7 @@ class HelpWindow : public QWidget {
  private:
   HelpWindow();
   ~HelpWindow() override;
+  void keyPressEvent(QKeyEvent* event) override;
   void Load(int topic);
   QTextBrowser* browser_;
   int topic_ = 0;

@@ -9,10 +9,15 @@
 
 #include "ops/DumpSummary.h"
 
+#include "ops/Format.h"
 #include "ops/ProgressText.h"
 #include "ui/Services.h"
 
 namespace ostrel {
+
+namespace {
+constexpr const char* kStopAndCloseCaption = "Ostrel: Stop and Close?";
+}  // namespace
 
 COperationDlg::COperationDlg(const DialogTemplate& tpl, QWidget* owner, OperationFamily family,
                              BackgroundOperation::Hooks hooks, OperationButtons buttons)
@@ -38,6 +43,17 @@ void COperationDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
+void COperationDlg::OnClose() {
+  if (op_.AnyRunning()) {
+    const std::string name = op_.Family().Name(op_.RunningCode());
+    if (MessageBox(Format("\"%s\" is still running.\n\nStop it and close the window?", name.c_str()),
+                   kStopAndCloseCaption, BoxKind::Warning) != BoxAnswer::Yes)
+      return;
+    op_.StopRunning();  // as its Stop button (it may have ended meanwhile)
+  }
+  OnCancel();
+}
+
 void COperationDlg::OnMainMenu() {
   if (op_.AnyRunning()) return;  // the button is disabled while an operation runs
   op_.JoinFinished();
@@ -53,7 +69,8 @@ void COperationDlg::OnOperationStarted(int wParam, int lParam) {
 
 void COperationDlg::OnOperationFinished(int wParam, int lParam) {
   op_.HandleFinished(wParam != 0, lParam);
-  StopProgress();
+  // A run its opening ended never started: the last run's figures stay as they were.
+  if (op_.LastRunStarted()) StopProgress(op_.LastEndedStopped());
 }
 
 namespace {
@@ -63,6 +80,8 @@ constexpr int kProgressSteps = 1000;
 
 void COperationDlg::StartProgress() {
   progressStart_ = std::chrono::steady_clock::now();
+  progress_ = ProgressReport{};
+  progressShown_ = false;
   if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) {
     bar->setRange(0, 0);  // activity
     bar->setValue(0);
@@ -70,30 +89,50 @@ void COperationDlg::StartProgress() {
   SetText(IDC_PROGRESS_TEXT, "");
 }
 
-void COperationDlg::StopProgress() {
-  auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS);
-  if (bar && bar->maximum() == 0) {
-    bar->setRange(0, kProgressSteps);
-    bar->setValue(0);
+void COperationDlg::StopProgress(bool stopped) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progressStart_).count();
+  if (progressShown_) {
+    ShowProgress(stopped ? ProgressEnd::Stopped : ProgressEnd::Finished);
+  } else {
+    // A job that moved no bytes (an analysis, the Quick Test): its bar is full once it
+    // finished, at rest where it stopped.
+    if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) {
+      bar->setRange(0, kProgressSteps);
+      bar->setValue(stopped ? 0 : kProgressSteps);
+    }
+    SetText(IDC_PROGRESS_TEXT, stopped ? "Stopped" : "Done in " + DurationText(seconds));
   }
 }
 
-void COperationDlg::Progress(int64_t done, int64_t total) {
+void COperationDlg::Progress(const ProgressReport& report) {
+  progress_ = report;
+  progressShown_ = true;
+  ShowProgress(ProgressEnd::Running);
+}
+
+void COperationDlg::ShowProgress(ProgressEnd end) {
   ProgressFigures f;
-  f.done = done;
-  f.total = total;
+  f.report = progress_;
+  f.end = end;
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progressStart_).count();
   if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) {
-    if (!f.TotalKnown()) {
+    const int percent = f.Percent();
+    if (percent < 0 && end == ProgressEnd::Running) {
       bar->setRange(0, 0);
     } else {
       bar->setRange(0, kProgressSteps);
+      const ProgressReport& r = f.report;
       // A progress bar repaints itself at once when its value moves (not at the event
       // loop's next paint), and a worker's last figures are shown inside its finishing
       // call: with updates off for the moment the bar is painted with the rest of the
       // dialog instead, and the worker does not wait for it.
       bar->setUpdatesEnabled(false);
-      bar->setValue(f.Complete() || total == 0 ? kProgressSteps : static_cast<int>(done * kProgressSteps / total));
+      if (percent < 0)
+        bar->setValue(0);  // stopped before the total was known
+      else if (percent == 100)
+        bar->setValue(kProgressSteps);
+      else
+        bar->setValue(static_cast<int>(r.done * kProgressSteps / r.total));
       bar->setUpdatesEnabled(true);  // schedules the bar's paint
     }
   }

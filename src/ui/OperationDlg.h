@@ -16,13 +16,16 @@
 //
 // The shared buttons: Preferences opens over the dialog, Help shows the dialog's help topic,
 // Main Menu ends the dialog with IDOK once nothing runs. WM_OPERATION_STARTED /
-// WM_OPERATION_FINISHED go to the operation. Cancel (Escape, the close box, button 2) beeps
-// and keeps the dialog open while an operation runs. The template's IDC_PROGRESS bar and
-// IDC_PROGRESS_TEXT line under the Status pane show the running job's progress: activity
-// from the start until the job knows its total, then the share, bytes done of the total,
-// the rate and the time left. Where the template has them, IDC_VERDICT above the Status pane
-// shows the last dump's or save's verdict, coloured by its tone, and IDC_COPY_REPORT /
-// IDC_OPEN_FOLDER put its summary on the clipboard and show the folder its file went to.
+// WM_OPERATION_FINISHED go to the operation. Cancel (Escape, button 2) beeps and keeps the
+// dialog open while an operation runs; the close box asks whether to stop it (Yes stops it
+// and closes, No keeps both). The template's IDC_PROGRESS bar and IDC_PROGRESS_TEXT line
+// under the Status pane show the running job's progress: activity from the start until the
+// job knows its total, then the whole job's share, the pass under way with its own bytes
+// done of its own total, the rate and the time left; at the end a finished job's full bar
+// (one that moved no bytes too) or a stopped job's figures as they stood, without a time
+// left. Where the template has them, IDC_VERDICT above the Status pane shows the last dump's
+// or save's verdict, coloured by its tone, and IDC_COPY_REPORT / IDC_OPEN_FOLDER put its
+// summary on the clipboard and show the folder its file went to.
 //
 // The operation outlives the subclass's members (it is stopped and joined in this class's
 // destructor), so a job must not hold on to the subclass's members: give it its data by value
@@ -30,6 +33,7 @@
 #include <chrono>
 
 #include "ops/BackgroundOperation.h"
+#include "ops/ProgressText.h"
 #include "ui/Dialog.h"
 
 namespace ostrel {
@@ -51,13 +55,15 @@ class COperationDlg : public CDialog {
   BackgroundOperation& Operation() { return op_; }
 
   void OnCancel() override;
+  void OnClose() override;
 
   // The running job's progress (UI thread).
-  void Progress(int64_t done, int64_t total) override;
+  void Progress(const ProgressReport& report) override;
   // A run starts: the bar shows activity, the figures are cleared.
   virtual void StartProgress();
-  // The run ended: an activity bar comes to rest; known figures stay as they were.
-  virtual void StopProgress();
+  // The run ended: finished, the bar is full and the figures say how long it took;
+  // stopped, an activity bar comes to rest and known figures stay without a time left.
+  virtual void StopProgress(bool stopped);
 
   // A finished dump's or save's summary: the verdict shows, the two buttons serve it.
   void ShowSummary(const DumpSummary& summary, std::string_view text) override;
@@ -83,7 +89,11 @@ class COperationDlg : public CDialog {
   std::string reportText_;
   std::string reportFolder_;
 
+  void ShowProgress(ProgressEnd end);
+
   std::chrono::steady_clock::time_point progressStart_{};
+  ProgressReport progress_;     // the last figures shown
+  bool progressShown_ = false;  // the run has shown figures
 };
 
 }  // namespace ostrel

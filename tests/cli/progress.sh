@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ostrel-cli's progress line: on stderr only when it is a terminal (here a pty made by
-# script), reaching 100 %, never mixed into the pane text, and the final path of the
+# script), naming each pass with that pass's own total, reaching 100 %, never mixed into
+# the pane text, ending a stopped run without a time left, and the final path of the
 # file written printed with the pane text.
 set -u
 # A question no case answers gets end of input, never a wait for the terminal.
@@ -32,10 +33,13 @@ script -qfec "'$cli' --simulate '$preset' snes save Game" typescript </dev/null 
   fail "the dump on a terminal exits 0"
 cmp -s game.smc "$tmp/plain/game.smc" || fail "the dump on a terminal equals the plain one"
 # (The rate shows once a quarter of a second has passed: a Release build may be done sooner.)
-tr -d '\r' <typescript | grep -qE '100 %  2048 of 2048 KB, ([0-9.]+ KB/s, )?done in [0-9]+:[0-9]{2}' ||
-  fail "the progress line reaches 100 % of both passes"
+# Each pass is told of the ROM's own 1024 KB, never of both passes together.
+tr -d '\r' <typescript | grep -qE '100 %  Verifying 1024 of 1024 KB, ([0-9.]+ KB/s, )?done in [0-9]+:[0-9]{2}' ||
+  fail "the progress line ends at 100 % of the verifying pass"
+grep -aqE '[ 0-9]{3} %  Reading [0-9]+ of 1024 KB' typescript || fail "the reading pass is shown with its own total"
+grep -aq ' of 2048 KB' typescript && fail "no figure counts both passes together"
 # Its shares only grow.
-shares=$(grep -aoE '[ 0-9]{3} %  [0-9]+ of' typescript | sed -E 's/^ *([0-9]+) %.*/\1/')
+shares=$(grep -aoE '[ 0-9]{3} %  [A-Za-z ]*[0-9]+ of' typescript | sed -E 's/^ *([0-9]+) %.*/\1/')
 [ "$(wc -l <<<"$shares")" -ge 2 ] || fail "the progress line is updated as the dump goes"
 sort -n -c <<<"$shares" 2>/dev/null || fail "the share never goes back"
 # Every drawing starts a line of its own (or redraws the line just drawn), and pane text
@@ -57,6 +61,21 @@ diff "$tmp/screen" "$tmp/want" >/dev/null || fail "pane text and progress line m
 cd "$tmp/redirected" || exit 1
 script -qfec "'$cli' --simulate '$preset' snes save Game >out" typescript </dev/null >/dev/null ||
   fail "the redirected dump exits 0"
-grep -qa '100 %  2048 of 2048 KB' typescript || fail "the progress line on the terminal"
+grep -qa '100 %  Verifying 1024 of 1024 KB' typescript || fail "the progress line on the terminal"
 diff <(sed "s|$tmp/redirected|DIR|" out | untimed) "$tmp/want" >/dev/null || fail "the redirected pane text is unchanged"
+# Stopped (SIGTERM is Stop, as Ctrl-C is) while its time left shows: the last line says
+# so and tells no time left. Verify x2 waits a millisecond a byte, so the run lasts.
+mkdir -p "$tmp/stopped" && cd "$tmp/stopped" || exit 1
+script -qfec "echo \$\$ >pid; exec '$cli' --simulate gb:demo:mbc1,rom=512 --pulsate-delay 1 gb save Slow --verify x2" \
+  typescript </dev/null >/dev/null &
+runner=$!
+for _ in $(seq 600); do grep -aq ' left' typescript 2>/dev/null && break; sleep 0.1; done
+grep -aq ' left' typescript || fail "the slow dump shows its time left"
+kill -TERM "$(cat pid)"
+wait "$runner"
+[ $? -eq 1 ] || fail "the stopped dump exits 1"
+last=$(tr '\r' '\n' <typescript | grep -aE '^[ 0-9]{3} %  ' | tail -n 1)
+grep -qE '^ *[0-9]+ %  Reading [0-9]+ of 512 KB, ([0-9.]+ KB/s, )?stopped' <<<"$last" ||
+  fail "the stopped run's last progress line: '$last'"
+grep -q ' left' <<<"$last" && fail "no time left after the stop: '$last'"
 echo "progress: ok"

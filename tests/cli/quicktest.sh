@@ -11,12 +11,15 @@ export XDG_CONFIG_HOME="$tmp/config"
 
 out=$("$cli" --simulate test quicktest) || fail "a passing run exits 0"
 [ "$(grep -c '^Test [0-9]* passed!$' <<<"$out")" -eq 10 ] || fail "ten passed lines"
+grep -qx 'The card passed the Quick Test: every line of both 8255s and the latch answered.' <<<"$out" ||
+  fail "the closing pass line"
 grep -q $'\r' <<<"$out" && fail "pane line ends are printed as plain line ends"
 
 out=$("$cli" --simulate "test,stuck0=PPI_A_PORT_A.0" quicktest)
 [ $? -eq 5 ] || fail "a run with errors finishes doubtful"
 grep -qx 'The card failed the Quick Test with 2 errors (is the Test connector attached?).' <<<"$out" ||
   fail "the closing error line"
+grep -q 'The card passed' <<<"$out" && fail "no pass line after errors"
 [ "$(grep '^ERROR' <<<"$out")" = $'ERROR --> Expected: 0x01 - Got: 0x00\nERROR --> Expected: 0x80 - Got: 0x00' ] ||
   fail "the shorted strap's two error lines"
 grep -qx 'Test 3 had 1 error.' <<<"$out" || fail "Test 3 summary"

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/BackgroundOperation.h"
 #include "ui/Dialog.h"
 #include "ui/Services.h"
 
@@ -317,6 +318,12 @@ inline int RunModal(CDialog& dialog, const std::function<void(CDialog&)>& whileO
   starter.start(5);
   watchdog.start(300000);
   return dialog.DoModal();
+}
+
+// Pumps until a dialog's operation that ends before it starts (its replace question answered
+// No) has ended: `idleControl` enabled again and nothing running.
+inline bool WaitUntilIdle(CDialog& d, const BackgroundOperation& op, int idleControl) {
+  return PumpUntil([&] { return d.IsEnabled(idleControl) && !op.AnyRunning(); });
 }
 
 // Pumps until an operation of a cartridge dialog has ended: the dialog idle again

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -362,15 +363,21 @@ TEST_F(GameboyDlgTest, StaticRamWarningsAndTheirAnswers) {
     EXPECT_EQ(ext->Cartridge()->RamImage(), std::vector<uint8_t>(8192, 0));
 
     // Save Static RAM asks only whether the typed name's existing file may be
-    // replaced: No keeps it, Yes replaces it.
+    // replaced, before it starts: No keeps the file and the last run's report, Yes
+    // replaces it.
+    const std::string status = Status(d), statistics = d.Text(IDC_GB_STATISTICS);
+    const std::string progress = d.Text(IDC_PROGRESS_TEXT);
     services.boxAnswers = {BoxAnswer::No};
     Click(d, IDC_GB_SRAM_SAVE);
-    ASSERT_TRUE(Finished(d, "Saving Static RAM"));
+    ASSERT_TRUE(WaitUntilIdle(d, dlg.Operation(), IDC_GB_MAIN_MENU));
     ASSERT_EQ(services.boxes.size(), 6u);
     EXPECT_EQ(services.boxes[5].kind, BoxKind::Replace);
     EXPECT_EQ(services.boxes[5].text, "\"short.grm\" already exists.\n\nDo you want to replace it?");
     EXPECT_EQ(ReadFileBytes("short.grm"), std::vector<uint8_t>(10, 0x77));
-    EXPECT_TRUE(Status(d).ends_with("-------- Saving Static RAM terminated at 12:00:00 --------\r\n\r\n"));
+    EXPECT_EQ(Status(d), status);
+    EXPECT_EQ(d.Text(IDC_GB_STATISTICS), statistics);
+    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT), progress);
+    EXPECT_EQ(d.Text(IDC_GB_SRAM_SAVE), "Save Static RAM");
     services.boxAnswers = {BoxAnswer::Yes};
     Click(d, IDC_GB_SRAM_SAVE);
     ASSERT_TRUE(Finished(d, "Saving Static RAM"));
@@ -402,6 +409,45 @@ TEST_F(GameboyDlgTest, TheFileButtonsOfferTheirKindsOfFile) {
   });
 }
 
+// The figures under the Status pane name the pass under way with its own total (the ROM's
+// size, not both passes together); a finished dump ends at 100 %, a stopped one where it
+// stood, without a time left.
+TEST_F(GameboyDlgTest, TheProgressNamesThePassAndEndsAsTheRunEnded) {
+  QuietWarnings();
+  CGameboyDlg dlg(nullptr);
+  RunModal(dlg, [&](CDialog& d) {
+    auto* bar = d.ControlAs<QProgressBar>(IDC_PROGRESS);
+    ASSERT_NE(bar, nullptr);
+    Type(d, IDC_GB_IMAGE_FILE, "whole");
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    std::string text = d.Text(IDC_PROGRESS_TEXT);
+    EXPECT_EQ(text.rfind("Verifying 64 of 64 KB, ", 0), 0u) << text;
+    EXPECT_NE(text.find(", done in "), std::string::npos) << text;
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->text().toStdString(), "100 %");
+
+    // Verify x2 waits a millisecond a byte: a run long enough to show its time left.
+    TheSettings().PulsateDelay = 1;
+    Click(d, IDC_GB_VERIFY_TWICE);
+    Type(d, IDC_GB_IMAGE_FILE, "stopped");
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(PumpUntil([&] {
+      const std::string t = d.Text(IDC_PROGRESS_TEXT);
+      return t.starts_with("Reading ") && t.find(" of 64 KB, ") != std::string::npos && t.ends_with(" left");
+    })) << d.Text(IDC_PROGRESS_TEXT);
+    Click(d, IDC_GB_SAVE);  // Stop
+    ASSERT_TRUE(Finished(d, "Saving"));
+    text = d.Text(IDC_PROGRESS_TEXT);
+    EXPECT_EQ(text.rfind("Reading ", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(", stopped")) << text;
+    EXPECT_EQ(text.find(" left"), std::string::npos) << text;
+    EXPECT_LT(bar->value(), bar->maximum());
+    TheSettings().PulsateDelay = 0;
+    Click(d, IDC_GB_MAIN_MENU);
+  });
+}
+
 TEST_F(GameboyDlgTest, AnEmulatorSaveNameIsCompleteAsItIs) {
   QuietWarnings();
   CGameboyDlg dlg(nullptr);
@@ -421,15 +467,25 @@ TEST_F(GameboyDlgTest, AChosenExistingFileIsReplacedOnlyAfterOneYes) {
   ASSERT_TRUE(WriteFileBytes("mine.gb", old));
   CGameboyDlg dlg(nullptr);
   RunModal(dlg, [&](CDialog& d) {
+    // A dump's report on screen.
+    Type(d, IDC_GB_IMAGE_FILE, "first");
+    Click(d, IDC_GB_SAVE);
+    ASSERT_TRUE(Finished(d, "Saving"));
+    const std::string report = Status(d), statistics = d.Text(IDC_GB_STATISTICS);
+    ASSERT_NE(report.find(testing::WrittenLine("first.gb")), std::string::npos);
+    bench.trace.Clear();
     services.fileAnswers = {std::string("mine.gb")};
     Click(d, IDC_GB_IMAGE_BROWSE);
     services.boxAnswers = {BoxAnswer::No};
     Click(d, IDC_GB_SAVE);
-    ASSERT_TRUE(Finished(d, "Saving"));
+    ASSERT_TRUE(WaitUntilIdle(d, dlg.Operation(), IDC_GB_MAIN_MENU));
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].kind, BoxKind::Replace);
     EXPECT_EQ(ReadFileBytes("mine.gb"), old);
     EXPECT_EQ(bench.trace.Size(), 0u);  // declined before any card access
+    // ... and before the start: the report before stays as it was.
+    EXPECT_EQ(Status(d), report);
+    EXPECT_EQ(d.Text(IDC_GB_STATISTICS), statistics);
     services.boxAnswers = {BoxAnswer::Yes};
     Click(d, IDC_GB_SAVE);
     ASSERT_TRUE(Finished(d, "Saving"));

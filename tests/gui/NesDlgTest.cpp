@@ -603,7 +603,7 @@ TEST_F(NesDlgTest, AdvancedBankSaveWithStop) {
       auto* bar = d.ControlAs<QProgressBar>(IDC_PROGRESS);
       ASSERT_NE(bar, nullptr);
       EXPECT_EQ(bar->value(), bar->maximum());
-      EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT).rfind("4096 of 4096 bytes, ", 0), 0u) << d.Text(IDC_PROGRESS_TEXT);
+      EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT).rfind("Reading 4096 of 4096 bytes, ", 0), 0u) << d.Text(IDC_PROGRESS_TEXT);
       EXPECT_NE(Status(d).find(WrittenLine("chr.bnk")), std::string::npos);
 
       // A long one, stopped: Verify x2 of the NES dialog waits per byte.
@@ -623,6 +623,9 @@ TEST_F(NesDlgTest, AdvancedBankSaveWithStop) {
       ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Saving terminated") != std::string::npos; }));
       EXPECT_TRUE(Status(d).ends_with("\r\n\r\n-------- Saving terminated at 12:00:00 --------\r\n\r\n"));
       EXPECT_LT(bar->value(), bar->maximum());  // stopped part of the way
+      const std::string stopped = d.Text(IDC_PROGRESS_TEXT);
+      EXPECT_TRUE(stopped.starts_with("Reading ") && stopped.ends_with(", stopped")) << stopped;
+      EXPECT_EQ(stopped.find(" left"), std::string::npos) << stopped;
       EXPECT_EQ(Status(d).find(WrittenLine("long.bnk")), std::string::npos);
       EXPECT_EQ(a.Text(IDC_ADV_COMMAND), "Save");
       EXPECT_TRUE(a.IsEnabled(IDC_ADV_OK));

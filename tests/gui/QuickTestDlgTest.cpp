@@ -1,6 +1,8 @@
 // The Quick Test dialog (161) driven by control number on the bench with the Test connector.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+
 #include "DialogDriver.h"
 #include "FakeHost.h"
 #include "app/PreferencesTemplate.h"
@@ -85,8 +87,17 @@ TEST_F(QuickTestDlgTest, StartRunsTheTenTestsAndFinishes) {
     EXPECT_EQ(pane.find("ERROR"), std::string::npos);
     EXPECT_NE(pane.find("Test 1 passed!\r\nTest 2 passed!\r\n"), std::string::npos);
     EXPECT_NE(pane.find("Test 10 passed!\r\n"), std::string::npos);
-    EXPECT_TRUE(EndsWith(pane, "\r\n-------- Quick Test finished at 12:00:00 --------\r\n")) << pane;
+    EXPECT_TRUE(EndsWith(pane, "\r\nThe card passed the Quick Test: every line of both 8255s and the latch "
+                               "answered.\r\n\r\n-------- Quick Test finished at 12:00:00 --------\r\n"))
+        << pane;
     EXPECT_EQ(pane.find(kQuickTestIntro), std::string::npos);
+    // It moves no bytes, and its bar ends full all the same.
+    auto* bar = d.ControlAs<QProgressBar>(IDC_PROGRESS);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->text().toStdString(), "100 %");
+    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT).rfind("Done in ", 0), 0u) << d.Text(IDC_PROGRESS_TEXT);
     EXPECT_EQ(d.Text(kStart), "Start");
     for (int id : kIdleButtons) EXPECT_TRUE(d.IsEnabled(id)) << id;
     // The card is left as the run left it.
@@ -111,13 +122,19 @@ TEST_F(QuickTestDlgTest, StopEscapeAndTheButtonsWhileRunning) {
     EXPECT_EQ(d.Text(kStart), "Stop");
     EXPECT_TRUE(d.IsEnabled(kStart));
     for (int id : kIdleButtons) EXPECT_FALSE(d.IsEnabled(id)) << id;
-    // Escape, the close box and the disabled buttons cannot close it while it runs.
+    // Escape and the disabled buttons cannot close it while it runs; the close box asks
+    // whether to stop it, and No keeps both.
     PressKey(d, Qt::Key_Escape);
+    services.boxAnswers = {BoxAnswer::No};
     CloseBox(d);
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(services.boxes[1].text, "\"Quick Test\" is still running.\n\nStop it and close the window?");
+    EXPECT_EQ(services.boxes[1].kind, BoxKind::Warning);
     Click(d, IDC_QUICKTEST_MAIN_MENU);
     Click(d, IDC_QUICKTEST_DEBUG);
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(services.beeps, 2);
+    EXPECT_TRUE(dlg.Running());
+    EXPECT_EQ(services.beeps, 1);
     Click(d, kStart);  // Stop
     EXPECT_FALSE(dlg.Running());
     const size_t accesses = bench.trace.Size();
@@ -141,6 +158,31 @@ TEST_F(QuickTestDlgTest, StopEscapeAndTheButtonsWhileRunning) {
     PressKey(d, Qt::Key_Escape);
   });
   EXPECT_EQ(result, IDCANCEL);
+}
+
+// The close box while it runs, answered Yes: the run is stopped (its terminated line, the
+// card left alone from then on) and the dialog closes.
+TEST_F(QuickTestDlgTest, TheCloseBoxWhileRunningStopsItAndClosesOnYes) {
+  BenchFixture bench("test");
+  TheSettings().PulsateDelay = 1000;  // as above: the run cannot end by itself meanwhile
+  ScriptedServices services;
+  services.boxAnswers = {BoxAnswer::Yes};
+  CQuickTestDlg dlg(nullptr);
+  int result = RunModal(dlg, [&](CDialog& d) {
+    Click(d, kStart);
+    ASSERT_TRUE(PumpUntil([&] { return d.Text(kPane).find("Performing Test 1...") != std::string::npos; }));
+    services.boxAnswers = {BoxAnswer::Yes};
+    CloseBox(d);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(services.boxes.size(), 2u);
+  EXPECT_EQ(services.boxes[1].caption, "Ostrel: Stop and Close?");
+  EXPECT_FALSE(dlg.Running());
+  EXPECT_TRUE(EndsWith(dlg.Text(kPane), "-------- Quick Test terminated at 12:00:00 --------\r\n\r\n"));
+  const size_t accesses = bench.trace.Size();
+  Pump(200);
+  EXPECT_EQ(bench.trace.Size(), accesses);
+  EXPECT_EQ(services.beeps, 0);
 }
 
 TEST_F(QuickTestDlgTest, AFaultyStrapIsReportedAndTheSummaryIsEmptiedAtTheNextStart) {

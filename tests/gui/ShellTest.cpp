@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSvgRenderer>
 #include <QRegularExpression>
 #include <map>
+#include <QTextBrowser>
 
 #include "CardLockSupport.h"
 #include "DialogDriver.h"
@@ -345,6 +347,22 @@ TEST_F(ShellTest, EveryHelpTopicHasItsPageInTheHelpWindow) {
   ShowHelp(nullptr, 22);
   EXPECT_EQ(boxes, std::vector<std::string>{"Failed to launch help."});
   RestoreDefaultServices();
+}
+
+// Escape closes the help window, wherever the keyboard is in it (the page has it at first).
+TEST_F(ShellTest, EscapeClosesTheHelpWindow) {
+  ASSERT_TRUE(HelpWindow::ShowTopic(19));
+  QPointer<HelpWindow> help = HelpWindow::Current();
+  ASSERT_NE(help, nullptr);
+  QWidget* page = help->findChild<QTextBrowser*>();
+  ASSERT_NE(page, nullptr);
+  page->setFocus();
+  QTest::keyClick(page, Qt::Key_A);  // an ordinary key leaves it open
+  EXPECT_TRUE(help->isVisible());
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_FALSE(help && help->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(HelpWindow::Current(), nullptr);  // gone, and the next topic opens a new one
 }
 
 TEST_F(ShellTest, EveryShellCaptionAsTheProgramShowsIt) {

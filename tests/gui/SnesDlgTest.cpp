@@ -145,14 +145,15 @@ TEST_F(SnesDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     EXPECT_TRUE(Status(d).ends_with(testing::CleanSummaryEnd("zelda.smc") +
                                     "\r\n-------- Saving finished at 12:00:00 --------\r\n"))
         << Status(d);
-    // The bar under the Status pane ends at its maximum; the figures count both passes.
+    // The bar under the Status pane ends at its maximum; the figures are the last pass's,
+    // of the ROM's own size.
     auto* bar = d.ControlAs<QProgressBar>(IDC_PROGRESS);
     ASSERT_NE(bar, nullptr);
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(bar->text().toStdString(), "100 %");
-    const size_t kb = 2 * rom.size() / 1024;
-    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT).rfind(std::to_string(kb) + " of " + std::to_string(kb) + " KB, ", 0), 0u)
+    const std::string kb = std::to_string(rom.size() / 1024);
+    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT).rfind("Verifying " + kb + " of " + kb + " KB, ", 0), 0u)
         << d.Text(IDC_PROGRESS_TEXT);
     // (The rate shows once a quarter of a second has passed; the bench may be quicker.)
     EXPECT_NE(d.Text(IDC_PROGRESS_TEXT).find(", done in "), std::string::npos) << d.Text(IDC_PROGRESS_TEXT);
@@ -171,10 +172,11 @@ TEST_F(SnesDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     for (const auto& a : bench.trace.Accesses()) reads += a.write ? 0 : 1;
     EXPECT_EQ(reads, kSnesPresenceReads + kSnesHeaderReads + kSnesEndCheckReads);
     EXPECT_NE(d.Text(IDC_SNES_STATISTICS).find("SRAM addr: 700000\r\n"), std::string::npos);
-    // Each start resets the bar: the analysis moves no bytes and leaves it at rest.
-    EXPECT_EQ(bar->value(), 0);
+    // Each start resets the bar: the analysis moves no bytes, and once it finished the bar
+    // is full all the same.
     EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT), "");
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(d.Text(IDC_PROGRESS_TEXT).rfind("Done in ", 0), 0u) << d.Text(IDC_PROGRESS_TEXT);
     Click(d, IDC_SNES_MAIN_MENU);
   });
   EXPECT_TRUE(ReadFileBytes("zelda.smc") == rom);

@@ -45,8 +45,12 @@ class FakeHost final : public OperationHost {
   struct ProgressUpdate {
     int64_t done, total;
     size_t events;
+    std::string pass;
+    int64_t passDone, passTotal;
   };
-  void Progress(int64_t done, int64_t total) override { progress_.push_back({done, total, events_.size()}); }
+  void Progress(const ProgressReport& r) override {
+    progress_.push_back({r.done, r.total, events_.size(), r.pass, r.passDone, r.passTotal});
+  }
   const std::vector<ProgressUpdate>& ProgressUpdates() const { return progress_; }
 
   // Test side.

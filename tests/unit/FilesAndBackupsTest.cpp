@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <ctime>
@@ -572,7 +573,7 @@ class EveryOutput : public ::testing::TestWithParam<OutputCase> {
         if (text == "." && run.File().BytesWritten() > 0 && ++dots == 1) run.PressStop(c.code);
       };
     }
-    const bool finished = run.Run(c.code, c.gameboy ? GbOperationJob(c.code) : FindSnesOperation(c.code)->job);
+    const bool finished = run.Run(c.code, c.gameboy ? GbOperationJob(c.code) : SnesOperationJob(c.code));
     host.onAppend = nullptr;
     return finished;
   }
@@ -615,10 +616,16 @@ TEST_P(EveryOutput, OnlyAFinishedRunReplacesTheFile) {
             std::string::npos)
       << c.what;
 
-  // Finished: the file is replaced, after the replace question.
+  // Finished: the file is replaced, after the replace question (asked once, before the start).
   EXPECT_TRUE(Run(c.preset)) << c.what;
   ASSERT_FALSE(host.Boxes().empty());
   EXPECT_EQ(host.Boxes()[0].kind, BoxKind::Replace);
+  EXPECT_EQ(std::count_if(host.Boxes().begin(), host.Boxes().end(),
+                          [](const FakeHost::Box& b) { return b.kind == BoxKind::Replace; }),
+            1)
+      << c.what;
+  ASSERT_FALSE(host.Events().empty());
+  EXPECT_EQ(host.Events().front(), "started " + std::to_string(c.code)) << c.what;
   const std::vector<uint8_t> done = ReadFileBytes(c.name);
   EXPECT_EQ(done.size(), c.size) << c.what;
   ASSERT_LE(kept.size(), done.size());
@@ -633,8 +640,12 @@ TEST_P(EveryOutput, OnlyAFinishedRunReplacesTheFile) {
   ASSERT_TRUE(bench.Bench().Apply(c.preset, error));
   host.SetText(c.field, c.name);
   OperationHarness run(host, c.gameboy ? GbOperationFamily() : SnesFamily());
-  EXPECT_FALSE(run.Run(c.code, c.gameboy ? GbOperationJob(c.code) : FindSnesOperation(c.code)->job));
+  bench.trace.Clear();
+  EXPECT_FALSE(run.Run(c.code, c.gameboy ? GbOperationJob(c.code) : SnesOperationJob(c.code)));
   EXPECT_EQ(ReadFileBytes(c.name), old) << c.what;
+  // Asked before the start: nothing started, nothing was read.
+  EXPECT_EQ(host.Events(), std::vector<std::string>{"finished 1 " + std::to_string(c.code)}) << c.what;
+  EXPECT_EQ(bench.trace.Size(), 0u) << c.what;
   EXPECT_FALSE(before.empty());
 }
 

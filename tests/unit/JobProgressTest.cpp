@@ -1,11 +1,16 @@
-// Every job that moves bytes counts them against a total that covers every pass it
-// makes (verify passes, second reads, backups, read-backs): a finished job's last
-// figures are its total, and the total is what its passes add up to.
+// Every job that moves bytes names each pass it makes (reading, verifying, backing up,
+// writing, reading back) with that pass's own total, and counts against a job total that
+// is what its passes add up to: a finished job's last figures are its total, and each of
+// its passes reached its own.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "FakeHost.h"
+#include "core/Settings.h"
 #include "NesTestSupport.h"
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
@@ -28,16 +33,13 @@ using testing::OperationHarness;
 struct Case {
   const char* name;
   const char* preset;
-  OperationFamily (*family)();
   int code;
   std::function<Job()> job;
   std::function<void(FakeHost&, const testing::TempDir&)> setUp;
-  int64_t total;
+  // Each pass in the order it first shows, with its own total.
+  std::vector<std::pair<std::string, int64_t>> passes;
 };
 
-OperationFamily NesFamily() {
-  return CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true);
-}
 Job NesSramJobOn(int code, int mapper) {
   return NesSramJob(code, mapper, IDC_ADV_FILENAME);
 }
@@ -59,55 +61,81 @@ std::function<void(FakeHost&, const testing::TempDir&)> Field(int field, const c
 }
 
 constexpr int64_t kKb = 1024;
+using Passes = std::vector<std::pair<std::string, int64_t>>;
+// The battery-RAM operations: the backup (on by default), then their writes and read-back.
+Passes Restoring(int64_t bytes) {
+  return {{"Backing up", bytes}, {"Restoring", bytes}, {"Reading back", bytes}};
+}
+Passes Clearing(int64_t bytes) {
+  return {{"Backing up", bytes}, {"Clearing", bytes}, {"Reading back", bytes}};
+}
+// Each pattern (all bits set as far as the RAM holds them, then none) written and verified.
+Passes Testing(int64_t bytes, int ones) {
+  const std::string all = ones == 0xFF ? "0xFF's" : "0x0F's";
+  return {{"Backing up", bytes},
+          {"Writing " + all, bytes},
+          {"Verifying " + all, bytes},
+          {"Writing 0x00's", bytes},
+          {"Verifying 0x00's", bytes}};
+}
+
 const Case kCases[] = {
-    {"nes save, verify", "nes:demo:1,prg=128,chr=64", NesFamily, kNesSaving, [] { return NesSaveJob(kVerifyOnce); },
+    {"nes save, verify", "nes:demo:1,prg=128,chr=64", kNesSaving, [] { return NesSaveJob(kVerifyOnce); },
      [](FakeHost& h, const testing::TempDir& dir) {
        testing::SetNesBoxes(h, 1);
        h.SetText(IDC_NES_FILENAME, dir.Path("cart"));
      },
-     2 * (128 + 64) * kKb},
-    {"nes save, character RAM, once", "nes:demo:2,prg=64,chr=ram", NesFamily, kNesSaving,
+     {{"Reading", (128 + 64) * kKb}, {"Verifying", (128 + 64) * kKb}}},
+    {"nes save, character RAM, once", "nes:demo:2,prg=64,chr=ram", kNesSaving,
      [] { return NesSaveJob(kVerifyNone); },
      [](FakeHost& h, const testing::TempDir& dir) {
        testing::SetNesBoxes(h, 2);
        h.SetText(IDC_NES_FILENAME, dir.Path("cart"));
      },
-     64 * kKb},
-    {"nes battery RAM save", "nes:demo:69,wram=8", NesSramFamily, kNesSramSave,
-     [] { return NesSramJobOn(kNesSramSave, 69); }, Field(IDC_ADV_FILENAME, "game"), 2 * 8 * kKb},
-    {"nes battery RAM restore", "nes:demo:5,wram=8", NesSramFamily, kNesSramRestore,
+     {{"Reading", 64 * kKb}}},
+    {"nes battery RAM save", "nes:demo:69,wram=8", kNesSramSave,
+     [] { return NesSramJobOn(kNesSramSave, 69); }, Field(IDC_ADV_FILENAME, "game"), {{"Reading", 8 * kKb}}},
+    {"nes battery RAM restore", "nes:demo:5,wram=8", kNesSramRestore,
      [] { return NesSramJobOn(kNesSramRestore, 5); }, RestoreFrom(IDC_ADV_FILENAME, "old.sav", 8 * kKb),
-     (2 + 2) * 8 * kKb},
-    {"nes battery RAM clear", "nes:demo:19,wram=8", NesSramFamily, kNesSramClear,
-     [] { return NesSramJobOn(kNesSramClear, 19); }, {}, (2 + 2) * 8 * kKb},
-    {"nes battery RAM test", "nes:demo:4,wram=8", NesSramFamily, kNesSramTest,
-     [] { return NesSramJobOn(kNesSramTest, 4); }, {}, (2 + 2 * 2) * 8 * kKb},
-    {"snes save, verify", "snes:demo,rom=512,ram=8", SnesFamily, kSnesSave, [] { return SnesJob(kSnesSave); },
-     Field(IDC_SNES_IMAGE_FILE, "game"), 2 * 512 * kKb},
-    {"snes save, none", "snes:demo,rom=256,ram=8", SnesFamily, kSnesSave, [] { return SnesJob(kSnesSave); },
-     Field(IDC_SNES_IMAGE_FILE, "game", IDC_SNES_VERIFY_NONE), 256 * kKb},
-    {"snes static RAM save", "snes:demo,rom=256,ram=8", SnesFamily, kSnesSaveSram,
-     [] { return SnesJob(kSnesSaveSram); }, Field(IDC_SNES_SRAM_FILE, "game"), 2 * 8 * kKb},
-    {"snes static RAM restore", "snes:demo,rom=256,ram=8", SnesFamily, kSnesRestoreSram,
+     Restoring(8 * kKb)},
+    {"nes battery RAM clear", "nes:demo:19,wram=8", kNesSramClear,
+     [] { return NesSramJobOn(kNesSramClear, 19); }, {}, Clearing(8 * kKb)},
+    {"nes battery RAM test", "nes:demo:4,wram=8", kNesSramTest,
+     [] { return NesSramJobOn(kNesSramTest, 4); }, {}, Testing(8 * kKb, 0xFF)},
+    {"snes save, verify", "snes:demo,rom=512,ram=8", kSnesSave, [] { return SnesJob(kSnesSave); },
+     Field(IDC_SNES_IMAGE_FILE, "game"), {{"Reading", 512 * kKb}, {"Verifying", 512 * kKb}}},
+    {"snes save, none", "snes:demo,rom=256,ram=8", kSnesSave, [] { return SnesJob(kSnesSave); },
+     Field(IDC_SNES_IMAGE_FILE, "game", IDC_SNES_VERIFY_NONE), {{"Reading", 256 * kKb}}},
+    {"snes static RAM save", "snes:demo,rom=256,ram=8", kSnesSaveSram,
+     [] { return SnesJob(kSnesSaveSram); }, Field(IDC_SNES_SRAM_FILE, "game"), {{"Reading", 8 * kKb}}},
+    {"snes static RAM restore", "snes:demo,rom=256,ram=8", kSnesRestoreSram,
      [] { return SnesJob(kSnesRestoreSram); }, RestoreFrom(IDC_SNES_SRAM_FILE, "old.srm", 8 * kKb),
-     (2 + 2) * 8 * kKb},
-    {"snes static RAM clear", "snes:demo,rom=256,ram=8", SnesFamily, kSnesClearSram,
-     [] { return SnesJob(kSnesClearSram); }, {}, (2 + 2) * 8 * kKb},
-    {"snes static RAM test", "snes:demo,rom=256,ram=2", SnesFamily, kSnesTestSram,
-     [] { return SnesJob(kSnesTestSram); }, {}, (2 + 2 * 2) * 2 * kKb},
-    {"gb save, verify", "gb:demo:mbc1,rom=64,ram=8", GbOperationFamily, kGbSave,
-     [] { return GbOperationJob(kGbSave); }, Field(IDC_GB_IMAGE_FILE, "game"), 2 * 64 * kKb},
-    {"gb save, none", "gb:demo:mbc1,rom=64,ram=8", GbOperationFamily, kGbSave,
-     [] { return GbOperationJob(kGbSave); }, Field(IDC_GB_IMAGE_FILE, "game", IDC_GB_VERIFY_NONE), 64 * kKb},
-    {"gb static RAM save", "gb:demo:mbc1,rom=64,ram=32", GbOperationFamily, kGbSaveSram,
-     [] { return GbOperationJob(kGbSaveSram); }, Field(IDC_GB_SRAM_FILE, "game"), 2 * 32 * kKb},
-    {"gb static RAM restore", "gb:demo:mbc1,rom=64,ram=8", GbOperationFamily, kGbRestoreSram,
+     Restoring(8 * kKb)},
+    {"snes static RAM clear", "snes:demo,rom=256,ram=8", kSnesClearSram,
+     [] { return SnesJob(kSnesClearSram); }, {}, Clearing(8 * kKb)},
+    {"snes static RAM test", "snes:demo,rom=256,ram=2", kSnesTestSram,
+     [] { return SnesJob(kSnesTestSram); }, {}, Testing(2 * kKb, 0xFF)},
+    {"gb save, verify", "gb:demo:mbc1,rom=64,ram=8", kGbSave,
+     [] { return GbOperationJob(kGbSave); }, Field(IDC_GB_IMAGE_FILE, "game"), {{"Reading", 64 * kKb}, {"Verifying", 64 * kKb}}},
+    {"gb save, none", "gb:demo:mbc1,rom=64,ram=8", kGbSave,
+     [] { return GbOperationJob(kGbSave); }, Field(IDC_GB_IMAGE_FILE, "game", IDC_GB_VERIFY_NONE), {{"Reading", 64 * kKb}}},
+    {"gb static RAM save", "gb:demo:mbc1,rom=64,ram=32", kGbSaveSram,
+     [] { return GbOperationJob(kGbSaveSram); }, Field(IDC_GB_SRAM_FILE, "game"), {{"Reading", 32 * kKb}}},
+    {"gb static RAM restore", "gb:demo:mbc1,rom=64,ram=8", kGbRestoreSram,
      [] { return GbOperationJob(kGbRestoreSram); }, RestoreFrom(IDC_GB_SRAM_FILE, "old.grm", 8 * kKb),
-     (2 + 2) * 8 * kKb},
-    {"gb static RAM clear", "gb:demo:mbc1,rom=64,ram=8", GbOperationFamily, kGbClearSram,
-     [] { return GbOperationJob(kGbClearSram); }, {}, (2 + 2) * 8 * kKb},
-    {"gb static RAM test, MBC2", "gb:demo:mbc2,rom=64", GbOperationFamily, kGbTestSram,
-     [] { return GbOperationJob(kGbTestSram); }, {}, (2 + 2 * 2) * 512},
+     Restoring(8 * kKb)},
+    {"gb static RAM clear", "gb:demo:mbc1,rom=64,ram=8", kGbClearSram,
+     [] { return GbOperationJob(kGbClearSram); }, {}, Clearing(8 * kKb)},
+    // Four banks, each written and read back in turn: each pass goes on where it stood.
+    {"gb static RAM restore, four banks", "gb:demo:mbc1,rom=64,ram=32", kGbRestoreSram,
+     [] { return GbOperationJob(kGbRestoreSram); }, RestoreFrom(IDC_GB_SRAM_FILE, "old.grm", 32 * kKb),
+     Restoring(32 * kKb)},
+    // Without a backup there is no backup pass (the next case's bench turns backups on again).
+    {"gb static RAM clear, no backup", "gb:demo:mbc1,rom=64,ram=8", kGbClearSram,
+     [] { return GbOperationJob(kGbClearSram); }, [](FakeHost&, const testing::TempDir&) { TheSettings().Backups = 0; },
+     {{"Clearing", 8 * kKb}, {"Reading back", 8 * kKb}}},
+    {"gb static RAM test, MBC2", "gb:demo:mbc2,rom=64", kGbTestSram,
+     [] { return GbOperationJob(kGbTestSram); }, {}, Testing(512, 0x0F)},
 };
 
 class JobProgress : public ::testing::TestWithParam<int> {
@@ -118,31 +146,49 @@ class JobProgress : public ::testing::TestWithParam<int> {
   testing::TempDir dir;
 };
 
-TEST_P(JobProgress, TheLastFiguresAreTheTotalOfEveryPass) {
+TEST_P(JobProgress, EachPassReachesItsOwnTotalAndTheJobTheirSum) {
   const Case& c = kCases[GetParam()];
   SCOPED_TRACE(c.name);
   testing::BenchFixture bench(c.preset);
   SnesForgetCartridge();  // the header held from another case's cartridge
   FakeHost host;
   if (c.setUp) c.setUp(host, dir);
-  OperationHarness run(host, c.family());
-  ASSERT_TRUE(run.Run(c.code, c.job())) << host.Pane(IDC_SNES_STATUS) << host.Pane(IDC_GB_STATUS)
-                                        << host.Pane(IDC_NES_STATUS);
+  // On this thread, so that the host sees every figure the job reports (a worker's reach
+  // its dialog at most ten times a second; that is OpsProgressTest's).
+  JobFile file;
+  JobContext ctx{host, file, c.code};
+  const Job job = c.job();
+  ASSERT_TRUE(!job.opening || job.opening(ctx));
+  ASSERT_TRUE(job.body(ctx)) << host.Pane(IDC_SNES_STATUS) << host.Pane(IDC_GB_STATUS) << host.Pane(IDC_NES_STATUS);
+  EXPECT_TRUE(file.Close());
   const auto& updates = host.ProgressUpdates();
   ASSERT_FALSE(updates.empty());
-  EXPECT_EQ(updates.back().total, c.total) << host.Pane(IDC_SNES_STATUS) << host.Pane(IDC_GB_STATUS);
-  EXPECT_EQ(updates.back().done, c.total);
-  // Bytes only add up, and a total once known stays.
+  int64_t total = 0;
+  for (const auto& [name, bytes] : c.passes) total += bytes;
+  EXPECT_EQ(updates.back().total, total) << host.Pane(IDC_SNES_STATUS) << host.Pane(IDC_GB_STATUS);
+  EXPECT_EQ(updates.back().done, total);
+  // The passes in the order they first showed, and where each one's count ended.
+  Passes seen;
+  std::map<std::string, int64_t> lastDone;
   int64_t known = kUnknownTotal;
   for (size_t i = 0; i < updates.size(); ++i) {
+    const auto& u = updates[i];
+    // Bytes only add up, and a total once known stays.
     if (i > 0) {
-      EXPECT_GE(updates[i].done, updates[i - 1].done);
+      EXPECT_GE(u.done, updates[i - 1].done);
     }
     if (known != kUnknownTotal) {
-      EXPECT_EQ(updates[i].total, known);
+      EXPECT_EQ(u.total, known);
     }
-    if (updates[i].total != kUnknownTotal) known = updates[i].total;
+    if (u.total != kUnknownTotal) known = u.total;
+    if (u.pass.empty()) continue;
+    if (!lastDone.count(u.pass)) seen.emplace_back(u.pass, u.passTotal);
+    EXPECT_GE(u.passDone, lastDone[u.pass]) << u.pass;  // a pass taken up again goes on
+    EXPECT_LE(u.passDone, u.passTotal) << u.pass;
+    lastDone[u.pass] = u.passDone;
   }
+  EXPECT_EQ(seen, c.passes);
+  for (const auto& [name, bytes] : c.passes) EXPECT_EQ(lastDone[name], bytes) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryJob, JobProgress, ::testing::Range(0, int(sizeof kCases / sizeof kCases[0])));
@@ -164,6 +210,8 @@ TEST(BankSaveProgress, CountsTheBankItSaves) {
   ASSERT_FALSE(adv.ProgressUpdates().empty());
   EXPECT_EQ(adv.ProgressUpdates().back().done, 8 * kKb);
   EXPECT_EQ(adv.ProgressUpdates().back().total, 8 * kKb);
+  EXPECT_EQ(adv.ProgressUpdates().back().pass, "Reading");
+  EXPECT_EQ(adv.ProgressUpdates().back().passDone, 8 * kKb);
   SetTimeTextSourceForTesting({});
 }
 

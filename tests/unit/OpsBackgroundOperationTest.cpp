@@ -105,7 +105,46 @@ TEST_F(BackgroundOperationTest, TwoQuickPressesStartOneWorkerAndStopIt) {
   EXPECT_FALSE(run.Op().AnyRunning());
   ASSERT_FALSE(host.Events().empty());
   EXPECT_EQ(host.Events().back(), "finished 1 0");
-  EXPECT_TRUE(EndsWith(host.Pane(1190), "-------- Quick Test terminated at 12:00:00 --------\r\n\r\n"));
+  // Stopped once it had started: its terminated line; stopped before its start (the
+  // press came first): the pane as it was, nothing to end.
+  if (host.Events().front() == "started 0")
+    EXPECT_TRUE(EndsWith(host.Pane(1190), "-------- Quick Test terminated at 12:00:00 --------\r\n\r\n"));
+  else
+    EXPECT_EQ(host.Pane(1190), "");
+}
+
+// A job's opening comes before its start: answered No, nothing starts and the panes keep
+// the last run's text; answered Yes, the start empties them and the body runs.
+TEST_F(BackgroundOperationTest, TheOpeningComesBeforeTheStartAndItsNoLeavesThePanes) {
+  OperationHarness run(host, CartridgeFamily(kStats, kStatus, true));
+  host.SetText(kStats, "the last report's figures");
+  host.SetText(kStatus, "the last report");
+  std::vector<std::string> order;
+  const auto job = [&](bool answer) {
+    return Job{[&, answer](JobContext&) {
+                 order.push_back("asked, panes " + std::string(host.Pane(kStatus).empty() ? "empty" : "kept"));
+                 return answer;
+               },
+               [&](JobContext&) {
+                 order.push_back("body");
+                 return true;
+               }};
+  };
+  EXPECT_FALSE(run.Run(2, job(false)));
+  EXPECT_EQ(order, std::vector<std::string>{"asked, panes kept"});
+  EXPECT_EQ(host.Pane(kStats), "the last report's figures");
+  EXPECT_EQ(host.Pane(kStatus), "the last report");
+  EXPECT_EQ(host.Events(), std::vector<std::string>{"finished 1 2"});
+  EXPECT_FALSE(run.Op().LastRunStarted());
+  EXPECT_FALSE(run.Op().AnyRunning());
+
+  order.clear();
+  EXPECT_TRUE(run.Run(2, job(true)));
+  EXPECT_EQ(order, (std::vector<std::string>{"asked, panes kept", "body"}));
+  EXPECT_EQ(host.Pane(kStats), "");
+  EXPECT_TRUE(EndsWith(host.Pane(kStatus), "-------- Saving finished at 12:00:00 --------\r\n"));
+  EXPECT_EQ(host.Pane(kStatus).find("the last report"), std::string::npos);
+  EXPECT_TRUE(run.Op().LastRunStarted());
 }
 
 TEST_F(BackgroundOperationTest, NothingHappensAfterStop) {

@@ -49,6 +49,8 @@ TEST_F(QuickTestRun, CorrectConnectorPassesAllTen) {
   EXPECT_EQ(pane.find("ERROR"), std::string::npos);
   std::string expected;
   for (int i = 1; i <= 10; ++i) expected += "Test " + std::to_string(i) + " passed!\r\n";
+  // One line for the whole run, as a failed run has its own.
+  expected += "\r\nThe card passed the Quick Test: every line of both 8255s and the latch answered.\r\n";
   expected += "\r\n-------- Quick Test finished at 12:00:00 --------\r\n";
   EXPECT_EQ(Summary(pane), expected);
   EXPECT_EQ(pane.rfind("-------- Quick Test started at 12:00:00 --------\r\n\r\n"
@@ -70,6 +72,7 @@ TEST_F(QuickTestRun, StrapShortedToGroundFailsTestsThreeAndEight) {
                       "connector attached?).\r\n\r\n-------- Quick Test finished"),
             std::string::npos)
       << pane;
+  EXPECT_EQ(pane.find("The card passed"), std::string::npos);
   EXPECT_NE(pane.find("Performing Test 3...\r\n--------------------------------\r\n"
                       "ERROR --> Expected: 0x01 - Got: 0x00\r\n--------------------------------\r\n"
                       "Performing Test 4"),

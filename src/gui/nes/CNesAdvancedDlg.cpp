@@ -130,14 +130,14 @@ void CNesAdvancedDlg::AppendToPane(int pane, std::string_view text) {
     COperationDlg::AppendToPane(pane, text);
 }
 
-void CNesAdvancedDlg::Progress(int64_t done, int64_t total) {
-  parent_.Progress(done, total);
+void CNesAdvancedDlg::Progress(const ProgressReport& report) {
+  parent_.Progress(report);
 }
 void CNesAdvancedDlg::StartProgress() {
   parent_.StartProgress();
 }
-void CNesAdvancedDlg::StopProgress() {
-  parent_.StopProgress();
+void CNesAdvancedDlg::StopProgress(bool stopped) {
+  parent_.StopProgress(stopped);
 }
 void CNesAdvancedDlg::ShowSummary(const DumpSummary& summary, std::string_view text) {
   parent_.ShowSummary(summary, text);
@@ -213,11 +213,11 @@ void CNesAdvancedDlg::OnCommand() {
       const int verify = parent_.VerifyLevel();
       CNesDlg* parent = &parent_;
       UiDispatcher* ui = &Dispatcher();
-      op_.StartOrStop(kNesBankSaving, [parent, ui, verify, request](JobContext& ctx) {
-        ParentFromWorker nes(*parent, *ui);
-        NesReader reader{nes, verify, kNesSaving};
-        return NesBankSaveOperation(ctx, reader, request);
-      });
+      op_.StartOrStop(kNesBankSaving, {NesBankSaveOpening, [parent, ui, verify, request](JobContext& ctx) {
+                        ParentFromWorker nes(*parent, *ui);
+                        NesReader reader{nes, verify, kNesSaving};
+                        return NesBankSaveOperation(ctx, reader, request);
+                      }});
       break;
     }
     default: break;

@@ -31,9 +31,9 @@ class CNesAdvancedDlg : public COperationDlg {
   // The Status pane is the NES dialog's.
   void AppendToPane(int pane, std::string_view text) override;
   // The bank save's progress shows under the NES dialog's Status pane, beside its text.
-  void Progress(int64_t done, int64_t total) override;
+  void Progress(const ProgressReport& report) override;
   void StartProgress() override;
-  void StopProgress() override;
+  void StopProgress(bool stopped) override;
   // A battery RAM save's verdict shows in the NES dialog too.
   void ShowSummary(const DumpSummary& summary, std::string_view text) override;
   void ClearSummary() override;

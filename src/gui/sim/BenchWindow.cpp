@@ -83,6 +83,7 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
   kinds_->setObjectName("kinds");
   for (const ExtensionKind& kind : ExtensionKinds()) kinds_->addItem(Q(kind.title), Q(kind.name));
   argument_ = new QLineEdit;
+  argument_->setObjectName("argument");
   argument_->setPlaceholderText("demo, a file name, ...");
   usage_ = new QLabel;
   usage_->setWordWrap(true);
@@ -167,6 +168,12 @@ BenchWindow::BenchWindow(Bench& bench, QWidget* parent) : QWidget(parent, Qt::Wi
 
 void BenchWindow::FitToContent() {
   if (fullWidth_ == 0) return;  // still being built
+  // A label's new text reaches the heights its group box and the window's layout hold
+  // only with their next layout request: until then they would answer for the text
+  // before (the window then keeps the height of the usage shown last, and a longer one
+  // runs under the Plug button). So every height held is dropped now.
+  for (QWidget* w : findChildren<QWidget*>()) w->updateGeometry();
+  for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
   layout()->activate();
   const int height =
       std::max(layout()->totalMinimumSize().height(), layout()->totalHeightForWidth(fullWidth_));
@@ -187,7 +194,11 @@ void BenchWindow::Refresh() {
       QString("0x%1").arg(bench_.Card().Base(), 3, 16, QChar('0')).toUpper().replace("0X", "0x"));
   jumper_->setCurrentIndex(bench_.Card().Base() == 0x310 ? 1 : 0);
   preset_->setText(Q(bench_.PresetText()));
-  const std::string kind = PresetParts::Of(bench_.PresetText()).Kind();
+  const PresetParts parts = PresetParts::Of(bench_.PresetText());
+  const std::string kind = parts.Kind();
+  // The Plug row shows what is plugged, so Plug plugs it again as it stands.
+  const size_t colon = parts.head.find(':');
+  argument_->setText(colon == std::string::npos ? QString() : Q(parts.head.substr(colon + 1)));
   faults_->setVisible(kind == "test");
   int index = kinds_->findData(Q(kind));
   if (index >= 0 && kinds_->currentIndex() != index) kinds_->setCurrentIndex(index);

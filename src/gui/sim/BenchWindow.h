@@ -24,7 +24,8 @@ class BenchWindow : public QWidget {
   // Applies a whole preset ("nes:demo:4,flaky=0.01"); false with the error shown otherwise.
   bool PlugPreset(const std::string& preset);
   // The kind chosen in the list with the argument field: "KIND[:ARG]", the card's jumper
-  // and flakiness kept.
+  // and flakiness kept. Whatever plugs (a preset applied, a fault added) sets the list
+  // and the field to what is plugged.
   bool PlugChosenKind();
   // Adds a Test-connector fault ("stuck0", "stuck1" or "short") and re-plugs.
   bool AddFault(const std::string& fault, const std::string& lineA, const std::string& lineB = {});

@@ -99,7 +99,7 @@ bool CSnesDlg::OnInitDialog() {
 
 void CSnesDlg::StartOrStop(int code) {
   const SnesOperation* op = FindSnesOperation(code);
-  op_.StartOrStop(code, op->job, [this, op] {
+  op_.StartOrStop(code, SnesOperationJob(code), [this, op] {
     return !op->warning || ConfirmWarning(*this, op->warning, kSnesWarningCaption);
   });
 }
