@@ -82,4 +82,13 @@ BlockCheck SettleBlock(std::vector<uint8_t>& first, const std::vector<uint8_t>& 
   return check;
 }
 
+BlockCheck ReadTwiceSettled(std::vector<uint8_t>& block, size_t n, const std::function<uint8_t(size_t index)>& read,
+                            const std::function<void(size_t index, const SettledByte&)>& report) {
+  block.resize(n);
+  std::vector<uint8_t> second(n);
+  for (size_t i = 0; i < n; ++i) block[i] = read(i);
+  for (size_t i = 0; i < n; ++i) second[i] = read(i);
+  return SettleBlock(block, second, read, report);
+}
+
 }  // namespace ostrel

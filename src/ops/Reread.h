@@ -66,4 +66,9 @@ BlockCheck SettleBlock(std::vector<uint8_t>& first, const std::vector<uint8_t>& 
                        const std::function<uint8_t(size_t index)>& reread,
                        const std::function<void(size_t index, const SettledByte&)>& report);
 
+// Reads `n` bytes with `read(index)` in two passes, one after the other, and
+// settles the bytes where they differ as SettleBlock does; `block` gets the bytes.
+BlockCheck ReadTwiceSettled(std::vector<uint8_t>& block, size_t n, const std::function<uint8_t(size_t index)>& read,
+                            const std::function<void(size_t index, const SettledByte&)>& report);
+
 }  // namespace ostrel

@@ -343,12 +343,8 @@ namespace {
 RunVerdict* gHeaderVerdict = nullptr;
 
 BlockCheck SettleRead(uint32_t address, size_t n, std::vector<uint8_t>& block) {
-  block.resize(n);
-  std::vector<uint8_t> second(n);
-  for (uint32_t i = 0; i < n; ++i) block[i] = SnesReadByte(address + i);
-  for (uint32_t i = 0; i < n; ++i) second[i] = SnesReadByte(address + i);
-  return SettleBlock(
-      block, second, [address](size_t i) { return SnesReadByte(address + uint32_t(i)); },
+  return ReadTwiceSettled(
+      block, n, [address](size_t i) { return SnesReadByte(address + uint32_t(i)); },
       [](size_t, const SettledByte& s) {
         if (gHeaderVerdict) gHeaderVerdict->NoteReread(0, s);
       });
@@ -394,18 +390,10 @@ bool ReadHeld(OperationHost& dialog, RunVerdict* verdict) {
   gHeaderVerdict = verdict;
   SnesMapFound = SnesMapScore{};
   std::vector<uint8_t> first;
-  const BlockCheck check = SettleRead(kSnesHeaderAddress, 64, first);
+  const bool settled = ReadBlockSettled(dialog, kSnesHeaderAddress, 64, first);
   std::copy(first.begin(), first.end(), SnesHeader.begin());
   SnesHeader[64] = 0;
-  bool held = false;
-  if (check.settled) {
-    held = ProbeMap(dialog);
-  } else {
-    dialog.AppendToPane(
-        IDC_SNES_STATUS,
-        UnsettledLine(Format("Header byte 0x%06X", kSnesHeaderAddress + uint32_t(check.failedIndex)), check.failed) +
-            "The header cannot be trusted (dirty contacts or no cartridge?): nothing was done.\r\n");
-  }
+  const bool held = settled && ProbeMap(dialog);
   gHeaderVerdict = nullptr;
   gHeaderHeld = held;
   return held;
