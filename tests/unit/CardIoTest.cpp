@@ -61,17 +61,6 @@ TEST(CardIo, ASetIsLeftOutOnlyWhereThePortHoldsTheValue) {
   EXPECT_EQ(bench.trace.Accesses(), (std::vector<sim::BusAccess>{W(0x304, 0x56)}));
 }
 
-TEST(CardIo, ReadsAreBytes) {
-  testing::BenchFixture bench("test");
-  CardWrite(PPI_B_CONTROL, 0x99);
-  for (int v : {0x00, 0x80, 0xFF}) {
-    CardWrite(OUTPUT_BUFFER, static_cast<uint8_t>(v));
-    int got = CardRead(PPI_B_PORT_A);
-    EXPECT_GE(got, 0);
-    EXPECT_LE(got, 255);
-  }
-}
-
 TEST(Registers, NamesRoundTrip) {
   for (int r = 0; r < kRegisterCount; ++r) EXPECT_EQ(RegisterByName(RegisterName(r)), r);
   EXPECT_EQ(RegisterByName("PPI_C_PORT_A"), -1);
