@@ -1,6 +1,5 @@
 #include "ops/DatFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "ops/DataFolder.h"
 #include "ops/Format.h"
+#include "ops/InputFile.h"
 
 namespace ostrel {
 
@@ -228,20 +228,11 @@ std::shared_ptr<const DatFile> ParseDat(const char* data, size_t size, const std
 }
 
 std::shared_ptr<const DatFile> LoadDat(const std::string& path, std::string& error) {
-  // Non-blocking, so a FIFO cannot hold the open; it is refused below like any
-  // other file that is not a regular one.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? "a folder, not a DAT file" : "not a regular file";
+  Fd fd(OpenInputFile(path, st, error));
+  if (fd.get() < 0) {
+    if (S_ISDIR(st.st_mode)) error = "a folder, not a DAT file";
+    else if (st.st_mode != 0) error = "not a regular file";
     return nullptr;
   }
   if (uint64_t(st.st_size) > kMaxDatBytes) {
@@ -258,19 +249,10 @@ std::shared_ptr<const DatFile> LoadDat(const std::string& path, std::string& err
     }
   }
   try {
-    std::vector<char> text(size_t(st.st_size));
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = std::strerror(errno);
-        return nullptr;
-      }
-      if (n == 0) break;  // shrunk while being read: parse what is there
-      got += size_t(n);
-    }
-    std::shared_ptr<const DatFile> dat = ParseDat(text.data(), got, path, error);
+    std::vector<uint8_t> text;
+    if (!ReadOpenInputFile(fd.get(), uint64_t(st.st_size), text, error)) return nullptr;
+    std::shared_ptr<const DatFile> dat =
+        ParseDat(reinterpret_cast<const char*>(text.data()), text.size(), path, error);
     if (!dat) return nullptr;
     std::lock_guard lock(CacheMutex());
     Keep(st, dat);

@@ -56,8 +56,9 @@ class DatFile {
 std::shared_ptr<const DatFile> ParseDat(const char* data, size_t size, const std::string& path,
                                         std::string& error);
 
-// Reads one DAT: a regular file of at most kMaxDatBytes (FIFOs, devices and folders
-// are refused without being read). A DAT read before is kept while its file (by
+// Reads one DAT through InputFile: a regular file of at most kMaxDatBytes (FIFOs,
+// devices and folders are refused without being read, and so is a file that changes
+// size while it is read). A DAT read before is kept while its file (by
 // device and inode, whatever name it is reached by), size and modification time stay
 // the same, so a big one is parsed once per run; the kept DATs hold at most
 // kMaxCachedDatEntries entries, the least recently used going first. A DAT that does

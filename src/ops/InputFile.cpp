@@ -34,8 +34,9 @@ std::string SizeText(uint64_t bytes) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-int OpenInputFile(const std::string& path, uint64_t& size, std::string& reason, bool* missing) {
+int OpenInputFile(const std::string& path, struct stat& st, std::string& reason, bool* missing) {
   if (missing) *missing = false;
+  st = {};
   // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer; the
   // kind is then checked on the open descriptor, so nothing can be swapped in
   // between a check and the open.
@@ -45,9 +46,9 @@ int OpenInputFile(const std::string& path, uint64_t& size, std::string& reason, 
     reason = std::string("cannot be opened: ") + std::strerror(errno);
     return -1;
   }
-  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     reason = std::string("cannot be examined: ") + std::strerror(errno);
+    st = {};
     ::close(fd);
     return -1;
   }
@@ -59,7 +60,13 @@ int OpenInputFile(const std::string& path, uint64_t& size, std::string& reason, 
   // Back to ordinary blocking reads for the regular file.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
+int OpenInputFile(const std::string& path, uint64_t& size, std::string& reason, bool* missing) {
+  struct stat st {};
+  const int fd = OpenInputFile(path, st, reason, missing);
+  if (fd >= 0) size = static_cast<uint64_t>(st.st_size);
   return fd;
 }
 
@@ -71,16 +78,7 @@ bool CheckInputFile(const std::string& path, std::string& reason, bool* missing)
   return true;
 }
 
-bool ReadInputFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& reason,
-                   bool* missing) {
-  uint64_t size = 0;
-  const int fd = OpenInputFile(path, size, reason, missing);
-  if (fd < 0) return false;
-  if (size > maxSize) {
-    reason = "is larger than the format allows (" + SizeText(size) + ", at most " + SizeText(maxSize) + ")";
-    ::close(fd);
-    return false;
-  }
+bool ReadOpenInputFile(int fd, uint64_t size, std::vector<uint8_t>& bytes, std::string& reason) {
   // One byte more than the size asks for, so a file that grows while it is read is
   // noticed instead of read without end.
   std::vector<uint8_t> out(static_cast<size_t>(size) + 1);
@@ -90,13 +88,11 @@ bool ReadInputFile(const std::string& path, uint64_t maxSize, std::vector<uint8_
     if (n < 0) {
       if (errno == EINTR) continue;
       reason = std::string("cannot be read: ") + std::strerror(errno);
-      ::close(fd);
       return false;
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  ::close(fd);
   if (got != size) {
     reason = "changed size while it was read";
     return false;
@@ -104,6 +100,22 @@ bool ReadInputFile(const std::string& path, uint64_t maxSize, std::vector<uint8_
   out.resize(got);
   bytes = std::move(out);
   return true;
+}
+
+bool ReadInputFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& reason,
+                   bool* missing) {
+  uint64_t size = 0;
+  const int fd = OpenInputFile(path, size, reason, missing);
+  if (fd < 0) return false;
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (size > maxSize) {
+    reason = "is larger than the format allows (" + SizeText(size) + ", at most " + SizeText(maxSize) + ")";
+    return false;
+  }
+  return ReadOpenInputFile(fd, size, bytes, reason);
 }
 
 }  // namespace ostrel

@@ -384,6 +384,12 @@ TEST_F(DumpReportTest, ABadDatIsReportedAndTheDumpStillCompletes) {
        "DAT \"" + dir.Path("pipe.dat") + "\" not loaded: not a regular file\r\n"},
       {"missing", [&] { return dir.Path("gone.dat"); },
        "DAT \"" + dir.Path("gone.dat") + "\" not loaded: no such file or folder\r\n"},
+      // Files whose content is not the size they said when opened, as a DAT cut short
+      // or written on while it is read: the kernel's own files are such files.
+      {"ends before its size", [] { return std::string("/sys/devices/system/cpu/online"); },
+       "DAT \"/sys/devices/system/cpu/online\" not loaded: changed size while it was read\r\n"},
+      {"goes on past its size", [] { return std::string("/proc/self/status"); },
+       "DAT \"/proc/self/status\" not loaded: changed size while it was read\r\n"},
       {"unreadable entries",
        [&] {
          WriteText(dir.Path("sizes.dat"),
