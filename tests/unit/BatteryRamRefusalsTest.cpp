@@ -1,0 +1,212 @@
+// The battery RAM of every system is read twice, and a cell whose reads disagree is
+// read again until three reads agree. A cell that never does ends the job: a save
+// keeps no file under its name, and an operation that would overwrite the RAM ends
+// before any write, its backup not taken as good.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "FakeHost.h"
+#include "core/Settings.h"
+#include "gb/GbAnalysis.h"
+#include "gb/GbControls.h"
+#include "gb/GbOperations.h"
+#include "nes/NesControls.h"
+#include "nes/NesSram.h"
+#include "ops/BatteryRam.h"
+#include "ops/Format.h"
+#include "ops/TimeText.h"
+#include "sim/GbExtension.h"
+#include "sim/NesExtension.h"
+#include "sim/SnesExtension.h"
+#include "snes/SnesAnalyze.h"
+#include "snes/SnesControls.h"
+#include "snes/SnesOperations.h"
+
+namespace ostrel {
+namespace {
+
+using testing::FakeHost;
+using testing::OperationHarness;
+
+// One system's battery RAM on the bench and its save.
+struct System {
+  const char* name;
+  const char* preset;  // a cartridge with 8 kB of battery RAM
+  int statusPane;
+  int fileField;
+  const char* extension;  // of the save files
+  const char* reading;    // the save's reading line: the flaky contact starts there
+  const char* firstCell;  // the first cell read, as the lines name it
+  int save;
+  std::function<OperationFamily()> family;
+  std::function<Job(int code)> job;
+  std::function<std::vector<uint8_t>(sim::Bench&)> ram;
+};
+
+constexpr int kNesMapper = 1;
+
+const System kSystems[] = {
+    {"NES", "nes:demo:1,wram=8", IDC_NES_STATUS, IDC_ADV_FILENAME, "sav", "Reading battery RAM\r\n",
+     "Address 0x6000", kNesSramSave, NesSramFamily,
+     [](int code) { return NesSramJob(code, kNesMapper, IDC_ADV_FILENAME); },
+     [](sim::Bench& b) { return std::dynamic_pointer_cast<sim::NesExtension>(b.Plugged())->PrgRam(); }},
+    {"SNES", "snes:demo:lorom,rom=256,ram=8", IDC_SNES_STATUS, IDC_SNES_SRAM_FILE, "srm", "Reading SRAM\r\n",
+     "Address 0x700000", kSnesSaveSram, SnesFamily, [](int code) { return FindSnesOperation(code)->job; },
+     [](sim::Bench& b) {
+       return std::dynamic_pointer_cast<sim::SnesExtension>(b.Plugged())->Cartridge()->Ram().Bytes();
+     }},
+    {"Game Boy", "gb:demo:mbc1,rom=64,ram=8", IDC_GB_STATUS, IDC_GB_SRAM_FILE, "grm", "Reading bank 0\r\n",
+     "Address 0xA000 of bank 0", kGbSaveSram, GbOperationFamily, GbOperationJob,
+     [](sim::Bench& b) {
+       return std::dynamic_pointer_cast<sim::GbExtension>(b.Plugged())->Cartridge()->RamImage();
+     }},
+};
+
+class BatteryRamRefusals : public ::testing::TestWithParam<int> {
+ protected:
+  BatteryRamRefusals() : previous_(std::filesystem::current_path()) {
+    testing::PinTime();
+    std::filesystem::current_path(dir.Dir());
+  }
+  ~BatteryRamRefusals() override {
+    std::filesystem::current_path(previous_);
+    SetTimeTextSourceForTesting({});
+  }
+  const System& Sys() const { return kSystems[GetParam()]; }
+  // Runs `code`; from the first append that contains `trigger` on, every read of the
+  // card misreads a bit.
+  bool Run(int code, const std::string& file, const std::string& trigger) {
+    host = std::make_unique<FakeHost>();
+    host->SetText(Sys().fileField, file);
+    SnesForgetCartridge();
+    GbForgetHeader();
+    host->onAppend = [this, trigger](int, std::string_view text) {
+      if (!trigger.empty() && text.find(trigger) != std::string_view::npos) bench.Card().SetFlaky(1.0, 7);
+    };
+    OperationHarness run(*host, Sys().family());
+    const bool finished = run.Run(code, Sys().job(code));
+    bench.Card().SetFlaky(0, 0);
+    return finished;
+  }
+  std::string Status() const { return host->Pane(Sys().statusPane); }
+
+  testing::TempDir dir;
+  testing::ScratchDataHome dataHome;
+  testing::BenchFixture bench{"none"};
+  std::unique_ptr<FakeHost> host;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// A cell that misreads from the first read of the save on never gives three equal
+// reads: the save ends with its line, and the file there before is left as it was,
+// with nothing beside it.
+TEST_P(BatteryRamRefusals, ASaveWhoseReadsNeverAgreeKeepsNoFile) {
+  std::string error;
+  ASSERT_TRUE(bench.Bench().Apply(Sys().preset, error)) << error;
+  bench.Card().SetTrace(nullptr);
+  const std::vector<uint8_t> ram = Sys().ram(bench.Bench());
+  const std::string save = std::string("game.") + Sys().extension;
+  const std::vector<uint8_t> old(3, 0x5A);
+  ASSERT_TRUE(testing::WriteFileBytes(save, old));
+  EXPECT_FALSE(Run(Sys().save, "game", Sys().reading)) << Status();
+  const std::string line =
+      std::string("\r\n\r\n") + Sys().firstCell + " never read the same three times in a row: ";
+  EXPECT_NE(Status().find(Sys().reading + std::string(".")), std::string::npos) << Status();
+  EXPECT_NE(Status().find(line), std::string::npos) << Status();
+  EXPECT_EQ(Status().find("Checksum"), std::string::npos) << Status();  // no report of a finished save
+  EXPECT_EQ(testing::ReadFileBytes(save), old);
+  EXPECT_EQ(testing::FilesIn(dir.Dir()), std::vector<std::string>{save});
+  EXPECT_EQ(Sys().ram(bench.Bench()), ram);
+  // Without the misreads the same save finishes with the RAM.
+  EXPECT_TRUE(Run(Sys().save, "game", "")) << Status();
+  EXPECT_EQ(testing::ReadFileBytes(save), ram);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySystem, BatteryRamRefusals, ::testing::Range(0, int(std::size(kSystems))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string n = kSystems[info.param].name;
+                           n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
+                           return n;
+                         });
+
+// A RAM of the workflow's own whose cell kFlaky reads a new value at every read.
+constexpr uint32_t kFlaky = 1001;
+class FlakyRam final : public BatteryRamAccess {
+ public:
+  FlakyRam() : cells_(testing::RandomBytes(4096, 3)) {}
+  uint32_t Size() const override { return uint32_t(cells_.size()); }
+  void EnableRead() override {}
+  void EnableWrite() override {}
+  void Disable() override {}
+  uint8_t Read(uint32_t offset) override { return offset == kFlaky ? next_++ : cells_[offset]; }
+  uint8_t ReadDeselected(uint32_t) override { return 0xFF; }
+  void Write(uint32_t, uint8_t) override { ++writes; }
+  std::string Where(uint32_t offset) const override { return Format("address %u", offset); }
+  EdgeSignal OffsetBit(int bit) const override { return {Format("A%d", bit), ""}; }
+  int writes = 0;
+
+ private:
+  std::vector<uint8_t> cells_;
+  uint8_t next_ = 0;
+};
+
+// Restore, Clear and Test back the RAM up first; a backup whose reads never agree
+// is no backup: the operation ends before its first write, and no backup file is left.
+TEST_F(BatteryRamRefusals, AnOverwriteWhoseBackupNeverAgreesWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<bool(BatteryRamWorkflow&)> run;
+  };
+  const Case cases[] = {
+      {"restore", [](BatteryRamWorkflow& w) { return w.Restore(std::vector<uint8_t>(4096, 0x11)); }},
+      {"clear", [](BatteryRamWorkflow& w) { return w.Clear(); }},
+      {"test",
+       [](BatteryRamWorkflow& w) {
+         return w.Test({0xFF, 0x00});
+       }},
+  };
+  BatteryRamTexts texts;
+  texts.statusPane = 7;
+  texts.ramName = "battery RAM";
+  texts.backedUp = "Battery RAM backed up to \"%s\"\r\n";
+  texts.reading = "Reading battery RAM\r\n";
+  texts.restoring = "Restoring battery RAM\r\n";
+  texts.clearing = "Clearing battery RAM:\r\n\r\n";
+  texts.testing = "Testing battery RAM:\r\n\r\n";
+  texts.noRam = "No battery RAM answers";
+  texts.testError = "\r\n\r\nError at %s\r\n";
+  texts.backupSystem = "test";
+  texts.backupName = "flaky";
+  texts.backupExtension = "sav";
+  for (const Case& c : cases) {
+    FlakyRam ram;
+    FakeHost host;
+    RunVerdict verdict(CartridgeEdge{"edge",
+                                     [](int, int bit) {
+                                       return EdgeSignal{Format("D%d", bit), ""};
+                                     },
+                                     {}});
+    BatteryRamWorkflow workflow(host, ram, texts, verdict);
+    EXPECT_FALSE(c.run(workflow)) << c.what;
+    const std::string status = host.Pane(7);
+    EXPECT_NE(status.find("\r\n\r\nAddress 1001 never read the same three times in a row: 00 01 02 "),
+              std::string::npos)
+        << c.what << "\n"
+        << status;
+    EXPECT_TRUE(status.ends_with("\r\nThe battery RAM cannot be backed up, so nothing was done.\r\n"))
+        << c.what << "\n"
+        << status;
+    EXPECT_EQ(ram.writes, 0) << c.what;
+    EXPECT_TRUE(testing::FilesIn(dataHome.BackupFolder()).empty()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
