@@ -118,6 +118,16 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(dir_, ec);
 }
 
+WorkingTempDir::WorkingTempDir() : previous_(std::filesystem::current_path()) {
+  PinTime();
+  std::filesystem::current_path(dir_.Dir());
+}
+
+WorkingTempDir::~WorkingTempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+}
+
 FullDisk::FullDisk(unsigned long long bytes) {
   std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
   rlimit limit{};

@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for the seam between jobs and dialogs.
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -131,6 +132,23 @@ class TempDir {
 
  private:
   std::string dir_;
+};
+
+// A scratch directory that is the current folder for the lifetime of the object (the
+// one before comes back at its end), the header lines' times pinned (PinTime): where
+// the jobs of a test write their files by relative names.
+class WorkingTempDir {
+ public:
+  WorkingTempDir();
+  ~WorkingTempDir();
+  WorkingTempDir(const WorkingTempDir&) = delete;
+  WorkingTempDir& operator=(const WorkingTempDir&) = delete;
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+  const std::string& Dir() const { return dir_.Dir(); }
+
+ private:
+  std::filesystem::path previous_;
+  TempDir dir_;
 };
 
 // A full disk for the lifetime of the object: no regular file of this process can

@@ -69,14 +69,7 @@ const System kSystems[] = {
 
 class BatteryRamRefusals : public ::testing::TestWithParam<int> {
  protected:
-  BatteryRamRefusals() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir.Dir());
-  }
-  ~BatteryRamRefusals() override {
-    std::filesystem::current_path(previous_);
-    SetTimeTextSourceForTesting({});
-  }
+  ~BatteryRamRefusals() override { SetTimeTextSourceForTesting({}); }
   const System& Sys() const { return kSystems[GetParam()]; }
   // Runs `code`; from the first append that contains `trigger` on, every read of the
   // card misreads a bit.
@@ -95,13 +88,10 @@ class BatteryRamRefusals : public ::testing::TestWithParam<int> {
   }
   std::string Status() const { return host->Pane(Sys().statusPane); }
 
-  testing::TempDir dir;
+  testing::WorkingTempDir dir;
   testing::ScratchDataHome dataHome;
   testing::BenchFixture bench{"none"};
   std::unique_ptr<FakeHost> host;
-
- private:
-  std::filesystem::path previous_;
 };
 
 // A cell that misreads from the first read of the save on never gives three equal

@@ -38,11 +38,6 @@ using testing::FakeHost;
 
 class CleanDumps : public ::testing::Test {
  protected:
-  CleanDumps() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir_.Dir());
-  }
-  ~CleanDumps() override { std::filesystem::current_path(previous_); }
 
   // A clean run: finished, no doubt, the report closes with no fault seen, nothing
   // kept aside.
@@ -56,9 +51,8 @@ class CleanDumps : public ::testing::Test {
   }
 
  private:
-  testing::TempDir dir_;
+  testing::WorkingTempDir dir_;
   testing::ScratchDataHome dataHome_;
-  std::filesystem::path previous_;
 };
 
 // A real program ROM: random bytes, each 8 kB unit ending with vectors into the ROM;

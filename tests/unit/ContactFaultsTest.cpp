@@ -146,11 +146,6 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 
 class ContactFaults : public ::testing::TestWithParam<Case> {
  protected:
-  ContactFaults() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir_.Dir());
-  }
-  ~ContactFaults() override { std::filesystem::current_path(previous_); }
 
   // What the cartridge holds, taken before the run: ROM (for the NES without its
   // header) and battery RAM.
@@ -192,9 +187,8 @@ class ContactFaults : public ::testing::TestWithParam<Case> {
   }
 
  private:
-  testing::TempDir dir_;
+  testing::WorkingTempDir dir_;
   testing::ScratchDataHome dataHome_;
-  std::filesystem::path previous_;
 };
 
 // The Contacts section of a pane ("" when it has none).

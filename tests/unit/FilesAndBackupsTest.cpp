@@ -427,11 +427,6 @@ TEST_F(SnesFiles, FlakySweepNeverFinishesWithWrongBytes) {
 
 class GbFiles : public ::testing::Test {
  protected:
-  GbFiles() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir.Dir());
-  }
-  ~GbFiles() override { std::filesystem::current_path(previous_); }
   sim::GbCartridge* Plug(const std::string& preset) {
     std::string error;
     EXPECT_TRUE(bench.Bench().Apply(preset, error)) << error;
@@ -447,13 +442,10 @@ class GbFiles : public ::testing::Test {
     OperationHarness run(host, GbOperationFamily());
     return run.Run(code, GbOperationJob(code));
   }
-  testing::TempDir dir;
+  testing::WorkingTempDir dir;
   testing::ScratchDataHome dataHome;
   testing::BenchFixture bench{"gb:empty"};
   FakeHost host;
-
- private:
-  std::filesystem::path previous_;
 };
 
 TEST_F(GbFiles, EachOverwritingOperationLeavesABackupOfTheRamAsItWas) {
@@ -547,14 +539,7 @@ const OutputCase kOutputs[] = {
 
 class EveryOutput : public ::testing::TestWithParam<OutputCase> {
  protected:
-  EveryOutput() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir.Dir());
-  }
-  ~EveryOutput() override {
-    std::filesystem::current_path(previous_);
-    SetTimeTextSourceForTesting({});
-  }
+  ~EveryOutput() override { SetTimeTextSourceForTesting({}); }
   // Runs the case's operation on `preset`; `stopAtDot` presses Stop at the first dot
   // after some of the file was written (a bank or chunk is written once it is verified).
   bool Run(const std::string& preset, bool stopAtDot = false) {
@@ -577,13 +562,10 @@ class EveryOutput : public ::testing::TestWithParam<OutputCase> {
     host.onAppend = nullptr;
     return finished;
   }
-  testing::TempDir dir;
+  testing::WorkingTempDir dir;
   testing::ScratchDataHome dataHome;
   testing::BenchFixture bench{"none"};
   FakeHost host;
-
- private:
-  std::filesystem::path previous_;
 };
 
 TEST_P(EveryOutput, OnlyAFinishedRunReplacesTheFile) {

@@ -55,16 +55,8 @@ struct Tally {
 };
 
 class FlakySweep : public ::testing::Test {
- protected:
-  FlakySweep() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir_.Dir());
-  }
-  ~FlakySweep() override { std::filesystem::current_path(previous_); }
-
  private:
-  testing::TempDir dir_;
-  std::filesystem::path previous_;
+  testing::WorkingTempDir dir_;
 };
 
 // Mapper 1 with every box at "??": the probing runs through the flaky contact too.

@@ -53,11 +53,6 @@ TEST(NesBoardRecords, EveryRecordHasABenchBoardAndTheOtherWayRound) {
 
 class NesBoardVariants : public ::testing::Test {
  protected:
-  NesBoardVariants() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir_.Dir());
-  }
-  ~NesBoardVariants() override { std::filesystem::current_path(previous_); }
 
   struct Result {
     bool finished = false, doubtful = false;
@@ -103,8 +98,7 @@ class NesBoardVariants : public ::testing::Test {
   }
 
  private:
-  testing::TempDir dir_;
-  std::filesystem::path previous_;
+  testing::WorkingTempDir dir_;
 };
 
 TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {

@@ -105,15 +105,7 @@ std::vector<Save> Saves() {
 
 class NesBoardSave : public ::testing::TestWithParam<Save> {
  protected:
-  NesBoardSave() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir.Dir());
-  }
-  ~NesBoardSave() override { std::filesystem::current_path(previous_); }
-  TempDir dir;
-
- private:
-  std::filesystem::path previous_;
+  testing::WorkingTempDir dir;
 };
 
 TEST_P(NesBoardSave, FileEqualsTheCartridge) {
@@ -913,16 +905,8 @@ struct BankKb {
 constexpr BankKb kBankKb[] = {{5, 16, 8}, {9, 8, 8}, {10, 16, 8}, {19, 16, 8}, {34, 32, 8}, {69, 16, 8}};
 
 class NesBoardTrip : public ::testing::TestWithParam<std::tuple<int, int, bool>> {
- protected:
-  NesBoardTrip() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir_.Dir());
-  }
-  ~NesBoardTrip() override { std::filesystem::current_path(previous_); }
-
  private:
-  testing::TempDir dir_;
-  std::filesystem::path previous_;
+  testing::WorkingTempDir dir_;
 };
 
 TEST_P(NesBoardTrip, TheFileEqualsTheImage) {

@@ -204,11 +204,6 @@ TEST(NesAdvanced, FieldsScanAtMostTheirDigits) {
 
 class NesBankSave : public ::testing::Test {
  protected:
-  NesBankSave() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir.Dir());
-  }
-  ~NesBankSave() override { std::filesystem::current_path(previous_); }
 
   // Runs the bank save as the advanced dialog does; true when it finished.
   bool Save(NesBench& bench, const char* name, int verify = kVerifyNone) {
@@ -223,12 +218,9 @@ class NesBankSave : public ::testing::Test {
     return ok;
   }
 
-  testing::TempDir dir;
+  testing::WorkingTempDir dir;
   FakeHost adv, nes;
   bool fileOpen = false;
-
- private:
-  std::filesystem::path previous_;
 };
 
 TEST_F(NesBankSave, FourKilobytesOfCharacterMemory) {

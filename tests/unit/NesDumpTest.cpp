@@ -37,16 +37,8 @@ struct RoundTrip {
 // The saves go by relative names into a scratch directory.
 class NesSave : public ::testing::Test {
  protected:
-  NesSave() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir.Dir());
-  }
-  ~NesSave() override { std::filesystem::current_path(previous_); }
   FakeHost host;
-  TempDir dir;
-
- private:
-  std::filesystem::path previous_;
+  testing::WorkingTempDir dir;
 };
 
 const RoundTrip kRoundTrips[] = {

@@ -24,11 +24,6 @@ using testing::OperationHarness;
 
 class NesProbeCost : public ::testing::Test {
  protected:
-  NesProbeCost() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir_.Dir());
-  }
-  ~NesProbeCost() override { std::filesystem::current_path(previous_); }
 
   // The accesses of one save of `image`, the sizes given or left to the probe.
   size_t Accesses(const sim::NesImage& image, bool given, int verify, int prgBankKb, int chrBankKb) {
@@ -47,8 +42,7 @@ class NesProbeCost : public ::testing::Test {
   }
 
  private:
-  testing::TempDir dir_;
-  std::filesystem::path previous_;
+  testing::WorkingTempDir dir_;
 };
 
 TEST_F(NesProbeCost, ProbingCostsAtMostATenthMore) {

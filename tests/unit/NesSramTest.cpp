@@ -49,14 +49,7 @@ std::string BackupPath(const std::string& status) {
 
 class NesSramTest : public ::testing::TestWithParam<int> {
  protected:
-  NesSramTest() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir_.Dir());
-  }
-  ~NesSramTest() override {
-    std::filesystem::current_path(previous_);
-    SetTimeTextSourceForTesting({});
-  }
+  ~NesSramTest() override { SetTimeTextSourceForTesting({}); }
   bool Run(int code, int mapper, const std::string& file = "") {
     host = std::make_unique<FakeHost>();
     host->SetText(IDC_ADV_FILENAME, file);
@@ -69,8 +62,7 @@ class NesSramTest : public ::testing::TestWithParam<int> {
   testing::ScratchDataHome dataHome;
 
  private:
-  testing::TempDir dir_;
-  std::filesystem::path previous_;
+  testing::WorkingTempDir dir_;
 };
 
 TEST_P(NesSramTest, SaveRestoreTestAndClearRoundTrip) {

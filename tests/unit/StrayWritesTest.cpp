@@ -45,11 +45,6 @@ using testing::OperationHarness;
 
 class StrayWritesTest : public ::testing::Test {
  public:
-  StrayWritesTest() : previous_(std::filesystem::current_path()) {
-    testing::PinTime();
-    std::filesystem::current_path(dir.Dir());
-  }
-  ~StrayWritesTest() override { std::filesystem::current_path(previous_); }
 
   void Plug(std::shared_ptr<sim::Extension> extension) {
     plugged = extension;
@@ -59,12 +54,9 @@ class StrayWritesTest : public ::testing::Test {
     EXPECT_EQ(plugged->StrayWrites(), 0u) << plugged->Describe() << ", after " << after;
   }
 
-  testing::TempDir dir;
+  testing::WorkingTempDir dir;
   testing::BenchFixture bench{"none"};
   std::shared_ptr<sim::Extension> plugged;
-
- private:
-  std::filesystem::path previous_;
 };
 
 void RunGameBoy(StrayWritesTest& t, uint8_t type, uint8_t ramCode, const std::vector<uint8_t>& ram) {
