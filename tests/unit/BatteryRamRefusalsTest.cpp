@@ -10,59 +10,42 @@
 #include <memory>
 #include <string>
 
+#include "CartridgeRuns.h"
 #include "FakeHost.h"
-#include "core/Settings.h"
-#include "gb/GbAnalysis.h"
-#include "gb/GbControls.h"
-#include "gb/GbOperations.h"
-#include "nes/NesControls.h"
-#include "nes/NesSram.h"
 #include "ops/BatteryRam.h"
 #include "ops/Format.h"
 #include "ops/TimeText.h"
 #include "sim/GbExtension.h"
 #include "sim/NesExtension.h"
 #include "sim/SnesExtension.h"
-#include "snes/SnesAnalyze.h"
-#include "snes/SnesControls.h"
-#include "snes/SnesOperations.h"
 
 namespace ostrel {
 namespace {
 
 using testing::FakeHost;
-using testing::OperationHarness;
 
-// One system's battery RAM on the bench and its save.
+// One system's battery RAM on the bench.
 struct System {
   const char* name;
-  const char* preset;  // a cartridge with 8 kB of battery RAM
-  int statusPane;
-  int fileField;
+  testing::Cart cart;
+  const char* preset;     // a cartridge with 8 kB of battery RAM
   const char* extension;  // of the save files
   const char* reading;    // the save's reading line: the flaky contact starts there
   const char* firstCell;  // the first cell read, as the lines name it
-  int save;
-  std::function<OperationFamily()> family;
-  std::function<Job(int code)> job;
   std::function<std::vector<uint8_t>(sim::Bench&)> ram;
 };
 
 constexpr int kNesMapper = 1;
 
 const System kSystems[] = {
-    {"NES", "nes:demo:1,wram=8", IDC_NES_STATUS, IDC_ADV_FILENAME, "sav", "Reading battery RAM\r\n",
-     "Address 0x6000", kNesSramSave, NesSramFamily,
-     [](int code) { return NesSramJob(code, kNesMapper, IDC_ADV_FILENAME); },
+    {"NES", testing::Cart::Nes, "nes:demo:1,wram=8", "sav", "Reading battery RAM\r\n", "Address 0x6000",
      [](sim::Bench& b) { return std::dynamic_pointer_cast<sim::NesExtension>(b.Plugged())->PrgRam(); }},
-    {"SNES", "snes:demo:lorom,rom=256,ram=8", IDC_SNES_STATUS, IDC_SNES_SRAM_FILE, "srm", "Reading SRAM\r\n",
-     "Address 0x700000", kSnesSaveSram, SnesFamily, [](int code) { return FindSnesOperation(code)->job; },
+    {"SNES", testing::Cart::Snes, "snes:demo:lorom,rom=256,ram=8", "srm", "Reading SRAM\r\n", "Address 0x700000",
      [](sim::Bench& b) {
        return std::dynamic_pointer_cast<sim::SnesExtension>(b.Plugged())->Cartridge()->Ram().Bytes();
      }},
-    {"Game Boy", "gb:demo:mbc1,rom=64,ram=8", IDC_GB_STATUS, IDC_GB_SRAM_FILE, "grm", "Reading bank 0\r\n",
-     "Address 0xA000 of bank 0", kGbSaveSram, GbOperationFamily, GbOperationJob,
-     [](sim::Bench& b) {
+    {"Game Boy", testing::Cart::Gb, "gb:demo:mbc1,rom=64,ram=8", "grm", "Reading bank 0\r\n",
+     "Address 0xA000 of bank 0", [](sim::Bench& b) {
        return std::dynamic_pointer_cast<sim::GbExtension>(b.Plugged())->Cartridge()->RamImage();
      }},
 };
@@ -71,22 +54,18 @@ class BatteryRamRefusals : public ::testing::TestWithParam<int> {
  protected:
   ~BatteryRamRefusals() override { SetTimeTextSourceForTesting({}); }
   const System& Sys() const { return kSystems[GetParam()]; }
-  // Runs `code`; from the first append that contains `trigger` on, every read of the
-  // card misreads a bit.
-  bool Run(int code, const std::string& file, const std::string& trigger) {
+  // Saves the battery RAM to `file`; from the first append that contains `trigger`
+  // on, every read of the card misreads a bit.
+  bool Save(const std::string& file, const std::string& trigger) {
     host = std::make_unique<FakeHost>();
-    host->SetText(Sys().fileField, file);
-    SnesForgetCartridge();
-    GbForgetHeader();
     host->onAppend = [this, trigger](int, std::string_view text) {
       if (!trigger.empty() && text.find(trigger) != std::string_view::npos) bench.Card().SetFlaky(1.0, 7);
     };
-    OperationHarness run(*host, Sys().family());
-    const bool finished = run.Run(code, Sys().job(code));
+    const bool finished = testing::RunCartridgeOp(Sys().cart, testing::CartOp::RamSave, *host, file, kNesMapper);
     bench.Card().SetFlaky(0, 0);
     return finished;
   }
-  std::string Status() const { return host->Pane(Sys().statusPane); }
+  std::string Status() const { return host->Pane(testing::StatusPaneOf(Sys().cart)); }
 
   testing::WorkingTempDir dir;
   testing::ScratchDataHome dataHome;
@@ -105,7 +84,7 @@ TEST_P(BatteryRamRefusals, ASaveWhoseReadsNeverAgreeKeepsNoFile) {
   const std::string save = std::string("game.") + Sys().extension;
   const std::vector<uint8_t> old(3, 0x5A);
   ASSERT_TRUE(testing::WriteFileBytes(save, old));
-  EXPECT_FALSE(Run(Sys().save, "game", Sys().reading)) << Status();
+  EXPECT_FALSE(Save("game", Sys().reading)) << Status();
   const std::string line =
       std::string("\r\n\r\n") + Sys().firstCell + " never read the same three times in a row: ";
   EXPECT_NE(Status().find(Sys().reading + std::string(".")), std::string::npos) << Status();
@@ -115,7 +94,7 @@ TEST_P(BatteryRamRefusals, ASaveWhoseReadsNeverAgreeKeepsNoFile) {
   EXPECT_EQ(testing::FilesIn(dir.Dir()), std::vector<std::string>{save});
   EXPECT_EQ(Sys().ram(bench.Bench()), ram);
   // Without the misreads the same save finishes with the RAM.
-  EXPECT_TRUE(Run(Sys().save, "game", "")) << Status();
+  EXPECT_TRUE(Save("game", "")) << Status();
   EXPECT_EQ(testing::ReadFileBytes(save), ram);
 }
 

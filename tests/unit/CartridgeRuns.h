@@ -33,8 +33,7 @@ inline bool RunCartridgeOp(Cart system, CartOp op, FakeHost& host, const std::st
       if (op == CartOp::RomSave) {
         SetNesBoxes(host, mapper, kNesVideoUnknown);
         host.SetText(IDC_NES_FILENAME, file);
-        OperationHarness run(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-        return run.Run(kNesSaving, NesSaveJob(kVerifyOnce));
+        return RunNesJob(host, kNesSaving, NesSaveJob(kVerifyOnce));
       }
       const int code = op == CartOp::RamSave ? kNesSramSave : kNesSramRestore;
       host.SetText(IDC_ADV_FILENAME, file);

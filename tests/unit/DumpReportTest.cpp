@@ -126,8 +126,7 @@ class DumpReportTest : public ::testing::Test {
     host.SetChecked(IDC_NES_RAW, !header);
     host.SetChecked(IDC_NES_TRAINER, trainer);
     host.SetText(IDC_NES_FILENAME, dir.Path(name));
-    OperationHarness run(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    EXPECT_TRUE(run.Run(kNesSaving, NesSaveJob(kVerifyOnce))) << host.Pane(IDC_NES_STATUS);
+    EXPECT_TRUE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyOnce))) << host.Pane(IDC_NES_STATUS);
     return host.Pane(IDC_NES_STATUS);
   }
   std::string SaveSnes(std::unique_ptr<sim::SnesCartridge> cartridge, const std::string& name, int code = kSnesSave) {

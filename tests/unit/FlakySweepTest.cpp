@@ -72,8 +72,7 @@ TEST_F(FlakySweep, NesVerifyAndVerifyTwice) {
         FakeHost h;
         testing::SetNesBoxes(h, 1, kNesVideoRom);
         h.SetText(IDC_NES_FILENAME, "sweep.nes");
-        OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-        const bool finished = harness.Run(kNesSaving, NesSaveJob(level));
+        const bool finished = testing::RunNesJob(h, kNesSaving, NesSaveJob(level));
         const std::string status = h.Pane(IDC_NES_STATUS);
         ++t.runs;
         if (finished) {
@@ -103,13 +102,8 @@ TEST_F(FlakySweep, NesVerifyNoneReadsOnceAndSaysItWasNotVerified) {
     bench.Untraced();
     bench.Fixture().Card().SetFlaky(kRates[1].flaky, seed);
     FakeHost h;
-    testing::SetNesBoxes(h, 0, kNesVideoRom);
-    h.SetText(IDC_NES_PRG_BANKS, "1");
-    h.SetText(IDC_NES_PRG_BANK_SIZE, "16");
-    h.SetText(IDC_NES_CHR_BANKS, "1");
-    h.SetText(IDC_NES_FILENAME, "once.nes");
-    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+    testing::SetOneBankNrom(h, "once.nes");
+    ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(kVerifyNone)));
     EXPECT_NE(h.Pane(IDC_NES_STATUS).find(kNotVerifiedLine), std::string::npos);
     EXPECT_EQ(h.Pane(IDC_NES_STATUS).find("Verifying"), std::string::npos);
     EXPECT_EQ(testing::ReadFileBytes("once.nes").size(), sim::INesBytes(image).size());

@@ -191,8 +191,7 @@ TEST_F(NesBoardVariants, AnSramBandaiBoardDumpedAsMapper16KeepsItsSave) {
   testing::SetNesBoxes(host, 16, kNesVideoUnknown);
   host.SetText(IDC_NES_SUBMAPPER, kNesUnknown);
   host.SetText(IDC_NES_FILENAME, "famicom-jump.nes");
-  OperationHarness run(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  run.Run(kNesSaving, NesSaveJob(kVerifyOnce));
+  testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyOnce));
   EXPECT_NE(host.Pane(IDC_NES_STATUS).find("Testing board wiring... submapper 5"), std::string::npos);
   for (const testing::BusWrite& w : testing::LowWrites(bench.Trace().Accesses()))
     EXPECT_FALSE(w.address >= 0x6000 && w.address < 0x8000) << std::hex << w.address;

@@ -30,7 +30,6 @@ using sim::W;
 using testing::BusWrite;
 using testing::FakeHost;
 using testing::NesBench;
-using testing::OperationHarness;
 using testing::ProgramWrites;
 using testing::TempDir;
 
@@ -131,8 +130,7 @@ TEST_P(NesBoardSave, FileEqualsTheCartridge) {
     h.SetText(IDC_NES_SUBMAPPER, Format("%u", b.submapper));
   }
   h.SetText(IDC_NES_FILENAME, "board.nes");
-  OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
   std::vector<uint8_t> got = testing::ReadFileBytes("board.nes");
   std::vector<uint8_t> expect = sim::INesBytes(image);
   EXPECT_EQ(got.size(), expect.size());
@@ -559,8 +557,7 @@ TEST(NesBoardRefusal, SizesTheBoardCannotServe) {
     h.SetText(IDC_NES_SUBMAPPER, "0");
     std::string path = dir.Dir() + "/refused" + std::to_string(c.mapper) + c.chrKb[1] + ".nes";
     h.SetText(IDC_NES_FILENAME, path);
-    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone))) << c.mapper;
+    EXPECT_FALSE(testing::RunNesJob(h, kNesSaving, NesSaveJob(kVerifyNone))) << c.mapper;
     std::string status = h.Pane(IDC_NES_STATUS);
     EXPECT_NE(status.find(c.line), std::string::npos) << status;
     EXPECT_NE(status.find("-------- Saving terminated at"), std::string::npos);
@@ -931,8 +928,7 @@ TEST_P(NesBoardTrip, TheFileEqualsTheImage) {
     h.SetText(IDC_NES_VIDEO_MEMORY, c.chrKb ? kNesVideoRom : kNesVideoRam);
   }
   h.SetText(IDC_NES_FILENAME, "board");
-  OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(verify))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(verify))) << h.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(testing::ReadFileBytes("board.nes") == sim::INesBytes(image));
   const std::string stats = h.Pane(IDC_NES_STATISTICS);
   EXPECT_NE(stats.find(Format("Number Of Program Banks: %d\r\nSize Of Program Banks: %d\r\n", c.prgKb / prgBankKb,
@@ -1034,8 +1030,7 @@ TEST(NesBoardHeaders, SavedWithANes2Header) {
   h.SetChecked(IDC_NES_NES2, true);
   h.SetChecked(IDC_NES_BATTERY, true);
   h.SetText(IDC_NES_FILENAME, "n163");
-  OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(kVerifyNone))) << h.Pane(IDC_NES_STATUS);
   std::vector<uint8_t> want = {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x10, 0x32, 0x18, 0x00, 0x00, 0x70, 0x00, 0, 0, 0, 0};
   want.insert(want.end(), image.prg.begin(), image.prg.end());
   want.insert(want.end(), image.chr.begin(), image.chr.end());

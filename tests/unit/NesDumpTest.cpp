@@ -85,8 +85,7 @@ TEST_P(NesRoundTrip, SavedWithUnknownBoxesTheFileEqualsTheImage) {
   h.SetChecked(IDC_NES_INES, !c.raw);
   std::string path = std::string("Cart") + std::to_string(GetParam());
   h.SetText(IDC_NES_FILENAME, path);
-  OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
 
   std::vector<uint8_t> expect = sim::INesBytes(image);
   if (c.raw) expect.erase(expect.begin(), expect.begin() + 16 + std::ptrdiff_t(image.trainer.size()));
@@ -131,8 +130,7 @@ TEST_F(NesSave, StatusPaneShowsBankLinesDotsAndSums) {
   host.SetText(IDC_NES_CHR_BANKS, "1");
   host.SetText(IDC_NES_CHR_BANK_SIZE, " 8");
   host.SetText(IDC_NES_FILENAME, "x.nes");
-  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce)));
+  ASSERT_TRUE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyOnce)));
   uint32_t prg = 0, chr = 0;
   for (uint8_t b : image.prg) prg += b;
   for (uint8_t b : image.chr) chr += b;
@@ -176,8 +174,7 @@ TEST_F(NesSave, AMapperWhoseBankSelectionDoesNothingIsDoubtful) {
     host.SetText(IDC_NES_FILENAME, "board.nes");
     std::filesystem::remove("board.nes");
     std::filesystem::remove("board.nes.partial");
-    OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce)));
+    ASSERT_TRUE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyOnce)));
     const std::string pane = host.Pane(IDC_NES_STATUS);
     const std::string finding = Format("Board check: the cartridge did not answer mapper %d's bank selection", c.asked);
     EXPECT_EQ(pane.find("\r\n" + finding) != std::string::npos, c.doubtful) << pane;
@@ -229,8 +226,7 @@ TEST_F(NesSave, ZeroProgramBanksAreRefused) {
   host.SetText(IDC_NES_CHR_BANKS, "1");
   host.SetChecked(IDC_NES_TRAINER, true);
   host.SetText(IDC_NES_FILENAME, "T");
-  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  EXPECT_FALSE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyNone)));
   EXPECT_NE(host.Pane(IDC_NES_STATUS).find("0 program banks were given: an image holds at least one, so nothing was "
                                            "saved.\r\n"),
             std::string::npos)
@@ -249,13 +245,8 @@ TEST_F(NesSave, FlakyBenchVerifySettlesEveryByteAndTheFileEqualsTheImage) {
     bench.Untraced();
     bench.Fixture().Card().SetFlaky(0.002, 7);
     FakeHost h;
-    testing::SetNesBoxes(h, 0, kNesVideoRom);
-    h.SetText(IDC_NES_PRG_BANKS, "1");
-    h.SetText(IDC_NES_PRG_BANK_SIZE, "16");
-    h.SetText(IDC_NES_CHR_BANKS, "1");
-    h.SetText(IDC_NES_FILENAME, "f.nes");
-    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(level))) << h.Pane(IDC_NES_STATUS);
+    testing::SetOneBankNrom(h, "f.nes");
+    ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(level))) << h.Pane(IDC_NES_STATUS);
     EXPECT_TRUE(testing::ReadFileBytes("f.nes") == sim::INesBytes(image)) << level;
     std::string status = h.Pane(IDC_NES_STATUS);
     size_t lines = 0;
@@ -287,13 +278,8 @@ TEST_F(NesSave, ByteThatNeverSettlesEndsTheSaveBeforeItsBankIsWritten) {
   for (int level : {kVerifyOnce, kVerifyTwice}) {
     NesBench bench(std::make_shared<Noise>());
     FakeHost h;
-    testing::SetNesBoxes(h, 0, kNesVideoRom);
-    h.SetText(IDC_NES_PRG_BANKS, "1");
-    h.SetText(IDC_NES_PRG_BANK_SIZE, "16");
-    h.SetText(IDC_NES_CHR_BANKS, "1");
-    h.SetText(IDC_NES_FILENAME, "n.nes");
-    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(level)));
+    testing::SetOneBankNrom(h, "n.nes");
+    EXPECT_FALSE(testing::RunNesJob(h, kNesSaving, NesSaveJob(level)));
     std::string status = h.Pane(IDC_NES_STATUS);
     auto error = status.find("\r\n\r\nError reading address 0x00");
     ASSERT_NE(error, std::string::npos) << status;
@@ -319,8 +305,7 @@ TEST_F(NesSave, FlakyProbingStillFindsTheTrueLayout) {
     bench.Fixture().Card().SetFlaky(0.01, seed);
     FakeHost h;
     testing::SetNesBoxes(h, 1);
-    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyOnce))) << h.Pane(IDC_NES_STATUS);
+    ASSERT_TRUE(testing::RunNesJob(h, kNesAnalyzing, NesAnalyzeJob(kVerifyOnce))) << h.Pane(IDC_NES_STATUS);
     EXPECT_EQ(h.Pane(IDC_NES_STATISTICS),
               "iNES Memory Mapper: 1\r\nNumber Of Program Banks: 4\r\nSize Of Program Banks: 16\r\n"
               "Number Of Character Banks: 4\r\nSize Of Character Banks: 4\r\nType Of Character Banks: VROM\r\n")
@@ -331,14 +316,9 @@ TEST_F(NesSave, FlakyProbingStillFindsTheTrueLayout) {
 TEST_F(NesSave, VerifyNoneReadsOnceAndSaysSo) {
   sim::NesImage image = sim::MakeNesDemo(0, 16, 8);
   NesBench bench(image);
-  testing::SetNesBoxes(host, 0, kNesVideoRom);
-  host.SetText(IDC_NES_PRG_BANKS, "1");
-  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
-  host.SetText(IDC_NES_CHR_BANKS, "1");
-  host.SetText(IDC_NES_FILENAME, "once.nes");
-  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  testing::SetOneBankNrom(host, "once.nes");
   bench.Trace().Clear();
-  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  ASSERT_TRUE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyNone)));
   EXPECT_TRUE(testing::ReadFileBytes("once.nes") == sim::INesBytes(image));
   EXPECT_TRUE(EndsWith(host.Pane(IDC_NES_STATUS),
                        std::string(kNotVerifiedLine) + testing::kNoFaultSeen + "\r\n" +
@@ -379,8 +359,7 @@ TEST_F(NesSave, LayoutsTheBankSelectionCannotServeAreRefused) {
     h.SetText(IDC_NES_CHR_BANKS, c.chrBanks);
     h.SetText(IDC_NES_CHR_BANK_SIZE, c.chrKb);
     h.SetText(IDC_NES_FILENAME, "bad.nes");
-    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce))) << c.line;
+    EXPECT_FALSE(testing::RunNesJob(h, kNesSaving, NesSaveJob(kVerifyOnce))) << c.line;
     EXPECT_NE(h.Pane(IDC_NES_STATUS).find(c.line), std::string::npos) << h.Pane(IDC_NES_STATUS);
     EXPECT_TRUE(testing::ReadFileBytes("bad.nes").empty()) << c.line;
   }
@@ -395,8 +374,7 @@ TEST_F(NesSave, EmptySlotSavesNothing) {
     testing::SetNesBoxes(h, mapper, kNesVideoRom);
     h.SetText(IDC_NES_FILENAME, "none.nes");
     bench.Untraced();
-    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyOnce))) << mapper;
+    EXPECT_FALSE(testing::RunNesJob(h, kNesSaving, NesSaveJob(kVerifyOnce))) << mapper;
     EXPECT_NE(h.Pane(IDC_NES_STATUS).find(
                   "No cartridge answers on the NES extension (empty slot, or dirty contacts?)\r\n"),
               std::string::npos)
@@ -411,8 +389,7 @@ TEST_F(NesSave, UnwritablePathShowsTheCompletedNameAndTouchesNothing) {
   NesBench bench;
   testing::SetNesBoxes(host, 0);
   host.SetText(IDC_NES_FILENAME, "missing/Dir/CART");
-  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+  EXPECT_FALSE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyNone)));
   std::string completed = "missing/Dir/cart.nes";  // folders stay as typed
   ASSERT_EQ(host.Boxes().size(), 1u);
   EXPECT_EQ(host.Boxes()[0].text, std::string("\"") + completed +
@@ -458,10 +435,9 @@ TEST_F(NesSave, AFullDiskIsAWriteFailure) {
   host.SetText(IDC_NES_CHR_BANKS, "0");
   host.SetText(IDC_NES_CHR_BANK_SIZE, " 8");
   host.SetText(IDC_NES_FILENAME, "tiny.nes");
-  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
   {
     testing::FullDisk full;
-    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone)));
+    EXPECT_FALSE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyNone)));
   }
   EXPECT_EQ(host.Boxes().size(), 1u);
   EXPECT_NE(host.Pane(IDC_NES_STATUS).find("Saving terminated"), std::string::npos);
@@ -502,8 +478,7 @@ TEST_F(NesSave, AnalysisWithEveryBoxKnownTestsNoBank) {
     h.SetText(IDC_NES_CHR_BANK_SIZE, " 4");
     h.SetText(IDC_NES_VIDEO_MEMORY, kNesVideoRam);
     h.SetText(IDC_NES_CHR_BANKS, "16");
-    OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyTwice)));
+    ASSERT_TRUE(testing::RunNesJob(h, kNesAnalyzing, NesAnalyzeJob(kVerifyTwice)));
     // The set-up, the MMC1's set-up, the presence checks at the start and the end and
     // the character memory's enable; no bank selected, no window summed.
     const auto trace = bench.Trace().Accesses();
@@ -524,8 +499,7 @@ TEST_F(NesSave, NegativeBankCountIsProbed) {
   bench.Untraced();
   testing::SetNesBoxes(host, 4, kNesVideoRom);
   host.SetText(IDC_NES_PRG_BANKS, "-5");
-  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyNone)));
+  ASSERT_TRUE(testing::RunNesJob(host, kNesAnalyzing, NesAnalyzeJob(kVerifyNone)));
   EXPECT_NE(host.Pane(IDC_NES_STATISTICS).find("Number Of Program Banks: 4\r\n"), std::string::npos);
   EXPECT_NE(host.Pane(IDC_NES_STATISTICS).find("Number Of Character Banks: 4\r\n"), std::string::npos);
 }

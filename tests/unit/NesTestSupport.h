@@ -53,6 +53,23 @@ inline void SetNesBoxes(FakeHost& host, int mapper, const char* video = kNesVide
   host.SetChecked(IDC_NES_INES, true);
 }
 
+// The boxes for the 16 kB NROM demo: one program bank of 16 kB and one character
+// bank, saved as `file`.
+inline void SetOneBankNrom(FakeHost& host, const char* file) {
+  SetNesBoxes(host, 0, kNesVideoRom);
+  host.SetText(IDC_NES_PRG_BANKS, "1");
+  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
+  host.SetText(IDC_NES_CHR_BANKS, "1");
+  host.SetText(IDC_NES_FILENAME, file);
+}
+
+// Runs `job` as the NES dialog runs its operation `code` (Analyze, Save); true when
+// it finished.
+inline bool RunNesJob(FakeHost& host, int code, Job job) {
+  OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
+  return harness.Run(code, std::move(job));
+}
+
 // The size boxes filled in for `image`: its program ROM in banks of `prgBankKb`,
 // its character ROM in banks of `chrBankKb` (one bank where it has character RAM).
 inline void SetNesSizes(FakeHost& host, const sim::NesImage& image, int prgBankKb, int chrBankKb) {

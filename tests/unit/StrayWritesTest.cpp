@@ -121,15 +121,9 @@ void RunNes(StrayWritesTest& t, int mapper, int chrKb) {
   testing::SetNesBoxes(host, mapper);
   host.SetText(IDC_NES_FILENAME, "nes-rom");
   {
-    {
-      OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-      ASSERT_TRUE(harness.Run(kNesAnalyzing, NesAnalyzeJob(kVerifyNone))) << host.Pane(IDC_NES_STATUS);
-    }
+    ASSERT_TRUE(testing::RunNesJob(host, kNesAnalyzing, NesAnalyzeJob(kVerifyNone))) << host.Pane(IDC_NES_STATUS);
     t.ExpectNoStray("Analyze");
-    {
-      OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-      ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone))) << host.Pane(IDC_NES_STATUS);
-    }
+    ASSERT_TRUE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyNone))) << host.Pane(IDC_NES_STATUS);
     t.ExpectNoStray("Save");
     // The advanced dialog's single commands: a character write and reads of both
     // memories, each after its own port set-up.
@@ -376,10 +370,7 @@ TEST_F(StrayWritesTest, NesBatteryRamOperationsWriteOnlyWhatTheyMean) {
       EXPECT_TRUE(extension->PrgRam() == before) << mapper << ", after operation " << code;
       ExpectNoStray("battery RAM operation " + std::to_string(code));
     }
-    {
-      OperationHarness harness(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-      ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(kVerifyNone))) << host.Pane(IDC_NES_STATUS);
-    }
+    ASSERT_TRUE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyNone))) << host.Pane(IDC_NES_STATUS);
     EXPECT_TRUE(extension->PrgRam() == before) << mapper << ", after the image save";
     for (int code : {kNesSramTest, kNesSramClear}) {
       ASSERT_TRUE(run(code)) << host.Pane(IDC_NES_STATUS);
