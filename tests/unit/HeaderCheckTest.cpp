@@ -2,7 +2,10 @@
 // read afresh by every operation that writes the cartridge's static RAM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "FakeHost.h"
@@ -14,6 +17,7 @@
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"
 #include "sim/GbRomOnly.h"
+#include "sim/SnesExtension.h"
 #include "snes/SnesControls.h"
 #include "snes/SnesOperations.h"
 #include "snes/SnesSram.h"
@@ -31,36 +35,98 @@ bool HasEvent(const FakeHost& h, const std::string& event) {
   return false;
 }
 
-// A header whose checksum/complement pair fails (one complement byte changed):
-// the RAM-writing operations refuse and leave the RAM alone, the others warn.
-TEST(SnesHeaderCheck, BadPairRefusesRamWritesAndWarnsOtherwise) {
-  for (int code : {kSnesTestSram, kSnesClearSram, kSnesRestoreSram, kSnesAnalyze, kSnesSaveSram}) {
-    SnesBench bench(testing::SnesCartridgeWithHeader(false, 64, 8, kSnesComplementOffset, 0x12));
-    bench.Fixture().Card().SetTrace(nullptr);
-    std::vector<uint8_t> before(bench.Ram().size());
-    for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(i * 3 + 1);
-    bench.Ram() = before;
-    testing::LowerTempDir dir;
-    testing::WriteFileBytes(dir.Path("in.srm"), std::vector<uint8_t>(8192, 0x55));
-    FakeHost h;
-    h.SetText(IDC_SNES_SRAM_FILE, dir.Path(code == kSnesRestoreSram ? "in.srm" : "out.srm"));
-    OperationHarness run(h, SnesFamily());
-    const bool writes = code == kSnesTestSram || code == kSnesClearSram || code == kSnesRestoreSram;
-    const bool finished = run.Run(code, FindSnesOperation(code)->job);
-    const std::string status = h.Pane(IDC_SNES_STATUS);
-    EXPECT_EQ(bench.Ram(), before) << code;
-    if (writes) {
-      EXPECT_FALSE(finished) << code;
-      EXPECT_NE(status.find("fails its checksum/complement check (dirty contacts or no cartridge?): the "
-                            "static RAM was not touched."),
-                std::string::npos)
-          << status;
-      EXPECT_EQ(h.Pane(IDC_SNES_STATISTICS), "");
-    } else {
-      EXPECT_TRUE(finished) << code;
-      EXPECT_NE(status.find("Warning: the cartridge header fails its checksum/complement check"),
-                std::string::npos);
-      EXPECT_TRUE(HasEvent(h, "doubtful"));
+// One system's cartridge whose header fails its check, and its battery-RAM operations.
+struct BadHeader {
+  const char* system;
+  int statusPane;
+  int statisticsPane;  // left empty by a refusal; -1 where not checked
+  int fileField;
+  std::vector<int> writes, others;  // the operations that write the RAM, and the others
+  int restore;                      // the one that reads its file
+  const char* extension;
+  size_t ramBytes;
+  const char* refusal;  // a writing operation's line
+  const char* warning;  // the others'
+  std::function<void(sim::Bench&, const std::vector<uint8_t>& ram)> plug;
+  std::function<std::vector<uint8_t>(sim::Bench&)> ram;
+  std::function<bool(FakeHost&, int code)> run;  // the held header forgotten first, as a dialog that opens
+};
+
+const BadHeader kBadHeaders[] = {
+    // The checksum/complement pair fails: one complement byte changed.
+    {"SNES", IDC_SNES_STATUS, IDC_SNES_STATISTICS, IDC_SNES_SRAM_FILE, {kSnesTestSram, kSnesClearSram, kSnesRestoreSram},
+     {kSnesAnalyze, kSnesSaveSram}, kSnesRestoreSram, "srm", 8192,
+     "fails its checksum/complement check (dirty contacts or no cartridge?): the static RAM was not touched.",
+     "Warning: the cartridge header fails its checksum/complement check",
+     [](sim::Bench& bench, const std::vector<uint8_t>& ram) {
+       auto cart = testing::SnesCartridgeWithHeader(false, 64, 8, kSnesComplementOffset, 0x12);
+       cart->Ram().Bytes() = ram;
+       bench.Plug(std::make_shared<sim::SnesExtension>(std::move(cart)));
+     },
+     [](sim::Bench& bench) {
+       return std::dynamic_pointer_cast<sim::SnesExtension>(bench.Plugged())->Cartridge()->Ram().Bytes();
+     },
+     [](FakeHost& h, int code) {
+       SnesForgetCartridge();
+       OperationHarness run(h, SnesFamily());
+       return run.Run(code, FindSnesOperation(code)->job);
+     }},
+    // The header checksum fails: one byte of it changed.
+    {"Game Boy", IDC_GB_STATUS, -1, IDC_GB_SRAM_FILE, {kGbTestSram, kGbClearSram, kGbRestoreSram}, {kGbAnalyze, kGbSaveSram},
+     kGbRestoreSram, "grm", 0x8000,
+     "fails its header checksum (dirty contacts or no cartridge?): the static RAM was not touched.",
+     "Warning: the cartridge header fails its header checksum",
+     [](sim::Bench& bench, const std::vector<uint8_t>& ram) {
+       std::vector<uint8_t> rom = sim::GbDemoRom({0x03, 0x01, 0x03});
+       rom[0x14D] ^= 0x01;
+       auto cart = std::make_unique<sim::GbMbc1>(std::move(rom), 0x8000, true);
+       cart->LoadRamImage(ram);
+       bench.Plug(std::make_shared<sim::GbExtension>(std::move(cart)));
+     },
+     [](sim::Bench& bench) {
+       return std::dynamic_pointer_cast<sim::GbExtension>(bench.Plugged())->Cartridge()->RamImage();
+     },
+     [](FakeHost& h, int code) {
+       GbHeader.fill(0);
+       GbForgetHeader();
+       OperationHarness run(h, GbOperationFamily());
+       return run.Run(code, GbOperationJob(code));
+     }},
+};
+
+// The operations that write the RAM refuse and leave it alone; the others warn and
+// end doubtful.
+TEST(HeaderCheck, ABadHeaderRefusesRamWritesAndWarnsOtherwise) {
+  for (const BadHeader& c : kBadHeaders) {
+    std::vector<int> codes = c.writes;
+    codes.insert(codes.end(), c.others.begin(), c.others.end());
+    for (int code : codes) {
+      SCOPED_TRACE(std::string(c.system) + " operation " + std::to_string(code));
+      testing::BenchFixture bench;
+      bench.Card().SetTrace(nullptr);
+      std::vector<uint8_t> before(c.ramBytes);
+      for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(i * 3 + 1);
+      c.plug(bench.Bench(), before);
+      testing::LowerTempDir dir;
+      const std::string in = std::string("in.") + c.extension, out = std::string("out.") + c.extension;
+      testing::WriteFileBytes(dir.Path(in), std::vector<uint8_t>(c.ramBytes, 0x55));
+      FakeHost h;
+      h.SetText(c.fileField, dir.Path(code == c.restore ? in : out));
+      const bool writes = std::find(c.writes.begin(), c.writes.end(), code) != c.writes.end();
+      const bool finished = c.run(h, code);
+      const std::string status = h.Pane(c.statusPane);
+      EXPECT_EQ(c.ram(bench.Bench()), before);
+      if (writes) {
+        EXPECT_FALSE(finished);
+        EXPECT_NE(status.find(c.refusal), std::string::npos) << status;
+        if (c.statisticsPane >= 0) {
+          EXPECT_EQ(h.Pane(c.statisticsPane), "");
+        }
+      } else {
+        EXPECT_TRUE(finished);
+        EXPECT_NE(status.find(c.warning), std::string::npos) << status;
+        EXPECT_TRUE(HasEvent(h, "doubtful"));
+      }
     }
   }
 }
@@ -111,37 +177,6 @@ class GbHeaderCheck : public ::testing::Test {
     return raw;
   }
 };
-
-TEST_F(GbHeaderCheck, BadHeaderChecksumRefusesRamWritesAndWarnsOtherwise) {
-  bench.Card().SetTrace(nullptr);
-  const std::vector<uint8_t> ram(0x8000, 0x3C);
-  for (int code : {kGbTestSram, kGbClearSram, kGbRestoreSram, kGbAnalyze, kGbSaveSram}) {
-    std::vector<uint8_t> rom = sim::GbDemoRom({0x03, 0x01, 0x03});
-    rom[0x14D] ^= 0x01;
-    sim::GbMbc1* cart = Plug(rom, ram);
-    GbHeader.fill(0);
-    GbForgetHeader();
-    testing::TempDir dir;
-    testing::WriteFileBytes(dir.Path("in.grm"), std::vector<uint8_t>(0x8000, 0x77));
-    FakeHost h;
-    h.SetText(IDC_GB_SRAM_FILE, dir.Path(code == kGbRestoreSram ? "in.grm" : "out.grm"));
-    OperationHarness run(h, GbOperationFamily());
-    const bool writes = code == kGbTestSram || code == kGbClearSram || code == kGbRestoreSram;
-    const bool finished = run.Run(code, GbOperationJob(code));
-    EXPECT_EQ(cart->RamImage(), ram) << code;
-    if (writes) {
-      EXPECT_FALSE(finished) << code;
-      EXPECT_NE(h.Pane(IDC_GB_STATUS).find("fails its header checksum (dirty contacts or no cartridge?): the "
-                                          "static RAM was not touched."),
-                std::string::npos);
-    } else {
-      EXPECT_TRUE(finished) << code;
-      EXPECT_NE(h.Pane(IDC_GB_STATUS).find("Warning: the cartridge header fails its header checksum"),
-                std::string::npos);
-      EXPECT_TRUE(HasEvent(h, "doubtful"));
-    }
-  }
-}
 
 // A ROM-only cartridge analysed first, then an MBC1 board with 32 kB of battery RAM
 // in its place: a restore reads the header afresh and writes the whole file.
