@@ -14,11 +14,13 @@
 #include <barrier>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "CartridgeRuns.h"
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
 #include "core/Settings.h"
@@ -26,10 +28,12 @@
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
 #include "ops/FieldRules.h"
+#include "ops/Format.h"
 #include "ops/JobFile.h"
 #include "ops/SramBackup.h"
 #include "ops/TimeText.h"
 #include "sim/GbExtension.h"
+#include "sim/SnesExtension.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
 #include "snes/SnesOperations.h"
@@ -387,42 +391,6 @@ TEST_F(SnesFiles, NoBackupNoOverwrite) {
   EXPECT_EQ(bench.Ram(), std::vector<uint8_t>(8192, 0));
 }
 
-// A worn contact on the bench: whatever ends "finished" is byte-exact.
-TEST_F(SnesFiles, FlakySweepNeverFinishesWithWrongBytes) {
-  int finished = 0, failed = 0;
-  for (double rate : {2e-5, 2e-3}) {
-    for (uint64_t seed = 1; seed <= 12; ++seed) {
-      testing::SnesBench bench(false, 64, 2);
-      const std::vector<uint8_t> ram = bench.Ram();
-      bench.Fixture().Card().SetFlaky(rate, seed);
-      TheSettings().Backups = 0;
-      const std::string save = dir.Path("s.srm");
-      std::filesystem::remove(save);
-      if (Run(kSnesSaveSram, save)) {
-        ++finished;
-        EXPECT_EQ(ReadFileBytes(save), ram) << rate << " " << seed;
-      } else {
-        ++failed;
-        EXPECT_FALSE(std::filesystem::exists(save));
-      }
-      std::vector<uint8_t> other(ram.size());
-      for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<uint8_t>(i * 7 + seed);
-      ASSERT_TRUE(WriteFileBytes(dir.Path("o.srm"), other));
-      TheSettings().Backups = 1;
-      if (Run(kSnesRestoreSram, dir.Path("o.srm"))) {
-        ++finished;
-        EXPECT_EQ(bench.Ram(), other) << rate << " " << seed;
-      } else {
-        ++failed;
-      }
-    }
-  }
-  // Every flicker at these rates settles on re-reads: saves and restores finish, and
-  // byte-exact.
-  EXPECT_EQ(failed, 0);
-  EXPECT_EQ(finished, 48);
-}
-
 // ---- Game Boy ---------------------------------------------------------------------
 
 class GbFiles : public ::testing::Test {
@@ -478,36 +446,70 @@ TEST_F(GbFiles, NoBackupNoOverwrite) {
   }
 }
 
-TEST_F(GbFiles, FlakySweepNeverFinishesWithWrongBytes) {
-  int finished = 0, failed = 0;
-  for (const char* rate : {"2e-5", "2e-3"}) {
-    for (int seed = 1; seed <= 12; ++seed) {
-      sim::GbCartridge* cart = Plug(std::string("gb:demo:mbc1,ram=8,flaky=") + rate + ",seed=" + std::to_string(seed));
-      const std::vector<uint8_t> ram = cart->RamImage();
-      TheSettings().Backups = 0;
-      std::filesystem::remove("s.grm");
-      if (Run(kGbSaveSram, "s")) {
-        ++finished;
-        EXPECT_EQ(ReadFileBytes("s.grm"), ram) << rate << " " << seed;
-      } else {
-        ++failed;
-        EXPECT_FALSE(std::filesystem::exists("s.grm"));
-      }
-      std::vector<uint8_t> other(ram.size());
-      for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<uint8_t>(i * 13 + seed);
-      ASSERT_TRUE(WriteFileBytes("o.grm", other));
-      TheSettings().Backups = 1;
-      if (Run(kGbRestoreSram, "o")) {
-        ++finished;
-        EXPECT_EQ(cart->RamImage(), other) << rate << " " << seed;
-      } else {
-        ++failed;
+// ---- both systems --------------------------------------------------------------------
+
+struct FlakyRam {
+  const char* system;
+  testing::Cart cart;
+  const char* preset;  // without the flaky contact
+  const char* extension;
+  uint8_t step;  // of the restored pattern
+  std::function<std::vector<uint8_t>(sim::Bench&)> ram;
+};
+const FlakyRam kFlakyRams[] = {
+    {"SNES", testing::Cart::Snes, "snes:demo:lorom,rom=64,ram=2", "srm", 7,
+     [](sim::Bench& b) {
+       return std::dynamic_pointer_cast<sim::SnesExtension>(b.Plugged())->Cartridge()->Ram().Bytes();
+     }},
+    {"Game Boy", testing::Cart::Gb, "gb:demo:mbc1,ram=8", "grm", 13,
+     [](sim::Bench& b) {
+       return std::dynamic_pointer_cast<sim::GbExtension>(b.Plugged())->Cartridge()->RamImage();
+     }},
+};
+
+// A worn contact on the bench: whatever ends "finished" is byte-exact.
+TEST(FlakyBatteryRam, ASweepNeverFinishesWithWrongBytes) {
+  testing::WorkingTempDir dir;
+  testing::ScratchDataHome dataHome;
+  for (const FlakyRam& c : kFlakyRams) {
+    int finished = 0, failed = 0;
+    const std::string save = std::string("s.") + c.extension, in = std::string("o.") + c.extension;
+    for (const char* rate : {"2e-5", "2e-3"}) {
+      for (int seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(Format("%s, rate %s, seed %d", c.system, rate, seed));
+        testing::BenchFixture bench;
+        std::string error;
+        ASSERT_TRUE(bench.Bench().Apply(Format("%s,flaky=%s,seed=%d", c.preset, rate, seed), error)) << error;
+        bench.Card().SetTrace(nullptr);
+        const std::vector<uint8_t> ram = c.ram(bench.Bench());
+        TheSettings().Backups = 0;
+        std::filesystem::remove(save);
+        FakeHost host;
+        if (testing::RunCartridgeOp(c.cart, testing::CartOp::RamSave, host, "s")) {
+          ++finished;
+          EXPECT_EQ(ReadFileBytes(save), ram);
+        } else {
+          ++failed;
+          EXPECT_FALSE(std::filesystem::exists(save));
+        }
+        std::vector<uint8_t> other(ram.size());
+        for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<uint8_t>(i * c.step + size_t(seed));
+        ASSERT_TRUE(WriteFileBytes(in, other));
+        TheSettings().Backups = 1;
+        host = FakeHost();
+        if (testing::RunCartridgeOp(c.cart, testing::CartOp::RamRestore, host, in)) {
+          ++finished;
+          EXPECT_EQ(c.ram(bench.Bench()), other);
+        } else {
+          ++failed;
+        }
       }
     }
+    // Every flicker at these rates settles on re-reads: saves and restores finish, and
+    // byte-exact.
+    EXPECT_EQ(failed, 0) << c.system;
+    EXPECT_EQ(finished, 48) << c.system;
   }
-  // Every flicker at these rates settles on re-reads.
-  EXPECT_EQ(failed, 0);
-  EXPECT_EQ(finished, 48);
 }
 
 }  // namespace
