@@ -337,28 +337,31 @@ TEST(NesMappers, CountingEndsWhereThePulledCartridgeStopsAnswering) {
 // A board that reaches no further than its record says and never wraps: the count
 // is its reach, and the run is doubtful.
 TEST(NesMappers, ABoardThatNeverWrapsCountsItsReachAndIsDoubtful) {
-  sim::NesImage image = sim::MakeNesDemo(4, 32, 256);
-  NesBench bench(image);
-  bench.Untraced();
-  FakeHost host;
-  RunVerdict verdict(NesEdge());
-  NesReader reader{host, kVerifyNone, 2};
-  reader.verdict = &verdict;
-  NesSetupPorts();
-  // 256 kB is as far as the MMC3 reaches: bank 32 wraps round.
-  EXPECT_EQ(NesCountBanks(reader, Mapper(4), NesMemory::Character), 32);
-  EXPECT_FALSE(verdict.Doubtful());
-  // Three banks of 8 kB (a board of two chips) are no power of two.
-  NesBench three(sim::MakeNesDemo(4, 32, 24));
-  three.Untraced();
-  FakeHost h3;
-  RunVerdict v3(NesEdge());
-  NesReader r3{h3, kVerifyNone, 2};
-  r3.verdict = &v3;
-  NesSetupPorts();
-  EXPECT_EQ(NesCountBanks(r3, Mapper(4), NesMemory::Character), 3);
-  EXPECT_TRUE(v3.Doubtful());
-  EXPECT_NE(h3.Pane(IDC_NES_STATUS).find("Bank count: 3 character banks is not a power of two"), std::string::npos);
+  struct Case {
+    int chrKb;
+    int banks;
+    const char* finding;  // nullptr: the count is no finding
+  };
+  const Case cases[] = {
+      // 256 kB is as far as the MMC3 reaches: bank 32 wraps round.
+      {256, 32, nullptr},
+      // Three banks of 8 kB (a board of two chips) are no power of two.
+      {24, 3, "Bank count: 3 character banks is not a power of two"},
+  };
+  for (const Case& c : cases) {
+    NesBench bench(sim::MakeNesDemo(4, 32, c.chrKb));
+    bench.Untraced();
+    FakeHost host;
+    RunVerdict verdict(NesEdge());
+    NesReader reader{host, kVerifyNone, 2};
+    reader.verdict = &verdict;
+    NesSetupPorts();
+    EXPECT_EQ(NesCountBanks(reader, Mapper(4), NesMemory::Character), c.banks) << c.chrKb;
+    EXPECT_EQ(verdict.Doubtful(), c.finding != nullptr) << c.chrKb;
+    if (c.finding) {
+      EXPECT_NE(host.Pane(IDC_NES_STATUS).find(c.finding), std::string::npos) << host.Pane(IDC_NES_STATUS);
+    }
+  }
 }
 
 TEST(NesMappers, CountingLinesSayWhatWasSeen) {
