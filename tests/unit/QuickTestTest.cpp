@@ -18,15 +18,20 @@ using testing::BenchFixture;
 using testing::FakeHost;
 using testing::OperationHarness;
 
+// The Quick Test dialog's job: the summary of a run before cleared, then the tests.
+Job QuickTestJob(QuickTest& test) {
+  return [&test](JobContext& ctx) {
+    test.ClearSummary();
+    return test.Run(ctx);
+  };
+}
+
 std::string RunQuickTest(const std::string& preset, std::vector<std::string>* events = nullptr) {
   BenchFixture bench(preset);
   FakeHost host;
   QuickTest test;
   OperationHarness run(host, QuickTestFamily());
-  EXPECT_TRUE(run.Run(0, [&](JobContext& ctx) {
-    test.ClearSummary();
-    return test.Run(ctx);
-  }));
+  EXPECT_TRUE(run.Run(0, QuickTestJob(test)));
   if (events) *events = host.Events();
   return host.Pane(IDC_QUICKTEST_PANE);
 }
@@ -177,10 +182,7 @@ TEST_F(QuickTestRun, BitSetStepPausesAfterItsResetWordAndStopShowsNoSummary) {
   FakeHost host;
   QuickTest test;
   OperationHarness run(host, QuickTestFamily());
-  ASSERT_TRUE(run.Press(0, [&](JobContext& ctx) {
-    test.ClearSummary();
-    return test.Run(ctx);
-  }));
+  ASSERT_TRUE(run.Press(0, QuickTestJob(test)));
   using sim::R;
   using sim::W;
   // Test 5's first step: line 0 high, the read, line 0 low again, then the pause.
@@ -213,10 +215,7 @@ TEST_F(QuickTestRun, BitSetStepPausesAfterItsResetWordAndStopShowsNoSummary) {
   // The summary of the stopped run is gone at the next start.
   bench.trace.Clear();
   SetPortBus(&bench.Card());
-  EXPECT_TRUE(run.Run(0, [&](JobContext& ctx) {
-    test.ClearSummary();
-    return test.Run(ctx);
-  }));
+  EXPECT_TRUE(run.Run(0, QuickTestJob(test)));
   std::string expected;
   for (int i = 1; i <= 10; ++i) expected += "Test " + std::to_string(i) + " passed!\r\n";
   EXPECT_EQ(test.Summary(), expected);
