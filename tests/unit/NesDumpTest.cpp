@@ -124,12 +124,8 @@ TEST_F(NesSave, StatusPaneShowsBankLinesDotsAndSums) {
   sim::NesImage image = sim::MakeNesDemo(0, 16, 8);
   NesBench bench(image);
   bench.Untraced();
-  testing::SetNesBoxes(host, 0, kNesVideoRom);
-  host.SetText(IDC_NES_PRG_BANKS, "1");
-  host.SetText(IDC_NES_PRG_BANK_SIZE, "16");
-  host.SetText(IDC_NES_CHR_BANKS, "1");
+  testing::SetOneBankNrom(host, "x.nes");
   host.SetText(IDC_NES_CHR_BANK_SIZE, " 8");
-  host.SetText(IDC_NES_FILENAME, "x.nes");
   ASSERT_TRUE(testing::RunNesJob(host, kNesSaving, NesSaveJob(kVerifyOnce)));
   uint32_t prg = 0, chr = 0;
   for (uint8_t b : image.prg) prg += b;
