@@ -348,6 +348,38 @@ TEST(OutputFile, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
   EXPECT_EQ(ReadFileBytes(dir.Path("next.bin")), kNew);
 }
 
+// A backup that cannot be made says why, and no file is left under a backup's name.
+TEST(OutputFile, ABackupThatCannotBeMadeSaysWhyAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::string cartridge;
+    bool fileForFolder;  // a file stands where the data folder's ostrel/ should be
+    bool fullDisk;
+    std::string reason;  // how the error begins
+  };
+  const Case cases[] = {
+      {"no folder", "GAME", true, false, "cannot make the folder "},
+      // The only error to give up on at once: a name that is taken is followed by the next.
+      {"a name too long", std::string(300, 'A'), false, false, "cannot create "},
+      {"a full disk", "GAME", false, true, "cannot write "},
+  };
+  for (const Case& c : cases) {
+    testing::ScratchDataHome dataHome;
+    if (c.fileForFolder) {
+      ASSERT_TRUE(WriteFileBytes(dataHome.Dir().Path("ostrel"), kOld));
+    }
+    const std::vector<uint8_t> ram(8192, 0x3C);
+    std::string error, path;
+    {
+      std::unique_ptr<testing::FullDisk> full = c.fullDisk ? std::make_unique<testing::FullDisk>() : nullptr;
+      path = WriteSramBackup("gb", c.cartridge, "grm", ram, error);
+    }
+    EXPECT_EQ(path, "") << c.what;
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.what << ": " << error;
+    EXPECT_TRUE(testing::FilesIn(dataHome.BackupFolder()).empty()) << c.what;
+  }
+}
+
 TEST(OutputFile, SafeNamesForBackups) {
   EXPECT_EQ(SafeFileNamePart("SUPER MARIO/WORLD "), "SUPER_MARIO_WORLD");
   EXPECT_EQ(SafeFileNamePart("..\\x*?"), "x");
@@ -583,12 +615,15 @@ TEST_P(EveryOutput, OnlyAFinishedRunReplacesTheFile) {
     EXPECT_FALSE(std::filesystem::exists(partial)) << c.what;  // nothing was read
   }
 
-  // Failed: the disk is full.
+  // Failed: the disk is full. The run ends at the first part that cannot be written,
+  // before the cartridge is read to its end (every byte of it is read twice).
   {
     testing::FullDisk full;
+    bench.trace.Clear();
     EXPECT_FALSE(Run(c.preset)) << c.what;
   }
   EXPECT_EQ(ReadFileBytes(c.name), old) << c.what;
+  EXPECT_LT(testing::ReadsIn(bench.trace), 2 * c.size) << c.what;
 
   // Stopped: what was read is kept beside the file.
   std::filesystem::remove(partial);
