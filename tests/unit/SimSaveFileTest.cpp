@@ -60,6 +60,23 @@ TEST(InputFileTest, OnlyRegularFilesAreRead) {
   EXPECT_NE(why.find("larger than"), std::string::npos) << why;
 }
 
+// A file whose content does not end where its size said when it was opened (cut short
+// or written on while it is read) is refused, not taken as far as it went or as far
+// as the size said. The kernel's own files are such files.
+TEST(InputFileTest, AFileThatChangesSizeWhileItIsReadIsRefused) {
+  for (const char* path : {"/sys/devices/system/cpu/online", "/proc/self/status"}) {
+    uint64_t size = 0;
+    std::string why;
+    const int fd = OpenInputFile(path, size, why);
+    ASSERT_GE(fd, 0) << path << ": " << why;
+    ::close(fd);
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    EXPECT_FALSE(ReadInputFile(path, 1 << 20, bytes, why)) << path;
+    EXPECT_EQ(why, "changed size while it was read") << path;
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3})) << path;  // left as it was
+  }
+}
+
 TEST(InputFileTest, AHugeSparseFileIsRefusedByItsSize) {
   TempDir dir;
   const std::string path = dir.Path("sparse");
