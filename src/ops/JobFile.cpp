@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ops/InputFile.h"
 #include "ops/Stop.h"
 
 namespace ostrel {
@@ -275,8 +276,19 @@ bool JobFile::Open(const std::string& path, const char* mode, OnExisting existin
   std::string target, fresh, error;
   std::FILE* f = nullptr;
   if (!output) {
-    f = std::fopen(path.c_str(), mode);
-    if (!f) error = ErrnoText("cannot open", path);
+    // Through InputFile, like every file read: a FIFO or a device put in place after
+    // the job's check is refused here instead of waited on.
+    struct stat st {};
+    std::string why;
+    const int fd = OpenInputFile(path, st, why);
+    if (fd < 0) {
+      // There but no regular file: no system call failed, so errno is set to say what.
+      if (st.st_mode != 0) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      error = path + " " + why;
+    } else if (!(f = ::fdopen(fd, mode))) {
+      error = ErrnoText("cannot open", path);
+      ::close(fd);
+    }
   } else if (ResolveOutputTarget(path, target, error)) {
     f = CreateBeside(target, fresh, error);
   }

@@ -102,6 +102,36 @@ TEST(OutputFile, TargetsThatAreNoRegularFileAreRefused) {
   EXPECT_EQ(why, "is a FIFO (named pipe), not a file");
 }
 
+// A job's file to read goes through InputFile at its open as well: whatever stands
+// there by then, only a regular file is opened, and a FIFO is not waited on.
+TEST(InputFile, AJobsFileToReadThatIsNoRegularFileIsRefusedAtItsOpen) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.Path("folder"));
+  ASSERT_TRUE(WriteFileBytes(dir.Path("save"), kNew));
+  struct Case {
+    std::string path;
+    std::string error;  // "" opens
+  };
+  const Case cases[] = {
+      {dir.Path("fifo"), dir.Path("fifo") + " is a FIFO (named pipe), not a file"},
+      {dir.Path("folder"), dir.Path("folder") + " is a directory, not a file"},
+      {"/dev/zero", "/dev/zero is a character device, not a file"},
+      {dir.Path("gone"), dir.Path("gone") + " cannot be opened: No such file or directory"},
+      {dir.Path("save"), ""},
+  };
+  for (const Case& c : cases) {
+    JobFile file;
+    EXPECT_EQ(file.Open(c.path, "rb"), c.error.empty()) << c.path;
+    EXPECT_EQ(file.Error(), c.error) << c.path;
+    if (c.error.empty()) {
+      std::vector<uint8_t> got(kNew.size() + 1);
+      EXPECT_EQ(file.Size(), static_cast<long long>(kNew.size()));
+      EXPECT_EQ(file.Read(got.data(), got.size()), kNew.size());
+    }
+  }
+}
+
 TEST(OutputFile, AFailedRenameIsAWriteFailureAndLeavesTheOldFile) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir.Path("a"));
