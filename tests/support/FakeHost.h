@@ -141,10 +141,10 @@ class WorkingTempDir {
  public:
   WorkingTempDir();
   ~WorkingTempDir();
-  WorkingTempDir(const WorkingTempDir&) = delete;
-  WorkingTempDir& operator=(const WorkingTempDir&) = delete;
   std::string Path(const std::string& name) const { return dir_.Path(name); }
   const std::string& Dir() const { return dir_.Dir(); }
+  WorkingTempDir(const WorkingTempDir&) = delete;
+  WorkingTempDir& operator=(const WorkingTempDir&) = delete;
 
  private:
   std::filesystem::path previous_;

@@ -136,24 +136,20 @@ TEST_F(BatteryRamRefusals, AnOverwriteWhoseBackupNeverAgreesWritesNothing) {
   const Case cases[] = {
       {"restore", [](BatteryRamWorkflow& w) { return w.Restore(std::vector<uint8_t>(4096, 0x11)); }},
       {"clear", [](BatteryRamWorkflow& w) { return w.Clear(); }},
-      {"test",
-       [](BatteryRamWorkflow& w) {
-         return w.Test({0xFF, 0x00});
-       }},
+      {"test", [](BatteryRamWorkflow& w) { return w.Test({0xFF, 0x00}); }},
   };
-  BatteryRamTexts texts;
-  texts.statusPane = 7;
-  texts.ramName = "battery RAM";
-  texts.backedUp = "Battery RAM backed up to \"%s\"\r\n";
-  texts.reading = "Reading battery RAM\r\n";
-  texts.restoring = "Restoring battery RAM\r\n";
-  texts.clearing = "Clearing battery RAM:\r\n\r\n";
-  texts.testing = "Testing battery RAM:\r\n\r\n";
-  texts.noRam = "No battery RAM answers";
-  texts.testError = "\r\n\r\nError at %s\r\n";
-  texts.backupSystem = "test";
-  texts.backupName = "flaky";
-  texts.backupExtension = "sav";
+  const BatteryRamTexts texts{.statusPane = 7,
+                              .ramName = "battery RAM",
+                              .backedUp = "Battery RAM backed up to \"%s\"\r\n",
+                              .reading = "Reading battery RAM\r\n",
+                              .restoring = "Restoring battery RAM\r\n",
+                              .clearing = "Clearing battery RAM:\r\n\r\n",
+                              .testing = "Testing battery RAM:\r\n\r\n",
+                              .noRam = "No battery RAM answers",
+                              .testError = "\r\n\r\nError at %s\r\n",
+                              .backupSystem = "test",
+                              .backupName = "flaky",
+                              .backupExtension = "sav"};
   for (const Case& c : cases) {
     FlakyRam ram;
     FakeHost host;
