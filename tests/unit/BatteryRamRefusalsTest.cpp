@@ -105,6 +105,45 @@ INSTANTIATE_TEST_SUITE_P(EverySystem, BatteryRamRefusals, ::testing::Range(0, in
                            return n;
                          });
 
+// An address line open where the RAM's select comes from: what reads at the RAM's
+// addresses is the same with its select inactive. A restore refuses before its backup
+// and its first write.
+TEST(BatteryRamRefusal, ARamThatReadsAsTheBusDeselectedIsNotWritten) {
+  struct Case {
+    const char* what;
+    testing::Cart cart;
+    const char* preset;
+    const char* file;
+    std::function<std::vector<uint8_t>(sim::Bench&)> ram;
+  };
+  const Case cases[] = {
+      {"SNES LoROM, A21 open", testing::Cart::Snes, "snes:demo:lorom,rom=128,ram=8,aopen=21", "in.srm",
+       kSystems[1].ram},
+      {"Game Boy MBC1, A15 open", testing::Cart::Gb, "gb:demo:mbc1,rom=64,ram=8,aopen=15", "in.grm",
+       kSystems[2].ram},
+  };
+  testing::WorkingTempDir dir;
+  testing::ScratchDataHome dataHome;
+  for (const Case& c : cases) {
+    testing::BenchFixture bench;
+    std::string error;
+    ASSERT_TRUE(bench.Bench().Apply(c.preset, error)) << error;
+    bench.Card().SetTrace(nullptr);
+    const std::vector<uint8_t> ram = c.ram(bench.Bench());
+    ASSERT_TRUE(testing::WriteFileBytes(c.file, std::vector<uint8_t>(ram.size(), 0x11)));
+    FakeHost host;
+    EXPECT_FALSE(testing::RunCartridgeOp(c.cart, testing::CartOp::RamRestore, host, c.file)) << c.what;
+    const std::string status = host.Pane(testing::StatusPaneOf(c.cart));
+    const std::string line =
+        "reads the same bytes as the bus with its select inactive (256 of 256 sampled cells): an address line may be "
+        "open, or the RAM is not selected: the Static RAM was not touched.\r\n";
+    EXPECT_NE(status.find(line), std::string::npos) << c.what << "\n" << status;
+    EXPECT_EQ(status.find("backed up"), std::string::npos) << c.what << "\n" << status;
+    EXPECT_TRUE(testing::FilesIn(dataHome.BackupFolder()).empty()) << c.what;
+    EXPECT_EQ(c.ram(bench.Bench()), ram) << c.what;
+  }
+}
+
 // A RAM of the workflow's own whose cell kFlaky reads a new value at every read.
 constexpr uint32_t kFlaky = 1001;
 class FlakyRam final : public BatteryRamAccess {
