@@ -145,6 +145,22 @@ TEST(OutputFile, AFailedRenameIsAWriteFailureAndLeavesTheOldFile) {
   EXPECT_EQ(ReadFileBytes(dir.Path("b/x.bin")), kOld);
 }
 
+// A target that cannot be replaced when the job ends (a folder was made at its name
+// meanwhile): the close fails, and what was written is kept beside it, no stray file left.
+TEST(OutputFile, ATargetThatCannotBeReplacedKeepsWhatWasWrittenAsPartial) {
+  testing::TempDir dir;
+  const std::string path = dir.Path("x.bin");
+  JobFile file;
+  ASSERT_TRUE(file.Open(path, "wb", OnExisting::Replace));
+  ASSERT_TRUE(WriteAll(file, kNew));
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(file.Close());
+  EXPECT_EQ(file.Error().rfind("cannot replace " + path + ": ", 0), 0u) << file.Error();
+  EXPECT_EQ(file.Partial(), path + ".partial");
+  EXPECT_EQ(ReadFileBytes(path + ".partial"), kNew);
+  EXPECT_EQ(testing::FilesIn(dir.Dir()), (std::vector<std::string>{"x.bin", "x.bin.partial"}));
+}
+
 TEST(OutputFile, AbandonKeepsWhatWasWrittenAsPartial) {
   testing::TempDir dir;
   const std::string path = dir.Path("p.bin");
