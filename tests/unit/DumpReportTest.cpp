@@ -383,6 +383,14 @@ TEST_F(DumpReportTest, ABadDatIsReportedAndTheDumpStillCompletes) {
        "DAT \"" + dir.Path("pipe.dat") + "\" not loaded: not a regular file\r\n"},
       {"missing", [&] { return dir.Path("gone.dat"); },
        "DAT \"" + dir.Path("gone.dat") + "\" not loaded: no such file or folder\r\n"},
+      {"too big",
+       [&] {
+         const std::string big = dir.Path("big.dat");
+         WriteText(big, "<datafile/>");
+         EXPECT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxDatBytes + 1)), 0);  // sparse: no disk taken
+         return big;
+       },
+       "DAT \"" + dir.Path("big.dat") + "\" not loaded: too big for a DAT (268435457 bytes, at most 268435456)\r\n"},
       // Files whose content is not the size they said when opened, as a DAT cut short
       // or written on while it is read: the kernel's own files are such files.
       {"ends before its size", [] { return std::string("/sys/devices/system/cpu/online"); },
