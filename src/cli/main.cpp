@@ -211,7 +211,7 @@ int Main(int argc, char** argv) {
   LoadSettings();
   if (!cardAddress.empty()) {
     long v = 0;
-    if (!ParseInt(cardAddress, v) || (v != 0 && v != 1)) return UsageError("--card-address takes 0 or 1");
+    if (!ParseInt(cardAddress, v) || !IsCardAddress(v)) return UsageError("--card-address takes 0 or 1");
     TheSettings().CardAddress = static_cast<int32_t>(v);
   }
   if (!pulsateDelay.empty()) {
