@@ -4,7 +4,7 @@
 
 #include "card/PortBus.h"
 #include "card/Registers.h"
-#include "ops/Stop.h"
+#include "core/StopFlag.h"
 
 namespace ostrel {
 
