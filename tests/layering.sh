@@ -57,7 +57,7 @@ for dir in "$src"/*/; do
   fi
   if [[ "$cli11_folders" != *" $folder "* ]]; then
     while IFS=: read -r file line text; do
-      fail "${file#"$root"/}:$line includes the command-line parser: only${cli11_folders% } do"
+      fail "${file#"$root"/}:$line includes the command-line parser, front-end glue: src/$folder/ may not"
     done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]CLI/' "$dir")
   fi
 done
