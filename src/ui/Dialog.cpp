@@ -675,9 +675,7 @@ bool CDialog::Initialise() {
 int CDialog::DoModal() {
   if (!Initialise()) return result_;
   setWindowModality(Qt::WindowModal);
-  running_ = true;
   const int r = exec();
-  running_ = false;
   if (!ended_) {  // closed by something other than EndDialog
     ended_ = true;
     result_ = r;

@@ -45,7 +45,7 @@ void COperationDlg::OnCancel() {
 
 void COperationDlg::OnClose() {
   if (op_.AnyRunning()) {
-    const std::string name = op_.Family().Name(op_.RunningCode());
+    const std::string name = op_.RunningName();
     if (MessageBox(Format("\"%s\" is still running.\n\nStop it and close the window?", name.c_str()),
                    kStopAndCloseCaption, BoxKind::Warning) != BoxAnswer::Yes)
       return;
