@@ -60,6 +60,28 @@ void COperationDlg::OnMainMenu() {
   EndDialog(IDOK);
 }
 
+void COperationDlg::WireOperationButtons(const CartridgeSystem& system) {
+  system_ = &system;
+  for (const CartridgeOperation& op : system.operations) {
+    if (!op.button || !op.job) continue;
+    On(op.button, Notify::Clicked, [this, &op] {
+      op_.StartOrStop(op.code, op.job(*this, VerifyRequestOf(*this)),
+                      [this, &op] { return CheckBeforeStart(*system_, op, *this) == StartCheck::Go; });
+    });
+  }
+}
+
+void COperationDlg::UpdateOperationButtons() {
+  if (!system_) return;
+  const bool idle = !op_.AnyRunning();
+  for (const CartridgeOperation& op : system_->operations) {
+    if (!op.button || !op.job) continue;
+    const bool running = op_.IsRunning(op.code);
+    SetText(op.button, running ? "Stop" : op.idleText);
+    Enable(op.button, (idle || running) && (op.fileField == 0 || !Text(op.fileField).empty()));
+  }
+}
+
 void COperationDlg::OnOperationStarted(int wParam, int lParam) {
   (void)wParam;
   ClearSummary();
