@@ -114,31 +114,26 @@ Job GbOperationJob(int code, VerifyRequest verify) {
 
 namespace {
 
-template <int kCode>
-Job MakeJob(OperationHost&, VerifyRequest verify) {
-  return GbOperationJob(kCode, verify);
-}
-
 constexpr CartridgeOperation kOperations[] = {
     {kGbAnalyze, "analyze", "", "the Game Boy cartridge header", IDC_GB_ANALYZE, "Analyze", nullptr, 0, false,
-     false, MakeJob<kGbAnalyze>},
+     false, JobOfCode<GbOperationJob, kGbAnalyze>},
     {kGbSave, "save", "FILE",
      "the cartridge ROM to FILE (.gb), read twice and compared (verify), global checksum checked", IDC_GB_SAVE,
-     "Save", nullptr, IDC_GB_IMAGE_FILE, true, false, MakeJob<kGbSave>},
+     "Save", nullptr, IDC_GB_IMAGE_FILE, true, false, JobOfCode<GbOperationJob, kGbSave>},
     {kGbSaveSram, "sram-save", "FILE",
      "the battery RAM to FILE (.grm, or .sav as emulators name it; an MBC3 clock follows as the 48-byte footer "
      "emulators use)",
-     IDC_GB_SRAM_SAVE, "Save Static RAM", nullptr, IDC_GB_SRAM_FILE, false, false, MakeJob<kGbSaveSram>},
+     IDC_GB_SRAM_SAVE, "Save Static RAM", nullptr, IDC_GB_SRAM_FILE, false, false, JobOfCode<GbOperationJob, kGbSaveSram>},
     {kGbRestoreSram, "sram-restore", "FILE",
      "FILE (.grm or .sav) back into the battery RAM, and the clock from its footer (asks first)",
      IDC_GB_SRAM_RESTORE, "Restore Static RAM", kGbRestoreWarning, IDC_GB_SRAM_FILE, false, false,
-     MakeJob<kGbRestoreSram>},
+     JobOfCode<GbOperationJob, kGbRestoreSram>},
     {kGbTestSram, "sram-test", "", "test the battery RAM, which erases it (asks first)", IDC_GB_SRAM_TEST,
-     "Test Static RAM", kGbTestWarning, 0, false, false, MakeJob<kGbTestSram>},
+     "Test Static RAM", kGbTestWarning, 0, false, false, JobOfCode<GbOperationJob, kGbTestSram>},
     {kGbClearSram, "sram-clear", "", "clear the battery RAM (asks first)", IDC_GB_SRAM_CLEAR, "Clear Static RAM",
-     kGbClearWarning, 0, false, false, MakeJob<kGbClearSram>},
+     kGbClearWarning, 0, false, false, JobOfCode<GbOperationJob, kGbClearSram>},
     {kGbReadClock, "rtc", "", "the real-time clock of an MBC3 cartridge", 0, nullptr, nullptr, 0, false, false,
-     MakeJob<kGbReadClock>},
+     JobOfCode<GbOperationJob, kGbReadClock>},
 };
 
 constexpr CartridgeSystem kSystem = {"gb", kOperations, kGbWarningCaption, GbOperationFamily, GbForgetHeader,

@@ -31,6 +31,12 @@ struct CartridgeOperation {
   OperationFamily (*family)() = nullptr;
 };
 
+// A row's job made by a system's job function of its code: JobOfCode<GbOperationJob, kGbSave>.
+template <Job (*kMake)(int code, VerifyRequest verify), int kCode>
+Job JobOfCode(OperationHost&, VerifyRequest verify) {
+  return kMake(kCode, verify);
+}
+
 // A system's operations and what is common to them.
 struct CartridgeSystem {
   const char* word;                                // the terminal's command ("gb")

@@ -26,26 +26,21 @@ Job SnesOperationJob(int code, VerifyRequest verify) {
 
 namespace {
 
-template <int kCode>
-Job MakeJob(OperationHost&, VerifyRequest verify) {
-  return SnesOperationJob(kCode, verify);
-}
-
 constexpr CartridgeOperation kOperations[] = {
     {kSnesAnalyze, "analyze", "", "the SNES cartridge header", IDC_SNES_ANALYZE, "Analyze", nullptr, 0, false,
-     false, MakeJob<kSnesAnalyze>},
+     false, JobOfCode<SnesOperationJob, kSnesAnalyze>},
     {kSnesSave, "save", "FILE",
      "the cartridge ROM to FILE (.smc, no copier header), read twice and compared (verify), checksum checked",
-     IDC_SNES_SAVE, "Save", nullptr, IDC_SNES_IMAGE_FILE, true, false, MakeJob<kSnesSave>},
+     IDC_SNES_SAVE, "Save", nullptr, IDC_SNES_IMAGE_FILE, true, false, JobOfCode<SnesOperationJob, kSnesSave>},
     {kSnesSaveSram, "sram-save", "FILE", "the battery RAM to FILE (.srm)", IDC_SNES_SAVE_SRAM, "Save Static RAM",
-     nullptr, IDC_SNES_SRAM_FILE, false, false, MakeJob<kSnesSaveSram>},
+     nullptr, IDC_SNES_SRAM_FILE, false, false, JobOfCode<SnesOperationJob, kSnesSaveSram>},
     {kSnesRestoreSram, "sram-restore", "FILE", "FILE (.srm) back into the battery RAM (asks first)",
      IDC_SNES_RESTORE_SRAM, "Restore Static RAM", kSnesRestoreWarning, IDC_SNES_SRAM_FILE, false, false,
-     MakeJob<kSnesRestoreSram>},
+     JobOfCode<SnesOperationJob, kSnesRestoreSram>},
     {kSnesTestSram, "sram-test", "", "test the battery RAM, which erases it (asks first)", IDC_SNES_TEST_SRAM,
-     "Test Static RAM", kSnesTestWarning, 0, false, false, MakeJob<kSnesTestSram>},
+     "Test Static RAM", kSnesTestWarning, 0, false, false, JobOfCode<SnesOperationJob, kSnesTestSram>},
     {kSnesClearSram, "sram-clear", "", "clear the battery RAM (asks first)", IDC_SNES_CLEAR_SRAM,
-     "Clear Static RAM", kSnesClearWarning, 0, false, false, MakeJob<kSnesClearSram>},
+     "Clear Static RAM", kSnesClearWarning, 0, false, false, JobOfCode<SnesOperationJob, kSnesClearSram>},
     // The advanced controls: run on the UI thread while idle.
     {0, "set-command-bit", "RD|WR|RAME|POE", "that command line high, the other three low"},
     {0, "set-address", "HEX", "put a 24-bit address on the extension's address lines"},

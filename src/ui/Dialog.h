@@ -186,6 +186,11 @@ class ControlWindow : public OperationHost {
  private:
   class EventRelay;
   struct Group;
+  // The steps of BuildControls: each control made, placed and numbered, then the tab order.
+  QWidget* MakeControl(QWidget* parent, const ControlTemplate& ct, Group*& group);
+  QWidget* MakeRadioButton(QWidget* parent, const ControlTemplate& ct, Group*& group);
+  void PlaceControl(QWidget* w, const ControlTemplate& ct);
+  void SetTabOrder();
   void Connect(int id, const ControlTemplate& ct, QWidget* w);
   const Group* GroupOf(int first) const;
   const ControlTemplate* TemplateOf(int id) const;
