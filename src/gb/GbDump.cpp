@@ -75,7 +75,7 @@ bool ReadPass(OperationHost& dialog, int bank, int start, int level, std::vector
 
 }  // namespace
 
-bool GbDumpRom(OperationHost& dialog, JobFile& file) {
+bool GbDumpRom(OperationHost& dialog, JobFile& file, VerifyRequest verify) {
   RunVerdict verdict(GbEdge(), IDC_GB_STATUS);
   if (!GbBeginOperation(dialog, verdict, false)) return false;
   GbAnalyze(dialog);
@@ -123,7 +123,7 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
                                  kGbMulticartSecondGame, title.c_str()));
     }
   }
-  const int level = VerifyLevelOf(dialog, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_TWICE);
+  const int level = verify.level;
   // Each bank is read, then verified: two passes over the ROM, taken bank by bank.
   const int64_t romBytes = int64_t{banks} * kGbBankSize;
   dialog.SetProgressTotal(romBytes * (level == kVerifyNone ? 1 : 2));

@@ -346,7 +346,7 @@ TEST(GbBootLogo, TheFaultThatExplainsTheLogoIsNamed) {
     BenchFixture bench(std::string("gb:demo:mbc1,rom=64,ram=8") + c.fault);
     FakeHost host;
     testing::OperationHarness run(host, GbOperationFamily());
-    ASSERT_TRUE(run.Run(kGbAnalyze, GbOperationJob(kGbAnalyze)));
+    ASSERT_TRUE(run.Run(kGbAnalyze, GbOperationJob(kGbAnalyze, VerifyRequestOf(host))));
     const std::string pane = host.Pane(IDC_GB_STATUS);
     if (!*c.finding) {
       EXPECT_EQ(pane.find("boot logo"), std::string::npos) << pane;

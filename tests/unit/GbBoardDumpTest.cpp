@@ -58,12 +58,12 @@ class GbBoardDumpTest : public ::testing::Test {
     GbHeader.fill(0);
     GbForgetHeader();
     host.SetText(IDC_GB_IMAGE_FILE, name);
-    host.SetChecked(IDC_GB_VERIFY_NONE, verify == IDC_GB_VERIFY_NONE);
-    host.SetChecked(IDC_GB_VERIFY_ONCE, verify == IDC_GB_VERIFY_ONCE);
-    host.SetChecked(IDC_GB_VERIFY_TWICE, false);
+    host.SetChecked(IDC_VERIFY_NONE, verify == IDC_VERIFY_NONE);
+    host.SetChecked(IDC_VERIFY, verify == IDC_VERIFY);
+    host.SetChecked(IDC_VERIFY_X2, false);
     host.SetControlText(IDC_GB_STATUS, "");
     OperationHarness run(host, GbOperationFamily());
-    return run.Run(kGbSave, GbOperationJob(kGbSave));
+    return run.Run(kGbSave, GbOperationJob(kGbSave, VerifyRequestOf(host)));
   }
   std::string Status() const { return host.Pane(IDC_GB_STATUS); }
 
@@ -98,17 +98,17 @@ struct BoardCase {
 TEST_F(GbBoardDumpTest, RandomImagesOfEveryBoardDumpByteForByte) {
   bench.Card().SetTrace(nullptr);  // megabytes of accesses are not worth keeping
   const BoardCase cases[] = {
-      {"MBC1 1 MB", 0x03, 0x05, 0x03, 1024, IDC_GB_VERIFY_ONCE},
-      {"MBC1 2 MB", 0x01, 0x06, 0x00, 2048, IDC_GB_VERIFY_NONE},
-      {"MBC3 2 MB 32 kB", 0x13, 0x06, 0x03, 2048, IDC_GB_VERIFY_NONE},
-      {"MBC3 clock 2 MB 32 kB", 0x10, 0x06, 0x03, 2048, IDC_GB_VERIFY_NONE},
-      {"MBC3 clock, no RAM", 0x0F, 0x02, 0x00, 128, IDC_GB_VERIFY_ONCE},
-      {"MBC5 8 MB 128 kB", 0x1B, 0x08, 0x04, 8192, IDC_GB_VERIFY_NONE},
-      {"MBC5 rumble 1 MB", 0x1E, 0x05, 0x05, 1024, IDC_GB_VERIFY_NONE},
-      {"MBC5 64 kB", 0x19, 0x01, 0x00, 64, IDC_GB_VERIFY_ONCE},
-      {"ROM+RAM", 0x09, 0x00, 0x02, 32, IDC_GB_VERIFY_ONCE},
-      {"HuC1 1 MB", 0xFF, 0x05, 0x03, 1024, IDC_GB_VERIFY_NONE},
-      {"Pocket Camera", 0xFC, 0x05, 0x04, 1024, IDC_GB_VERIFY_NONE},
+      {"MBC1 1 MB", 0x03, 0x05, 0x03, 1024, IDC_VERIFY},
+      {"MBC1 2 MB", 0x01, 0x06, 0x00, 2048, IDC_VERIFY_NONE},
+      {"MBC3 2 MB 32 kB", 0x13, 0x06, 0x03, 2048, IDC_VERIFY_NONE},
+      {"MBC3 clock 2 MB 32 kB", 0x10, 0x06, 0x03, 2048, IDC_VERIFY_NONE},
+      {"MBC3 clock, no RAM", 0x0F, 0x02, 0x00, 128, IDC_VERIFY},
+      {"MBC5 8 MB 128 kB", 0x1B, 0x08, 0x04, 8192, IDC_VERIFY_NONE},
+      {"MBC5 rumble 1 MB", 0x1E, 0x05, 0x05, 1024, IDC_VERIFY_NONE},
+      {"MBC5 64 kB", 0x19, 0x01, 0x00, 64, IDC_VERIFY},
+      {"ROM+RAM", 0x09, 0x00, 0x02, 32, IDC_VERIFY},
+      {"HuC1 1 MB", 0xFF, 0x05, 0x03, 1024, IDC_VERIFY_NONE},
+      {"Pocket Camera", 0xFC, 0x05, 0x04, 1024, IDC_VERIFY_NONE},
   };
   for (const BoardCase& c : cases) {
     const std::vector<uint8_t> rom = RandomImage(c.type, c.romCode, c.ramCode, c.kb);
@@ -127,7 +127,7 @@ TEST_F(GbBoardDumpTest, TheMulticartIsRecognisedByItsSecondHeaderAndReadWithItsW
   bench.Card().SetTrace(nullptr);
   const std::vector<uint8_t> rom = sim::GbDemoMulticartRom();
   Plug(rom);
-  ASSERT_TRUE(Save("multi.gb", IDC_GB_VERIFY_NONE)) << Status();
+  ASSERT_TRUE(Save("multi.gb", IDC_VERIFY_NONE)) << Status();
   EXPECT_TRUE(testing::ReadFileBytes("multi.gb") == rom);
   EXPECT_NE(Status().find("MBC1 multicart: bank 0x10 holds a second game (\"OSTREL GAME 1\")"), std::string::npos)
       << Status();
@@ -137,7 +137,7 @@ TEST_F(GbBoardDumpTest, TheMulticartIsRecognisedByItsSecondHeaderAndReadWithItsW
   // second game.
   std::vector<uint8_t> small = sim::GbDemoRom({0x01, 0x04, 0x00});
   bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(small, 0, false)));
-  ASSERT_TRUE(Save("small.gb", IDC_GB_VERIFY_NONE));
+  ASSERT_TRUE(Save("small.gb", IDC_VERIFY_NONE));
   EXPECT_TRUE(testing::ReadFileBytes("small.gb") == small);
   EXPECT_EQ(Status().find("multicart"), std::string::npos);
 }
@@ -179,7 +179,7 @@ TEST_F(GbBoardDumpTest, BoardsTheAdapterCannotServeAreRefusedWithTheirReason) {
   for (uint8_t type : {0x0B, 0x0D, 0x20, 0x22, 0xFD, 0xFE}) {
     std::vector<uint8_t> rom = RandomImage(type, 0x01, 0x02, 64);
     bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
-    EXPECT_FALSE(Save("refused.gb", IDC_GB_VERIFY_NONE));
+    EXPECT_FALSE(Save("refused.gb", IDC_VERIFY_NONE));
     EXPECT_NE(Status().find(Format("Cartridge type %d (%s) cannot be read by this adapter: %s, so nothing was saved!",
                                    type, GbCartridgeTypeName(type), GbRefusalOf(type))),
               std::string::npos)
@@ -189,14 +189,14 @@ TEST_F(GbBoardDumpTest, BoardsTheAdapterCannotServeAreRefusedWithTheirReason) {
   }
   std::vector<uint8_t> rom = RandomImage(0x07, 0x01, 0x00, 64);
   bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
-  EXPECT_FALSE(Save("unknown.gb", IDC_GB_VERIFY_NONE));
+  EXPECT_FALSE(Save("unknown.gb", IDC_VERIFY_NONE));
   EXPECT_NE(Status().find("Cartridge type 7 (UNKNOWN) cannot be read by this adapter: which bank registers such a "
                           "board has is not known"),
             std::string::npos);
   // A size past what the board's registers reach.
   rom = RandomImage(0x05, 0x04, 0x00, 64);
   bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
-  EXPECT_FALSE(Save("big.gb", IDC_GB_VERIFY_NONE));
+  EXPECT_FALSE(Save("big.gb", IDC_VERIFY_NONE));
   EXPECT_NE(Status().find("ROM size code 4 (512 kB) is more than the bank registers of the MBC2 reach (256 kB)"),
             std::string::npos)
       << Status();

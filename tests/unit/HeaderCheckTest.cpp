@@ -46,7 +46,7 @@ TEST(SnesHeaderCheck, BadPairRefusesRamWritesAndWarnsOtherwise) {
     h.SetText(IDC_SNES_SRAM_FILE, dir.Path(code == kSnesRestoreSram ? "in.srm" : "out.srm"));
     OperationHarness run(h, SnesFamily());
     const bool writes = code == kSnesTestSram || code == kSnesClearSram || code == kSnesRestoreSram;
-    const bool finished = run.Run(code, FindSnesOperation(code)->job);
+    const bool finished = run.Run(code, SnesOperationJob(code, VerifyRequestOf(h)));
     const std::string status = h.Pane(IDC_SNES_STATUS);
     EXPECT_EQ(bench.Ram(), before) << code;
     if (writes) {
@@ -127,7 +127,7 @@ TEST_F(GbHeaderCheck, BadHeaderChecksumRefusesRamWritesAndWarnsOtherwise) {
     h.SetText(IDC_GB_SRAM_FILE, dir.Path(code == kGbRestoreSram ? "in.grm" : "out.grm"));
     OperationHarness run(h, GbOperationFamily());
     const bool writes = code == kGbTestSram || code == kGbClearSram || code == kGbRestoreSram;
-    const bool finished = run.Run(code, GbOperationJob(code));
+    const bool finished = run.Run(code, GbOperationJob(code, VerifyRequestOf(h)));
     EXPECT_EQ(cart->RamImage(), ram) << code;
     if (writes) {
       EXPECT_FALSE(finished) << code;
@@ -152,14 +152,14 @@ TEST_F(GbHeaderCheck, RamWritesReadTheHeaderOfTheCartridgeInTheSlotNow) {
   GbForgetHeader();
   FakeHost h;
   OperationHarness run(h, GbOperationFamily());
-  ASSERT_TRUE(run.Run(kGbAnalyze, GbOperationJob(kGbAnalyze)));
+  ASSERT_TRUE(run.Run(kGbAnalyze, GbOperationJob(kGbAnalyze, VerifyRequestOf(h))));
   sim::GbMbc1* cart = Plug(sim::GbDemoRom({0x03, 0x01, 0x03}), std::vector<uint8_t>(0x8000, 0));
   testing::TempDir dir;
   std::vector<uint8_t> save(0x8000);
   for (size_t i = 0; i < save.size(); ++i) save[i] = uint8_t(i * 5 + 3);
   testing::WriteFileBytes(dir.Path("save.grm"), save);
   h.SetText(IDC_GB_SRAM_FILE, dir.Path("save.grm"));
-  ASSERT_TRUE(run.Run(kGbRestoreSram, GbOperationJob(kGbRestoreSram))) << h.Pane(IDC_GB_STATUS);
+  ASSERT_TRUE(run.Run(kGbRestoreSram, GbOperationJob(kGbRestoreSram, VerifyRequestOf(h)))) << h.Pane(IDC_GB_STATUS);
   EXPECT_EQ(cart->RamImage(), save);
 }
 

@@ -82,7 +82,7 @@ class NesBoardVariants : public ::testing::Test {
     std::filesystem::remove("variant.nes.partial");
     OperationHarness run(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
     Result out;
-    out.finished = run.Run(kNesSaving, NesSaveJob(verify));
+    out.finished = run.Run(kNesSaving, NesSaveJob(VerifyLevel(verify)));
     out.doubtful = testing::Doubtful(host);
     std::vector<uint8_t> file = testing::ReadFileBytes(out.doubtful ? "variant.nes.partial" : "variant.nes");
     if (file.size() >= 16) out.banks.assign(file.begin() + 16, file.end());

@@ -140,7 +140,7 @@ TEST_P(NesBoardSave, FileEqualsTheCartridge) {
   }
   h.SetText(IDC_NES_FILENAME, "board.nes");
   OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(VerifyLevel(c.verify)))) << h.Pane(IDC_NES_STATUS);
   std::vector<uint8_t> got = testing::ReadFileBytes("board.nes");
   std::vector<uint8_t> expect = sim::INesBytes(image);
   EXPECT_EQ(got.size(), expect.size());
@@ -948,7 +948,7 @@ TEST_P(NesBoardTrip, TheFileEqualsTheImage) {
   }
   h.SetText(IDC_NES_FILENAME, "board");
   OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(verify))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(VerifyLevel(verify)))) << h.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(testing::ReadFileBytes("board.nes") == sim::INesBytes(image));
   const std::string stats = h.Pane(IDC_NES_STATISTICS);
   EXPECT_NE(stats.find(Format("Number Of Program Banks: %d\r\nSize Of Program Banks: %d\r\n", c.prgKb / prgBankKb,

@@ -94,7 +94,7 @@ TEST_P(NesRoundTrip, SavedWithUnknownBoxesTheFileEqualsTheImage) {
   std::string path = std::string("Cart") + std::to_string(GetParam());
   h.SetText(IDC_NES_FILENAME, path);
   OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(VerifyLevel(c.verify)))) << h.Pane(IDC_NES_STATUS);
 
   std::vector<uint8_t> expect = sim::INesBytes(image);
   if (c.raw) expect.erase(expect.begin(), expect.begin() + 16 + std::ptrdiff_t(image.trainer.size()));
@@ -263,7 +263,7 @@ TEST_F(NesSave, FlakyBenchVerifySettlesEveryByteAndTheFileEqualsTheImage) {
     h.SetText(IDC_NES_CHR_BANKS, "1");
     h.SetText(IDC_NES_FILENAME, "f.nes");
     OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(level))) << h.Pane(IDC_NES_STATUS);
+    ASSERT_TRUE(harness.Run(kNesSaving, NesSaveJob(VerifyLevel(level)))) << h.Pane(IDC_NES_STATUS);
     EXPECT_TRUE(testing::ReadFileBytes("f.nes") == sim::INesBytes(image)) << level;
     std::string status = h.Pane(IDC_NES_STATUS);
     size_t lines = 0;
@@ -301,7 +301,7 @@ TEST_F(NesSave, ByteThatNeverSettlesEndsTheSaveBeforeItsBankIsWritten) {
     h.SetText(IDC_NES_CHR_BANKS, "1");
     h.SetText(IDC_NES_FILENAME, "n.nes");
     OperationHarness harness(h, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(level)));
+    EXPECT_FALSE(harness.Run(kNesSaving, NesSaveJob(VerifyLevel(level))));
     std::string status = h.Pane(IDC_NES_STATUS);
     auto error = status.find("\r\n\r\nError reading address 0x00");
     ASSERT_NE(error, std::string::npos) << status;

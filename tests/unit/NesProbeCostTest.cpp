@@ -39,7 +39,7 @@ class NesProbeCost : public ::testing::Test {
     if (given) testing::SetNesSizes(host, image, prgBankKb, chrBankKb);
     host.SetText(IDC_NES_FILENAME, given ? "given.nes" : "probed.nes");
     OperationHarness run(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    EXPECT_TRUE(run.Run(kNesSaving, NesSaveJob(verify))) << host.Pane(IDC_NES_STATUS);
+    EXPECT_TRUE(run.Run(kNesSaving, NesSaveJob(VerifyLevel(verify)))) << host.Pane(IDC_NES_STATUS);
     EXPECT_TRUE(testing::ReadFileBytes(given ? "given.nes" : "probed.nes") == sim::INesBytes(image))
         << (given ? "given" : "probed") << "\n"
         << host.Pane(IDC_NES_STATUS);
