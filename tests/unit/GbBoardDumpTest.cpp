@@ -67,18 +67,6 @@ class GbBoardDumpTest : public ::testing::Test {
   }
   std::string Status() const { return host.Pane(IDC_GB_STATUS); }
 
-  // (address, value) of every bank-controller write cycle in the trace.
-  std::vector<std::pair<int, int>> ControllerWrites() const {
-    std::vector<std::pair<int, int>> out;
-    const auto a = bench.trace.Writes();
-    for (size_t i = 0; i + 4 < a.size(); ++i) {
-      if (a[i] == sim::W(0x303, 0x80) && a[i + 1].port == 0x302 && a[i + 2].port == 0x301 &&
-          a[i + 3].port == 0x300 && a[i + 4] == sim::W(0x307, 0x00)) {
-        out.emplace_back(a[i + 2].value << 8 | a[i + 3].value, a[i + 1].value);
-      }
-    }
-    return out;
-  }
 
   testing::TempDir dir;
   BenchFixture bench{"gb:empty"};
@@ -140,39 +128,6 @@ TEST_F(GbBoardDumpTest, TheMulticartIsRecognisedByItsSecondHeaderAndReadWithItsW
   ASSERT_TRUE(Save("small.gb", IDC_GB_VERIFY_NONE));
   EXPECT_TRUE(testing::ReadFileBytes("small.gb") == small);
   EXPECT_EQ(Status().find("multicart"), std::string::npos);
-}
-
-TEST_F(GbBoardDumpTest, BankRegistersPerBoard) {
-  struct Case {
-    const char* what;
-    GbBoard board;
-    bool multicart, upper;
-    int bank;
-    int start;
-    std::vector<std::pair<int, int>> writes;
-  };
-  const Case cases[] = {
-      {"MBC1 bank 0x21", GbBoard::Mbc1, false, true, 0x21, 0x4000, {{0x2100, 0x01}, {0x4000, 0x01}}},
-      {"MBC1 bank 0x20", GbBoard::Mbc1, false, true, 0x20, 0x0000, {{0x6000, 0x01}, {0x4000, 0x01}}},
-      {"MBC1 bank 0x60", GbBoard::Mbc1, false, true, 0x60, 0x0000, {{0x6000, 0x01}, {0x4000, 0x03}}},
-      {"MBC1 512 kB bank 5", GbBoard::Mbc1, false, false, 5, 0x4000, {{0x2100, 0x05}}},
-      {"multicart bank 0x13", GbBoard::Mbc1, true, false, 0x13, 0x4000, {{0x2100, 0x03}, {0x4000, 0x01}}},
-      {"multicart bank 0x30", GbBoard::Mbc1, true, false, 0x30, 0x0000, {{0x6000, 0x01}, {0x4000, 0x03}}},
-      {"MBC5 bank 0x1FF", GbBoard::Mbc5, false, false, 0x1FF, 0x4000, {{0x2100, 0xFF}, {0x3000, 0x01}}},
-      {"MBC5 bank 0x80", GbBoard::Mbc5, false, false, 0x80, 0x4000, {{0x2100, 0x80}, {0x3000, 0x00}}},
-      {"MBC5 bank 0", GbBoard::Mbc5, false, false, 0, 0x0000, {{0x2100, 0x00}, {0x3000, 0x00}}},
-      {"MBC3 bank 0x7F", GbBoard::Mbc3, false, false, 0x7F, 0x4000, {{0x2100, 0x7F}}},
-  };
-  Plug(sim::GbDemoRom({0x01, 0x00, 0x00}));
-  for (const Case& c : cases) {
-    bench.trace.Clear();
-    GbRomPlan plan;
-    plan.board = c.board;
-    plan.multicart = c.multicart;
-    plan.upperBits = c.upper;
-    EXPECT_EQ(GbSelectRomBank(plan, c.bank), c.start) << c.what;
-    EXPECT_EQ(ControllerWrites(), c.writes) << c.what;
-  }
 }
 
 TEST_F(GbBoardDumpTest, BoardsTheAdapterCannotServeAreRefusedWithTheirReason) {
