@@ -1,20 +1,28 @@
-// The bank plans of the board records, by what they make the dump read: for every
-// record the bench models, at every ROM size up to the record's reach, every bank
-// selected through the record's plan shows that bank of a random image where the
-// dump reads it, and no write lands anywhere else.
+// The bank plans of the board records of both systems, by what they make the dump
+// read: every bank selected through a record's plan shows that bank of the image
+// where the dump reads it, and no write lands anywhere else. Game Boy: every record
+// the bench models at every ROM size up to its reach (and its multicart wiring), a
+// random image. NES: every record on its bench board at the board's usual sizes,
+// every program and character bank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FakeHost.h"
+#include "NesTestSupport.h"
 #include "gb/GbBoards.h"
 #include "gb/GbBus.h"
+#include "nes/NesBoards.h"
+#include "nes/NesBus.h"
+#include "nes/NesMappers.h"
 #include "ops/Format.h"
 #include "sim/GbCartridge.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
+#include "sim/NesMapper.h"
 
 namespace ostrel {
 namespace {
@@ -90,6 +98,92 @@ TEST(BankPlans, EveryGameBoyBankShowsWhereTheDumpReadsIt) {
     // Bank 0 back below 0x4000, as a game starts.
     for (uint16_t at : offsets) ASSERT_EQ(GbReadByte(at), image[at]);
     EXPECT_EQ(extension->StrayWrites(), 0u);
+  }
+}
+
+// Every NES record against the bench board it pairs with (a record of "board not
+// known" against each board of its mapper), at the board's usual size and at the
+// record's reach: every program and character bank selected through the record's
+// plans reads, from address 0 of its window, as that bank of the image.
+struct NesPlanCase {
+  const NesBoardRecord* record;
+  unsigned benchSubmapper;
+  int prgKb, chrKb;  // 0 / -1: the demo's usual sizes
+};
+
+std::vector<NesPlanCase> NesPlanCases() {
+  std::vector<NesPlanCase> out;
+  const std::vector<sim::NesBenchBoard> bench = sim::NesBenchBoards();
+  for (const NesBoardRecord& r : NesBoardRecords()) {
+    std::vector<unsigned> subs;
+    if (r.anyBoard) {
+      for (const sim::NesBenchBoard& b : bench)
+        if (b.mapper == r.mapper) subs.push_back(b.submapper);
+    } else {
+      subs.push_back(r.benchSubmapper >= 0 ? unsigned(r.benchSubmapper) : r.submapper);
+    }
+    for (unsigned sub : subs) {
+      out.push_back({&r, sub, 0, -1});
+    }
+  }
+  return out;
+}
+
+// Bank `bank` of `memory` read at the offsets of `offsets` that fit its window.
+int NesBankDiffers(NesReader& reader, const std::vector<uint8_t>& image, uint32_t bankBytes, int bank,
+                   NesMemory memory, const std::vector<uint16_t>& offsets) {
+  int differ = 0;
+  for (uint16_t at : offsets) {
+    const uint32_t offset = at % bankBytes;
+    differ += NesReadByte(reader, offset, memory) != image[size_t(bank) * bankBytes + offset];
+  }
+  return differ;
+}
+
+TEST(BankPlans, EveryNesBankShowsWhereTheDumpReadsIt) {
+  const std::vector<uint16_t> offsets = SampleOffsets();
+  for (const NesPlanCase& c : NesPlanCases()) {
+    const NesBoardRecord& r = *c.record;
+    sim::NesImage image = sim::MakeNesDemo(r.mapper, c.prgKb, c.chrKb, c.benchSubmapper);
+    // No larger than the registers of the board on the bench reach.
+    const int reach = NesFindBoard(r.mapper, c.benchSubmapper)->prgMaxKb;
+    if (reach > 0 && int(image.prg.size() / 1024) > reach)
+      image = sim::MakeNesDemo(r.mapper, reach, c.chrKb, c.benchSubmapper);
+    image.nes2 = true;
+    image.submapper = c.benchSubmapper;
+    SCOPED_TRACE(Format("%s on bench board %d/%u, %zu+%zu kB", r.FullName().c_str(), r.mapper, c.benchSubmapper,
+                        image.prg.size() / 1024, image.chr.size() / 1024));
+    testing::NesBench bench(image);
+    bench.Untraced();
+    testing::FakeHost host;
+    NesReader reader{host, kVerifyNone, 2};
+    NesCartridgeInfo info;
+    info.mapper = r.mapper;
+    info.submapper = r.submapper;
+    info.prgBankKb = std::min<int>(r.prgBankKb, int(image.prg.size() / 1024));
+    info.prgBanks = int(image.prg.size() / 1024) / info.prgBankKb;
+    info.chrBankKb = r.chrBankKb;
+    info.videoRam = image.ChrRam() ? 1 : 0;
+    info.chrBanks = image.ChrRam() ? 1 : int(image.chr.size() / 1024) / r.chrBankKb;
+    NesSetupPorts();
+    // As the dump does with the Wiring box at "??": a record of "board not known"
+    // probes the wiring first.
+    NesProbeCartridge(reader, info, r.anyBoard);
+    for (int bank = 0; bank < info.prgBanks; ++bank) {
+      EXPECT_TRUE(NesSelectBank(reader, info, bank, NesMemory::Program)) << "program bank " << bank;
+      EXPECT_EQ(NesBankDiffers(reader, image.prg, uint32_t(info.prgBankKb) * 1024, bank, NesMemory::Program,
+                               offsets),
+                0)
+          << "program bank " << bank << " of " << info.prgBanks;
+    }
+    for (int bank = 0; !image.ChrRam() && bank < info.chrBanks; ++bank) {
+      EXPECT_TRUE(NesSelectBank(reader, info, bank, NesMemory::Character)) << "character bank " << bank;
+      EXPECT_EQ(NesBankDiffers(reader, image.chr, uint32_t(info.chrBankKb) * 1024, bank, NesMemory::Character,
+                               offsets),
+                0)
+          << "character bank " << bank << " of " << info.chrBanks;
+    }
+    EXPECT_EQ(bench.Extension().StrayWrites(), 0u);
   }
 }
 
