@@ -19,8 +19,6 @@ class GbMbc2 final : public GbCartridge {
   std::vector<uint8_t> RamImage() const override;
   void LoadRamImage(const std::vector<uint8_t>& image) override;
 
-  bool RamEnabled() const { return ramEnabled_; }
-
  private:
   size_t HighBank() const override { return romBank_; }
   bool ramEnabled_ = false;

@@ -40,13 +40,11 @@ class GbMbc3 final : public GbCartridge {
   bool KeepsClock() const override { return hasClock_ && battery_; }
   std::vector<uint8_t> ClockFooter(int64_t now) const override;
   bool LoadClockFooter(const std::vector<uint8_t>& footer, int64_t now) override;
-  bool RamEnabled() const { return ramEnabled_; }
   // The time source; the running clock is brought up to date first.
   void SetTimeSource(std::function<int64_t()> now);
   // The running clock now, and setting it (as the battery kept it).
   GbClock Running() const;
   void SetRunning(const GbClock& clock);
-  const GbClock& Latched() const { return latched_; }
 
  private:
   size_t HighBank() const override { return romBank_; }

@@ -19,7 +19,6 @@ class GbMbc5 final : public GbCartridge {
   std::optional<uint8_t> ReadRam(uint16_t address) const override;
   bool WriteRam(uint16_t address, uint8_t value) override;
 
-  bool RamEnabled() const { return ramEnabled_; }
   bool MotorOn() const { return motor_; }
 
  private:
