@@ -15,16 +15,16 @@ namespace {
 
 using K = GbSaveRamKind;
 
-constexpr const char* kMmm01Why =
-    "an MMM01 starts in its menu mapping and shows the games only after an unlock sequence this adapter "
-    "does not write";
+// A board the adapter serves, modelled on the bench under its own name.
+GbBoardRecord Served(const char* name, std::vector<GbCartridgeType> types, GbSaveRamKind kind, int maxRomKb,
+                     int maxRamKb) {
+  return {.name = name, .types = std::move(types), .saveKind = kind, .maxRomKb = maxRomKb, .maxRamKb = maxRamKb,
+          .bench = name};
+}
 
-GbBoardRecord Board(const char* name, std::vector<GbCartridgeType> types, GbSaveRamKind kind = K::NoSaveRam) {
-  GbBoardRecord r;
-  r.name = name;
-  r.types = std::move(types);
-  r.saveKind = kind;
-  return r;
+// A board it refuses, and why. Its save, were it reached, is banked RAM.
+GbBoardRecord Refused(const char* name, std::vector<GbCartridgeType> types, const char* why) {
+  return {.name = name, .types = std::move(types), .saveKind = K::BankedRam, .refusal = why};
 }
 
 std::vector<GbBoardRecord> MakeRecords() {
@@ -34,97 +34,56 @@ std::vector<GbBoardRecord> MakeRecords() {
     return all.back();
   };
 
-  {
-    GbBoardRecord& r = add(Board("ROM only", {{0x00, "ROM ONLY"}}));
-    r.maxRomKb = 32;
-    r.bench = "ROM only";
-  }
-  {
-    // The RAM is selected by the address decoder alone: one unbanked window.
-    GbBoardRecord& r = add(Board("ROM+RAM", {{0x08, "ROM+RAM"}, {0x09, "ROM+RAM+BATTERY", true}}));
-    r.saveKind = K::BankedRam;
-    r.maxRomKb = 32;
-    r.maxRamKb = 8;
-    r.ramBanked = false;
-    r.bench = "ROM+RAM";
-  }
+  add(Served("ROM only", {{0x00, "ROM ONLY"}}, K::NoSaveRam, 32, 0));
+  // The RAM is selected by the address decoder alone: one unbanked window.
+  add(Served("ROM+RAM", {{0x08, "ROM+RAM"}, {0x09, "ROM+RAM+BATTERY", true}}, K::BankedRam, 32, 8)).ramBanked = false;
   {
     // The 5-bit ROM bank register, the 2-bit register above it through 0x4000 (ROM
     // bank bits 5-6 past 512 kB, else the RAM bank).
-    GbBoardRecord& r =
-        add(Board("MBC1", {{0x01, "ROM+MBC1"}, {0x02, "ROM+MBC1+RAM"}, {0x03, "ROM+MBC1+RAM+BATTERY", true}}));
-    r.saveKind = K::Mbc1Ram;
+    GbBoardRecord& r = add(Served(
+        "MBC1", {{0x01, "ROM+MBC1"}, {0x02, "ROM+MBC1+RAM"}, {0x03, "ROM+MBC1+RAM+BATTERY", true}}, K::Mbc1Ram, 2048, 32));
     r.rom = {5, kGbRamBankAddress, 512, true};
-    r.maxRomKb = 2048;
-    r.maxRamKb = 32;
     // The multicart wiring: bit 4 of the 5-bit register reaches no ROM line and the
     // 2-bit register drives ROM lines 18-19: four games of 16 banks.
     r.multicart = GbMulticart{"MBC1 multicart", {4, kGbRamBankAddress, 0, true}, 64, 0x10, 1024};
-    r.bench = "MBC1";
   }
-  {
-    GbBoardRecord& r = add(Board("MBC2", {{0x05, "ROM+MBC2"}, {0x06, "ROM+MBC2+BATTERY", true}}));
-    r.saveKind = K::Mbc2Ram;
-    r.maxRomKb = 256;
-    r.bench = "MBC2";
-  }
-  add(Board("MMM01",
-       {{0x0B, "ROM+MMM01"}, {0x0C, "ROM+MMM01+RAM"}, {0x0D, "ROM+MMM01+RAM+BATTERY", true}},
-       K::BankedRam))
-      .refusal = kMmm01Why;
-  {
-    GbBoardRecord& r = add(Board("MBC3",
-                            {{0x0F, "ROM+MBC3+TIMER+BATTERY", true, true},
-                             {0x10, "ROM+MBC3+TIMER+RAM+BATTERY", true, true},
-                             {0x11, "ROM+MBC3"},
-                             {0x12, "ROM+MBC3+RAM"},
-                             {0x13, "ROM+MBC3+RAM+BATTERY", true}}));
-    r.saveKind = K::BankedRam;
-    r.maxRomKb = 2048;
-    r.maxRamKb = 32;
-    r.bench = "MBC3";
-  }
+  add(Served("MBC2", {{0x05, "ROM+MBC2"}, {0x06, "ROM+MBC2+BATTERY", true}}, K::Mbc2Ram, 256, 0));
+  add(Refused("MMM01", {{0x0B, "ROM+MMM01"}, {0x0C, "ROM+MMM01+RAM"}, {0x0D, "ROM+MMM01+RAM+BATTERY", true}},
+              "an MMM01 starts in its menu mapping and shows the games only after an unlock sequence this adapter "
+              "does not write"));
+  add(Served("MBC3",
+             {{0x0F, "ROM+MBC3+TIMER+BATTERY", true, true},
+              {0x10, "ROM+MBC3+TIMER+RAM+BATTERY", true, true},
+              {0x11, "ROM+MBC3"},
+              {0x12, "ROM+MBC3+RAM"},
+              {0x13, "ROM+MBC3+RAM+BATTERY", true}},
+             K::BankedRam, 2048, 32));
   {
     // The ninth ROM bank bit in its own register at 0x3000; bank 0 is a bank like
     // any other. A rumble board spends bit 3 of the RAM bank on the motor.
-    GbBoardRecord& r = add(Board("MBC5",
-                            {{0x19, "ROM+MBC5"},
-                             {0x1A, "ROM+MBC5+RAM"},
-                             {0x1B, "ROM+MBC5+RAM+BATTERY", true},
-                             {0x1C, "ROM+MBC5+RUMBLE", false, false, true},
-                             {0x1D, "ROM+MBC5+RUMBLE+RAM", false, false, true},
-                             {0x1E, "ROM+MBC5+RUMBLE+RAM+BATTERY", true, false, true}}));
-    r.saveKind = K::BankedRam;
+    GbBoardRecord& r = add(Served("MBC5",
+                                  {{0x19, "ROM+MBC5"},
+                                   {0x1A, "ROM+MBC5+RAM"},
+                                   {0x1B, "ROM+MBC5+RAM+BATTERY", true},
+                                   {0x1C, "ROM+MBC5+RUMBLE", false, false, true},
+                                   {0x1D, "ROM+MBC5+RUMBLE+RAM", false, false, true},
+                                   {0x1E, "ROM+MBC5+RUMBLE+RAM+BATTERY", true, false, true}},
+                                  K::BankedRam, 8192, 128));
     r.rom = {8, 0x3000, 0, false};
-    r.maxRomKb = 8192;
-    r.maxRamKb = 128;
     r.rumbleMaxRamKb = 64;
-    r.bench = "MBC5";
   }
-  add(Board("MBC6", {{0x20, "ROM+MBC6", true}}, K::BankedRam)).refusal =
-      "an MBC6 maps its ROM and flash through two 8 kB windows with registers this adapter does not write";
-  add(Board("MBC7", {{0x22, "ROM+MBC7+SENSOR+RUMBLE+RAM+BATTERY", true}}, K::BankedRam)).refusal =
-      "an MBC7 keeps its save in a serial EEPROM and its sensor behind a register port at 0xA000, which this "
-      "adapter does not drive";
-  {
-    GbBoardRecord& r = add(Board("Pocket Camera", {{0xFC, "POCKET CAMERA", true}}));
-    r.saveKind = K::BankedRam;
-    r.maxRomKb = 1024;
-    r.maxRamKb = 128;
-    r.bench = "Pocket Camera";
-  }
-  add(Board("TAMA5", {{0xFD, "BANDAI TAMA5", true}}, K::BankedRam)).refusal =
-      "a TAMA5 takes every bank and its save through a register pair at 0xA000, which this adapter does not "
-      "drive";
-  add(Board("HuC3", {{0xFE, "HuC3", true}}, K::BankedRam)).refusal =
-      "a HuC3 reaches its clock, save and infrared port through commands this adapter does not send";
-  {
-    GbBoardRecord& r = add(Board("HuC1", {{0xFF, "HuC1+RAM+BATTERY", true}}));
-    r.saveKind = K::BankedRam;
-    r.maxRomKb = 1024;
-    r.maxRamKb = 32;
-    r.bench = "HuC1";
-  }
+  add(Refused("MBC6", {{0x20, "ROM+MBC6", true}},
+              "an MBC6 maps its ROM and flash through two 8 kB windows with registers this adapter does not write"));
+  add(Refused("MBC7", {{0x22, "ROM+MBC7+SENSOR+RUMBLE+RAM+BATTERY", true}},
+              "an MBC7 keeps its save in a serial EEPROM and its sensor behind a register port at 0xA000, which "
+              "this adapter does not drive"));
+  add(Served("Pocket Camera", {{0xFC, "POCKET CAMERA", true}}, K::BankedRam, 1024, 128));
+  add(Refused("TAMA5", {{0xFD, "BANDAI TAMA5", true}},
+              "a TAMA5 takes every bank and its save through a register pair at 0xA000, which this adapter does "
+              "not drive"));
+  add(Refused("HuC3", {{0xFE, "HuC3", true}},
+              "a HuC3 reaches its clock, save and infrared port through commands this adapter does not send"));
+  add(Served("HuC1", {{0xFF, "HuC1+RAM+BATTERY", true}}, K::BankedRam, 1024, 32));
   return all;
 }
 

@@ -57,14 +57,14 @@ struct GbMulticart {
 
 struct GbBoardRecord {
   const char* name = nullptr;  // "MBC5", as the lines name the board
-  std::vector<GbCartridgeType> types;
+  std::vector<GbCartridgeType> types{};
   GbSaveRamKind saveKind = GbSaveRamKind::NoSaveRam;  // what the battery of its battery types keeps
-  GbBankPlan rom;
+  GbBankPlan rom{};
   int maxRomKb = 0;          // how far its ROM bank registers reach
   int maxRamKb = 0;          // how far its RAM bank register reaches (0: none)
   int rumbleMaxRamKb = 0;    // the same where the motor takes a bank bit
   bool ramBanked = true;     // the RAM bank register is written before each bank
-  std::optional<GbMulticart> multicart;
+  std::optional<GbMulticart> multicart{};
   const char* refusal = nullptr;  // why the adapter cannot serve the board
   const char* bench = nullptr;    // the bench board that models it (its ChipName)
 };
