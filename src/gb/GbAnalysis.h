@@ -1,7 +1,8 @@
 #pragma once
-// The Game Boy header analysis: the held copy of the cartridge header, the
-// catalogues of cartridge types and sizes, the statistics lines and the global
-// checksum verdict.
+// The Game Boy header analysis: the held copy of the cartridge header, its header
+// checksum and title, the size and licensee catalogues, the statistics lines and
+// the global checksum verdict. (The cartridge types are the board records':
+// gb/GbBoards.h.)
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,8 +47,7 @@ inline constexpr size_t kGbLogoSize = 48;
 // The boot logo every licensed cartridge carries at 0x0104-0x0133.
 extern const uint8_t kGbBootLogo[kGbLogoSize];
 
-// The size catalogues; a code past their end gives no size. (The cartridge types
-// are the board records' business: gb/GbBoards.h.)
+// The size catalogues; a code past their end gives no size.
 std::optional<int> GbRomSizeKb(int code);
 std::optional<int> GbRamSizeKb(int code);
 // The licensee's name by the old code (0x014B) or, for old code 0x33, by the two

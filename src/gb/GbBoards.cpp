@@ -92,23 +92,6 @@ const std::vector<GbBoardRecord>& Records() {
   return records;
 }
 
-// MBC1 (either wiring): a bank whose low bits are 0 is shown only at 0x0000, in
-// banking mode 1.
-int SelectBank(const GbRomPlan& plan, int bank) {
-  const GbBankPlan& p = plan.banks;
-  const int low = bank & ((1 << p.lowBits) - 1);
-  const int high = bank >> p.lowBits;
-  if (p.zeroLowInModeOne && bank != 0 && low == 0) {
-    GbWriteByte(kGbRamBankingMode, kGbBankingModeAddress);
-    GbWriteByte(high, p.highRegister);
-    return 0x0000;
-  }
-  GbSelectBank(low, GbBankKind::RomBank);
-  if (plan.high) GbWriteByte(high, p.highRegister);
-  // Bank 0 is read where the console sees it, whatever the board shows at 0x4000.
-  return bank == 0 ? 0x0000 : 0x4000;
-}
-
 }  // namespace
 
 std::span<const GbBoardRecord> GbBoardRecords() {
@@ -163,7 +146,18 @@ GbRomPlan GbRomPlanFor(const GbBoardRecord& board, int romKb, bool multicart) {
 }
 
 int GbSelectRomBank(const GbRomPlan& plan, int bank) {
-  return SelectBank(plan, bank);
+  const GbBankPlan& p = plan.banks;
+  const int low = bank & ((1 << p.lowBits) - 1);
+  const int high = bank >> p.lowBits;
+  if (p.zeroLowInModeOne && bank != 0 && low == 0) {
+    GbWriteByte(kGbRamBankingMode, kGbBankingModeAddress);
+    GbWriteByte(high, p.highRegister);
+    return 0x0000;
+  }
+  GbSelectBank(low, GbBankKind::RomBank);
+  if (plan.high) GbWriteByte(high, p.highRegister);
+  // Bank 0 is read where the console sees it, whatever the board shows at 0x4000.
+  return bank == 0 ? 0x0000 : 0x4000;
 }
 
 void GbResetRomBanking(const GbRomPlan& plan) {
