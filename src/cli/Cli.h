@@ -12,6 +12,7 @@
 #include "ops/OperationHost.h"
 #include "ops/ProgressText.h"
 #include "ops/UiDispatcher.h"
+#include "startup/ExitStatus.h"  // kExitFinished ... kExitDoubtful
 
 namespace ostrel::cli {
 
@@ -144,14 +145,6 @@ class CliContext {
   std::function<int()> open_;
   std::optional<int> opened_;
 };
-
-// Exit statuses.
-inline constexpr int kExitFinished = 0;      // finished, every check passed
-inline constexpr int kExitTerminated = 1;    // stopped by the user or a signal
-inline constexpr int kExitUsage = 2;         // bad options, arguments or preset
-inline constexpr int kExitNoCardAccess = 3;  // device, capability or privilege drop
-inline constexpr int kExitFailed = 4;        // a file, header, size or write-back failure
-inline constexpr int kExitDoubtful = 5;      // finished, but a check warned
 
 // The exit statuses as --help and the README list them.
 extern const char* const kExitStatusHelp;
