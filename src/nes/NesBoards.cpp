@@ -114,6 +114,25 @@ NesRamLayout SxromRam() {
 }
 
 NesBoardRecord Board(int mapper, unsigned sub, std::string name, std::string games, P prg, P chr, int prgKb,
+                     int chrKb, int prgMaxKb, int chrMaxKb);
+
+// Bandai's LZ93D50: register 8 the 16 kB program bank, 0-7 the 1 kB character banks,
+// at 0x8000-0xFFFF; the serial EEPROM on register D's bit 5 (SCL), bit 6 (SDA) and
+// bit 7 (the read enable), its SDA in bit 4 of a read at 0x6000-0x7FFF.
+NesBoardRecord Lz93d50(int mapper, unsigned sub, std::string name, std::string games, NesEepromChip chip) {
+  NesBoardRecord r = Board(mapper, sub, std::move(name), std::move(games), {{{S::Plain, 0x8008, 0, 1, 0}}},
+                           {OneKbRegisters({0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007})},
+                           16, 8, 256, 256);
+  NesRamLayout ram;
+  ram.name = "serial EEPROM";
+  ram.pageBytes = chip == NesEepromChip::X24C01 ? 128 : 256;
+  ram.eeprom = chip;
+  ram.lines = {0x800D, 0x20, 0x40, 0x80, 0x10};
+  r.battery = ram;
+  return r;
+}
+
+NesBoardRecord Board(int mapper, unsigned sub, std::string name, std::string games, P prg, P chr, int prgKb,
                      int chrKb, int prgMaxKb, int chrMaxKb) {
   NesBoardRecord r;
   r.mapper = mapper;
@@ -274,20 +293,17 @@ std::vector<NesBoardRecord> MakeRecords() {
   }
   {
     // Bandai FCG: register 8 the 16 kB program bank, 0-7 the 1 kB character banks.
-    // The LZ93D50 takes them at 0x8000-0xFFFF, the FCG-1/FCG-2 at 0x6000-0x7FFF.
-    NesBoardRecord lz = Board(16, 5, "Bandai FCG", "Dragon Ball Z: Kyoushuu! Saiyajin",
-                              {{{S::Plain, 0x8008, 0, 1, 0}}},
-                              {OneKbRegisters({0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007})},
-                              16, 8, 256, 256);
+    // The LZ93D50 takes them at 0x8000-0xFFFF (its save in a 24C02 EEPROM), the
+    // FCG-1/FCG-2 at 0x6000-0x7FFF (no save).
+    NesBoardRecord lz = Lz93d50(16, 5, "Bandai FCG", "Dragon Ball Z II: Gekishin Freezer!!", NesEepromChip::C24C02);
     lz.variant = "LZ93D50";
-    lz.nvramBytes = 256;  // the 24C02 EEPROM beside it
     NesBoardRecord fcg = lz;
     fcg.submapper = 4;
     fcg.variant = "FCG-1/FCG-2";
     fcg.games = "Dragon Ball: Daimaou Fukkatsu, Famicom Jump";
     fcg.prg = {{{S::Low, 0x6008, 0, 1, 0}}};
     fcg.chr = {OneKbRegisters({0x6000, 0x6001, 0x6002, 0x6003, 0x6004, 0x6005, 0x6006, 0x6007}, S::Low)};
-    fcg.nvramBytes = 0;
+    fcg.battery.reset();
     // With the chip unknown, the registers at 0x8000 are tried first; 0x6000 is
     // written only where those did not switch the bank.
     NesBoardRecord unknown = lz;
@@ -477,6 +493,9 @@ std::vector<NesBoardRecord> MakeRecords() {
     ram.off = {Prg(0x800D, 0x00)};
     r.battery = ram;
   }
+  // Bandai LZ93D50 with a 128-byte X24C01 EEPROM: mapper 16's LZ93D50 board otherwise.
+  add(Lz93d50(159, 0, "Bandai LZ93D50 + 24C01", "Dragon Ball Z: Kyoushuu! Saiya-jin, Magical Taruruuto-kun",
+              NesEepromChip::X24C01));
   {
     // Namco 118: the MMC3's bank registers without its layout bits.
     add(Board(206, 0, "Namco 118 (DxROM)", "Karnov, Dragon Spirit", Mmc3Prg(), Mmc3Chr(), 16, 8, 128, 64));
@@ -492,11 +511,11 @@ const std::array<NesListedMapper, 4> kUndumped = {{{6, " 6"}, {8, " 8"}, {12, "1
 
 std::vector<NesListedMapper> MakeListed() {
   // The list's own texts, as they have always stood.
-  static const std::array<NesListedMapper, 29> kTexts = {{
+  static const std::array<NesListedMapper, 30> kTexts = {{
       {0, " 0"},   {1, " 1 "},  {2, " 2"},  {3, " 3 "},   {4, " 4"},  {5, " 5"},  {7, " 7"},  {9, " 9"},
       {10, "10"},  {11, "11"},  {13, "13"}, {15, "15"},   {16, "16"}, {18, "18"}, {19, "19"}, {21, "21"},
       {22, "22"},  {23, "23"},  {24, "24"}, {25, "25"},   {26, "26"}, {32, "32"}, {33, "33"}, {34, "34"},
-      {66, "66"},  {69, "69"},  {71, "71"}, {153, "153"}, {206, "206"},
+      {66, "66"},  {69, "69"},  {71, "71"}, {153, "153"}, {159, "159"}, {206, "206"},
   }};
   std::vector<NesListedMapper> out(kUndumped.begin(), kUndumped.end());
   for (const NesListedMapper& m : kTexts) out.push_back(m);

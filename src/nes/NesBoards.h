@@ -58,11 +58,25 @@ struct NesRegWrite {
   uint8_t value;
 };
 
+// A two-wire serial EEPROM the board keeps its save in instead of a RAM (the Bandai
+// LZ93D50's): Xicor's X24C01 (no device address; the word address and R/W in one
+// byte) or a 24C02 (device address 0xA0, an eight-bit word address).
+enum class NesEepromChip { None, X24C01, C24C02 };
+// The EEPROM's lines as the board brings them out: the bits of the register at
+// `control` that drive SCL and SDA, and the read enable that lets SDA go and shows
+// it in bit `dataIn` of a read at the layout's window.
+struct NesSerialLines {
+  uint32_t control = 0;
+  uint8_t scl = 0, sda = 0, readEnable = 0, dataIn = 0;
+};
+
 // The battery RAM as the board shows it: in pages of `pageBytes` at `window`, page
 // k shown by `pages[k]` (a single unpaged RAM has one empty entry), made readable
 // (write-protected where the board can), writable and off by the sequences. A RAM
 // reached through an address and a data port (the Namco 163's chip RAM) has `port`
-// set: the address port at `addressPort`, the data at `window`.
+// set: the address port at `addressPort`, the data at `window`. A serial EEPROM has
+// `eeprom` set: its `pageBytes` are the chip's, read and written bit by bit through
+// `lines` (no sequences).
 struct NesRamLayout {
   const char* name = "battery RAM";
   uint32_t window = 0x6000;
@@ -74,6 +88,8 @@ struct NesRamLayout {
   // The pages are the candidates of the largest board of the record: which are there
   // is found on the cartridge (MMC5's one or two chips of 8 or 32 kB).
   bool discoverPages = false;
+  NesEepromChip eeprom = NesEepromChip::None;
+  NesSerialLines lines;
 
   uint32_t Bytes() const { return uint32_t(pages.size()) * pageBytes; }
 };

@@ -178,7 +178,9 @@ constexpr DemoSize kDemoSizes[] = {
     {1, 2, 256, 0, 0x2000, 0x2000},   // SOROM
     {1, 4, 512, 0, 0x8000},           // SXROM
     {4, 1, 128, 64, 0x400},           // MMC6
+    {16, 5, 128, 64, 0x100},          // LZ93D50 with its 24C02
     {153, 0, 512, 0, 0x2000},
+    {159, 0, 128, 64, 0x80},          // LZ93D50 with its X24C01
 };
 
 const DemoSize* FindDemo(int mapper, unsigned submapper) {

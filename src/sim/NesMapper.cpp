@@ -16,7 +16,7 @@ struct BoardEntry {
   uint32_t chrRamBytes = 0x2000;
 };
 
-const std::array<BoardEntry, 29> kBoards = {{
+const std::array<BoardEntry, 30> kBoards = {{
     {0, "NROM", MakeNrom},
     {1, "MMC1 (SxROM)", MakeMmc1},
     {2, "UxROM", MakeUxrom},
@@ -45,6 +45,7 @@ const std::array<BoardEntry, 29> kBoards = {{
     {69, "Sunsoft FME-7", MakeFme7},
     {71, "Camerica BF909x", MakeCamerica},
     {153, "Bandai FCG (LZ93D50 with SRAM)", MakeBandaiSram},
+    {159, "Bandai FCG (LZ93D50 with 24C01)", MakeBandaiFcg},
     {206, "Namco 118 (DxROM)", MakeNamco118},
 }};
 
@@ -62,6 +63,8 @@ enum class Ram {
   Sorom,     // two 8 kB chips, the second one battery-backed
   Sxrom,     // one 32 kB chip
   Mmc5,      // up to two chips of 8 or 32 kB
+  Eeprom256,  // a 24C02 serial EEPROM beside the chip, not at 0x6000
+  Eeprom128,  // an X24C01
 };
 
 // A mapper's wirings where it has more than one, or where the bench checks what a
@@ -90,7 +93,7 @@ constexpr Wiring kWirings[] = {
     {7, 2, "AxROM (AMROM)", Ram::None, false, false, 0, 256},
     {10, 0, nullptr, Ram::Single8k, false, false, 0, 0},
     {16, 4, "Bandai FCG-1/FCG-2", Ram::None, false, false, 0, 256},
-    {16, 5, "Bandai FCG (LZ93D50)", Ram::None, false, false, 0, 256},
+    {16, 5, "Bandai FCG (LZ93D50)", Ram::Eeprom256, false, false, 0, 256},
     {19, 0, nullptr, Ram::Single8k, false, false, 0, 0},
     {21, 1, nullptr, Ram::None, false, false, 0, 0},
     {21, 2, nullptr, Ram::None, false, false, 0, 0},
@@ -104,6 +107,7 @@ constexpr Wiring kWirings[] = {
     {34, 2, "BNROM", Ram::None, false, false, 0, 0},
     {69, 0, nullptr, Ram::Single8k, false, false, 0, 0},
     {153, 0, nullptr, Ram::Single8k, true, true, 0, 512},
+    {159, 0, nullptr, Ram::Eeprom128, true, false, 0, 256},
 };
 
 const Wiring* FindWiring(int mapper, unsigned submapper) {
@@ -183,6 +187,12 @@ uint32_t NesBoardChrRamBytes(int number) {
   return e ? e->chrRamBytes : 0x2000;
 }
 
+uint32_t NesBoardEepromBytes(const NesBoardSize& size) {
+  const Wiring* w = FindWiring(size.mapper, NesBoardSubmapper(size));
+  const Ram ram = w ? w->ram : Ram::None;
+  return ram == Ram::Eeprom256 ? 256 : ram == Ram::Eeprom128 ? 128 : 0;
+}
+
 std::vector<NesBenchBoard> NesBenchBoards() {
   std::vector<NesBenchBoard> out;
   for (const BoardEntry& e : kBoards) {
@@ -250,6 +260,14 @@ bool NesBoardTakes(const NesBoardSize& size, std::string& why) {
       why = board + " carries 8, 16, 32 or 64 kB of work RAM in one or two chips (wram= or ram=), or a " +
             "battery-backed chip and a volatile one of 8 or 32 kB each, not " + KbText(b) + " + " + KbText(v);
       return false;
+    case Ram::Eeprom256:
+    case Ram::Eeprom128: {
+      const uint32_t chip = ram == Ram::Eeprom256 ? 256 : 128;
+      if (v == 0 && (b == chip || (!w->ramRequired && b == 0))) return true;
+      why = board + " keeps its save in a " + std::to_string(chip) + "-byte serial EEPROM" +
+            (w->ramRequired ? "" : " or none (wram=0)") + ", no work RAM";
+      return false;
+    }
   }
   return true;
 }

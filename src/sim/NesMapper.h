@@ -95,6 +95,15 @@ class NesMapper {
     (void)cpuAddress;
     return std::nullopt;
   }
+  // The data lines ReadLow drives; the others float.
+  virtual uint8_t ReadLowMask(uint16_t cpuAddress) const {
+    (void)cpuAddress;
+    return 0xFF;
+  }
+  // The battery-kept memory (NesBoardSize::prgRamBytes, in the save file's order)
+  // for a board whose own chip keeps it instead of a RAM at 0x6000 (a serial
+  // EEPROM): handed over once, after the board is made, and kept by its owner.
+  virtual void KeepNonvolatile(std::vector<uint8_t>& cells) { (void)cells; }
   // The clock fell at the end of a read cycle below the program ROM at
   // `cpuAddress` (chips that step an address pointer on their reads watch these).
   virtual void ReadLowEnded(uint16_t cpuAddress) { (void)cpuAddress; }
@@ -111,6 +120,10 @@ bool NesMapperKnown(int number);
 std::string NesMapperBoardName(int number, unsigned submapper = 0);
 // The character RAM a board of this mapper carries when it has no character ROM.
 uint32_t NesBoardChrRamBytes(int number);
+// The serial EEPROM the board NesBoardSubmapper picks for `size` can carry: its
+// bytes (the LZ93D50 board's 24C02 256, mapper 159's 24C01 128), 0 for a board
+// without one.
+uint32_t NesBoardEepromBytes(const NesBoardSize& size);
 // Which of the mapper's wirings a cartridge is: the submapper where one was given
 // and the bench has that wiring, else what the memories say (MMC1: 512 kB of
 // program ROM is SUROM, 32 kB of battery RAM SXROM, 8 + 8 kB SOROM; mapper 34:

@@ -117,6 +117,7 @@ TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {
       {"Bandai FCG-1/FCG-2", 16, 4, {128, 256}, {128, 256}},
       {"Bandai LZ93D50", 16, 5, {128, 256}, {128, 256}},
       {"LZ93D50 with SRAM", 153, 0, {512, 512}, {0, 0}},
+      {"LZ93D50 with 24C01", 159, 0, {128, 256}, {128, 256}},
       {"AOROM", 7, 0, {64, 256}, {0, 0}},
       {"ANROM", 7, 1, {64, 128}, {0, 0}},
       {"AMROM", 7, 2, {64, 256}, {0, 0}},
@@ -160,6 +161,11 @@ TEST_F(NesBoardVariants, ARecordWithoutWhatItsBoardNeedsFails) {
     NesBoardRecord r = *NesFindBoard(16, 4);
     r.prg = {{{NesStepKind::Plain, 0x8008, 0, 1, 0}}};  // the LZ93D50's range, not the FCG's
     cases.push_back({"FCG-1/FCG-2 without its writes at 0x6000", Nes2(16, 4, 256, 256), r});
+  }
+  {
+    NesBoardRecord r = *NesFindBoard(159, 0);
+    r.prg = NesFindBoard(16, 4)->prg;  // the FCG-1/FCG-2's writes at 0x6008
+    cases.push_back({"LZ93D50 with 24C01 taken for an FCG-1/FCG-2", Nes2(159, 0, 256, 256), r});
   }
   {
     NesBoardRecord r = *NesFindBoard(7, 2);
@@ -228,6 +234,7 @@ TEST_F(NesBoardVariants, BatteryRamsRoundTripThroughTheSaveFile) {
       {"MMC5, two pages", "nes:demo:5,wram=16", 5, -1, 0x4000, 0, 0x4000},
       {"MMC5, 64 kB", "nes:demo:5,wram=64", 5, -1, 0x10000, 0, 0x10000},
       {"mapper 153", "nes:demo:153", 153, -1, 0x2000, 0, 0x2000},
+      {"mapper 159's X24C01", "nes:demo:159", 159, -1, 128, 0, 128},
       {"Namco 163 chip RAM", "nes:demo:19", 19, 1, 128, 0, 128},
       {"Namco 163 work RAM beside its chip RAM", "nes:demo:19,wram=8", 19, 0, 0x2000, 0, 0x2000 + 128},
       {"Namco 163 chip RAM beside its work RAM", "nes:demo:19,wram=8", 19, 1, 128, 0x2000, 0x2000 + 128},
