@@ -18,7 +18,8 @@ namespace ostrel {
 // How a bank selection writes one value. The value written for bank b is
 // (((valuePerBank * b + valueAdd) >> shift) & mask) | valueOr, to address
 // + addressPerBank * b; a wired step adds the address lines that carry register
-// number `wiredReg` on the board's wiring.
+// number `wiredReg` on the board's wiring. A board that wires two data lines to
+// its latch crossed has the value's bits `swapLow` and `swapHigh` exchanged last.
 enum class NesStepKind {
   Plain,           // one program write cycle (0x8000-0xFFFF)
   Serial,          // MMC1's five-write serial port
@@ -36,6 +37,7 @@ struct NesBankStep {
   int wiredReg = -1;
   int valueOr = 0;
   int mask = 0xFF;
+  int swapLow = -1, swapHigh = -1;
 };
 struct NesBankPlan {
   std::vector<NesBankStep> steps;
@@ -48,6 +50,9 @@ struct NesBankPlan {
   uint32_t searchFrom = 0xC000;
   // False for a plan that only readies the memory (no bank is switched).
   bool switches = true;
+  // Where the bank selected shows: its offset in the memory's window (0x4000 on the
+  // boards that switch 0xC000-0xFFFF and keep a fixed bank below it).
+  uint32_t window = 0;
 };
 
 // A register write of a battery-RAM sequence.
@@ -112,6 +117,13 @@ struct NesBoardRecord {
   int prgMaxKb = 0, chrMaxKb = 0;     // how far the registers reach; 0: not bounded
   bool busConflicts = false;          // the latch sees the ROM's byte too
   bool powerOnBankZero = false;       // 0xC000-0xFFFF shows bank 0 at power-on
+  // The 16 kB bank 0xC000-0xFFFF shows at power-on where it is not the last one (nor,
+  // with powerOnBankZero, the upper half of the first 32 kB); -1: as those say.
+  int powerOnTopBank = -1;
+  // Its character ROM answers only while the latch holds the board's key (mapper
+  // 185's protection): the mapper's boards are its keys, each record's character
+  // plan writing its own, and the probe finds the one the cartridge answers to.
+  bool keyedChr = false;
   std::optional<NesWiring> wiring;
   std::optional<NesRamLayout> battery;  // the battery RAM the program reaches
   uint32_t volatileRamBytes = 0;        // work RAM without a battery (NES 2.0 PRG-RAM)

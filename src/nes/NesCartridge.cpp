@@ -71,6 +71,7 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
   int count = program ? info.prgBanks : info.chrBanks;
   uint32_t size = static_cast<uint32_t>((program ? info.prgBankKb : info.chrBankKb)) * 1024u;
   bool verify = reader.verifyLevel == kVerifyOnce || reader.verifyLevel == kVerifyTwice;
+  const uint32_t window = NesBankWindow(info, memory);
   std::vector<uint8_t> first, second;
   for (int j = 0; j < count; ++j) {
     const int rereadsBefore = reader.rereadBytes;
@@ -81,18 +82,18 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
       StopOnFailure(ctx, Format("\r\nNo byte of the latch's window holds %d, so %s bank %d cannot be selected "
                                 "without a bus conflict: nothing was saved.\r\n",
                                 j, NesMemoryText(memory), j));
-    NesReadBlock(reader, size, memory, first, true);
+    NesReadBlock(reader, size, memory, first, true, window);
     uint32_t sum = 0;
     for (uint8_t b : first) sum += b;
     ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum));
     if (verify) {
       ctx.host.AppendToPane(IDC_NES_STATUS, Format("Verifying bank %03d\r\n", j));
       ctx.host.ProgressPass(kVerifyingPass, ImageRomBytes(info));
-      NesReadBlock(reader, size, memory, second, true);
+      NesReadBlock(reader, size, memory, second, true, window);
       uint32_t sum2 = 0;
       for (uint8_t b : second) sum2 += b;
       ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum2));
-      if (!NesSettlePasses(reader, first, second, memory)) throw OperationStopped{};
+      if (!NesSettlePasses(reader, first, second, memory, window)) throw OperationStopped{};
     }
     if (reader.failed) throw OperationStopped{};
     NesFlushRereadLines(reader);
@@ -171,10 +172,11 @@ void CheckStillThere(OperationHost& dialog, NesReader& reader, const NesCartridg
   }
   if (bank0.empty() || !NesSelectBank(reader, info, 0, NesMemory::Program)) return;
   int differ = 0, sampled = 0;
+  const uint32_t window = NesBankWindow(info, NesMemory::Program);
   for (uint32_t offset : SpreadAddresses(0, uint32_t(bank0.size()), kNesEndSamples)) {
     ++sampled;
-    if (NesReadOnce(offset, NesMemory::Program) == bank0[offset]) continue;
-    if (NesSettledByte(offset, NesMemory::Program) != bank0[offset]) ++differ;
+    if (NesReadOnce(window + offset, NesMemory::Program) == bank0[offset]) continue;
+    if (NesSettledByte(window + offset, NesMemory::Program) != bank0[offset]) ++differ;
   }
   if (differ == 0) return;
   verdict.Add(dialog, IDC_NES_STATUS,
@@ -327,6 +329,8 @@ void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info) {
                       Format("Type Of Character Banks: %s\r\n", info.videoRam != 0 ? "VRAM" : "VROM"));
   if (NesMapperHasWirings(info.mapper))
     dialog.AppendToPane(IDC_NES_STATISTICS, Format("Submapper (Wiring): %u\r\n", info.submapper));
+  if (const int key = NesChrKey(info); key >= 0)
+    dialog.AppendToPane(IDC_NES_STATISTICS, Format("Character ROM Enabled By: %d\r\n", key));
 }
 
 bool NesWholeHeaderUnits(const NesCartridgeInfo& info, std::string& why) {

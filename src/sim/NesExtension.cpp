@@ -82,6 +82,8 @@ NesBoardSize NesCartridgeBoard(const NesImage& image) {
   size.prgVolatileBytes = image.prgVolatileBytes;
   size.battery = image.battery;
   size.nes2 = image.nes2;
+  size.vertical = image.vertical;
+  size.fourScreen = image.fourScreen;
   return size;
 }
 

@@ -16,7 +16,7 @@ struct BoardEntry {
   uint32_t chrRamBytes = 0x2000;
 };
 
-const std::array<BoardEntry, 30> kBoards = {{
+const std::array<BoardEntry, 51> kBoards = {{
     {0, "NROM", MakeNrom},
     {1, "MMC1 (SxROM)", MakeMmc1},
     {2, "UxROM", MakeUxrom},
@@ -38,15 +38,36 @@ const std::array<BoardEntry, 30> kBoards = {{
     {24, "Konami VRC6a", MakeVrc6},
     {25, "Konami VRC2/VRC4", MakeVrc2Vrc4},
     {26, "Konami VRC6b", MakeVrc6},
+    {28, "Action 53", MakeAction53, 0x8000},
+    {30, "UNROM 512", MakeUnrom512, 0x8000},
     {32, "Irem G-101", MakeIremG101},
     {33, "Taito TC0190", MakeTaitoTc0190},
     {34, "BNROM / NINA-001", MakeBnromOrNina001},
     {66, "GxROM", MakeGxrom},
     {69, "Sunsoft FME-7", MakeFme7},
+    {70, "Bandai 74161/7432", MakeBandai74161},
     {71, "Camerica BF909x", MakeCamerica},
+    {72, "Jaleco JF-17", MakeJaleco7417},
+    {78, "Irem/Jaleco 74161 (mapper 78)", MakeIremJaleco78},
+    {79, "NINA-03/NINA-06", MakeNina0306},
+    {86, "Jaleco JF-13", MakeJalecoJf13},
+    {87, "Jaleco/Konami (mapper 87)", MakeJaleco87},
+    {89, "Sunsoft-2 (Sunsoft-3 board)", MakeSunsoft2},
+    {92, "Jaleco JF-19", MakeJaleco7417},
+    {93, "Sunsoft-2 (Sunsoft-3R board)", MakeSunsoft2},
+    {94, "UN1ROM", MakeUn1rom},
+    {97, "Irem TAM-S1", MakeIremTamS1},
+    {111, "GTROM", MakeGtrom, 0x4000},
+    {113, "NINA-03/NINA-06 multicart", MakeNina0306},
+    {140, "Jaleco JF-11/JF-14", MakeJalecoJf11},
+    {152, "Bandai 74161/7432 one-screen", MakeBandai74161},
     {153, "Bandai FCG (LZ93D50 with SRAM)", MakeBandaiSram},
     {159, "Bandai FCG (LZ93D50 with 24C01)", MakeBandaiFcg},
+    {180, "UNROM, first bank fixed", MakeUnromFixedLow},
+    {184, "Sunsoft-1", MakeSunsoft1},
+    {185, "CNROM with chip selects", MakeCnromKeyed},
     {206, "Namco 118 (DxROM)", MakeNamco118},
+    {232, "Camerica BF9096 (Quattro)", MakeQuattro},
 }};
 
 const BoardEntry* Find(int number) {
@@ -103,11 +124,24 @@ constexpr Wiring kWirings[] = {
     {25, 1, nullptr, Ram::None, false, false, 0, 0},
     {25, 2, nullptr, Ram::None, false, false, 0, 0},
     {25, 3, nullptr, Ram::None, false, false, 0, 0},
+    {30, 0, "UNROM 512", Ram::None, false, true, 0, 512},
+    {30, 1, "UNROM 512 (flashable)", Ram::None, false, true, 0, 512},
+    {30, 2, "UNROM 512 (bus conflicts)", Ram::None, false, true, 0, 512},
+    {30, 3, "UNROM 512 (H/V nametables)", Ram::None, false, true, 0, 512},
+    {30, 4, "UNROM 512 (LEDs)", Ram::None, false, true, 0, 512},
     {34, 1, "NINA-001", Ram::Single8k, false, false, 0, 0},
     {34, 2, "BNROM", Ram::None, false, false, 0, 0},
     {69, 0, nullptr, Ram::Single8k, false, false, 0, 0},
+    {78, 1, "Jaleco JF-16 (Cosmo Carrier)", Ram::None, false, false, 0, 128},
+    {78, 3, "Irem 74161 (Holy Diver)", Ram::None, false, false, 0, 128},
     {153, 0, nullptr, Ram::Single8k, true, true, 0, 512},
     {159, 0, nullptr, Ram::Eeprom128, true, false, 0, 256},
+    {185, 4, "CNROM with chip selects (key 0)", Ram::None, false, false, 0, 32},
+    {185, 5, "CNROM with chip selects (key 1)", Ram::None, false, false, 0, 32},
+    {185, 6, "CNROM with chip selects (key 2)", Ram::None, false, false, 0, 32},
+    {185, 7, "CNROM with chip selects (key 3)", Ram::None, false, false, 0, 32},
+    {232, 0, "Camerica BF9096 (Quattro)", Ram::None, false, true, 0, 256},
+    {232, 1, "Camerica BF9096 (Aladdin Deck Enhancer)", Ram::None, false, true, 0, 256},
 };
 
 const Wiring* FindWiring(int mapper, unsigned submapper) {
@@ -128,6 +162,8 @@ unsigned DefaultSubmapper(int mapper) {
     case 21:
     case 23:
     case 25: return 1;  // the mapper's first wiring
+    case 78: return 1;   // Cosmo Carrier's straight wiring
+    case 185: return 5;  // the Mighty Bomb Jack chip
     default: return 0;
   }
 }

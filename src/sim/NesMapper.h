@@ -19,6 +19,8 @@ struct NesBoardSize {
   uint32_t prgVolatileBytes = 0;  // work RAM without a battery (0: none)
   bool battery = false;           // the battery keeps what the board has to keep
   bool nes2 = false;              // the submapper was given (a NES 2.0 header)
+  bool vertical = false;          // the header's mirroring bits (flags 6 bits 0 and 3), which
+  bool fourScreen = false;        // some boards read as their solder pads
 };
 
 // The board's work RAM as one address space: the battery-backed chips first
@@ -176,6 +178,24 @@ std::unique_ptr<NesMapper> MakeMmc4(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeNamco163(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeBnromOrNina001(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeFme7(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeUnrom512(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeAction53(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeBandai74161(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeJaleco7417(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeIrem74161(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeIremJaleco78(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNina0306(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeJalecoJf13(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeJaleco87(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeSunsoft2(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeUn1rom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeIremTamS1(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeGtrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeJalecoJf11(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeUnromFixedLow(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeSunsoft1(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeCnromKeyed(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeQuattro(const NesBoardSize& size);
 
 // Bank arithmetic shared by the boards: bank `bank` of `bankBytes` plus the offset
 // inside it, wrapped to the memory the way unconnected high bank bits wrap.

@@ -130,12 +130,13 @@ std::vector<NesPlanCase> NesPlanCases() {
 }
 
 // Bank `bank` of `memory` read at the offsets of `offsets` that fit its window.
+// The bank shows at `window` (0x4000 on the boards that switch 0xC000-0xFFFF).
 int NesBankDiffers(NesReader& reader, const std::vector<uint8_t>& image, uint32_t bankBytes, int bank,
-                   NesMemory memory, const std::vector<uint16_t>& offsets) {
+                   NesMemory memory, const std::vector<uint16_t>& offsets, uint32_t window) {
   int differ = 0;
   for (uint16_t at : offsets) {
     const uint32_t offset = at % bankBytes;
-    differ += NesReadByte(reader, offset, memory) != image[size_t(bank) * bankBytes + offset];
+    differ += NesReadByte(reader, window + offset, memory) != image[size_t(bank) * bankBytes + offset];
   }
   return differ;
 }
@@ -172,14 +173,14 @@ TEST(BankPlans, EveryNesBankShowsWhereTheDumpReadsIt) {
     for (int bank = 0; bank < info.prgBanks; ++bank) {
       EXPECT_TRUE(NesSelectBank(reader, info, bank, NesMemory::Program)) << "program bank " << bank;
       EXPECT_EQ(NesBankDiffers(reader, image.prg, uint32_t(info.prgBankKb) * 1024, bank, NesMemory::Program,
-                               offsets),
+                               offsets, NesBankWindow(info, NesMemory::Program)),
                 0)
           << "program bank " << bank << " of " << info.prgBanks;
     }
     for (int bank = 0; !image.ChrRam() && bank < info.chrBanks; ++bank) {
       EXPECT_TRUE(NesSelectBank(reader, info, bank, NesMemory::Character)) << "character bank " << bank;
       EXPECT_EQ(NesBankDiffers(reader, image.chr, uint32_t(info.chrBankKb) * 1024, bank, NesMemory::Character,
-                               offsets),
+                               offsets, NesBankWindow(info, NesMemory::Character)),
                 0)
           << "character bank " << bank << " of " << info.chrBanks;
     }

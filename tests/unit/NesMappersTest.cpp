@@ -435,7 +435,15 @@ TEST(NesMappers, CharacterBankSizeIsARule) {
 }
 
 TEST(NesMappers, CatalogueAndNumbers) {
-  EXPECT_EQ(NesMapperCatalogue().size(), 34u);
+  // The list holds each mapper once, in number order, every mapper the program serves among them.
+  const auto list = NesMapperCatalogue();
+  for (size_t i = 1; i < list.size(); ++i) EXPECT_LT(list[i - 1].number, list[i].number) << list[i].number;
+  for (int m = 0; m < 256; ++m) {
+    const bool listed = std::any_of(list.begin(), list.end(), [m](const NesMapperItem& item) { return item.number == m; });
+    if (NesMapperSupported(m)) {
+      EXPECT_TRUE(listed) << m;
+    }
+  }
   EXPECT_EQ(NesMapperCatalogue()[1].itemText, std::string(" 1 "));
   EXPECT_EQ(NesTextNumber(NesMapperCatalogue()[1].itemText), 1);
   // The boards' own names, with a game each.
@@ -446,8 +454,10 @@ TEST(NesMappers, CatalogueAndNumbers) {
   EXPECT_EQ(NesMapperDescription(18), "Jaleco SS88006\n(Pizza Pop!)");
   EXPECT_EQ(NesMapperDescription(19), "Namco 163\n(Megami Tensei II)");
   EXPECT_EQ(NesMapperDescription(14), "Unknown");
-  const std::set<int> supported = {0,  1,  2,  3,  4,  5,  7,  9,  10, 11, 13, 15, 16, 18, 19, 21,
-                                   22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 159, 206};
+  std::set<int> supported = {0,  1,  2,  3,  4,  5,  7,  9,  10, 11, 13, 15, 16, 18, 19, 21,
+                             22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 159, 206};
+  // The discrete-logic and simple latch boards.
+  supported.insert({28, 30, 70, 72, 78, 79, 86, 87, 89, 92, 93, 94, 97, 111, 113, 140, 152, 180, 184, 185, 232});
   for (int m = -1; m < 256; ++m) EXPECT_EQ(NesMapperSupported(m), supported.count(m) > 0) << m;
   // The copier formats stay listed and refused.
   for (int m : {6, 8, 12, 17}) {
