@@ -370,7 +370,7 @@ DumpCase SnesCase(const char* map, int kb) {
   c.bytes = int64_t{kb} * 1024;
   c.family = SnesFamily();
   c.code = kSnesSave;
-  c.job = SnesSaveJob;
+  c.job = SnesSaveJob(kVerifyOnce);
   c.file = "bench.smc";
   c.forget = [] { SnesForgetCartridge(); };
   c.fillHost = [](testing::FakeHost& h) { h.SetText(IDC_SNES_IMAGE_FILE, "bench.smc"); };
@@ -387,7 +387,7 @@ DumpCase GbCase(int kb) {
   c.bytes = int64_t{kb} * 1024;
   c.family = GbOperationFamily();
   c.code = kGbSave;
-  c.job = GbOperationJob(kGbSave);
+  c.job = GbOperationJob(kGbSave, kVerifyOnce);
   c.file = "bench.gb";
   c.forget = [] {
     GbHeader.fill(0);

@@ -25,7 +25,7 @@ void BM_GbDumpRom(benchmark::State& state) {
     testing::FakeHost host;
     host.SetText(IDC_GB_IMAGE_FILE, "bench.gb");
     testing::OperationHarness run(host, GbOperationFamily());
-    if (!run.Run(kGbSave, GbOperationJob(kGbSave))) {
+    if (!run.Run(kGbSave, GbOperationJob(kGbSave, kVerifyOnce))) {
       state.SkipWithError("the dump did not finish");
       break;
     }

@@ -29,7 +29,7 @@ void BM_NesSave(benchmark::State& state) {
     host.SetText(IDC_NES_VIDEO_MEMORY, kNesVideoUnknown);
     host.SetText(IDC_NES_FILENAME, "bench.nes");
     testing::OperationHarness run(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
-    if (!run.Run(kNesSaving, NesSaveJob(verify))) {
+    if (!run.Run(kNesSaving, NesSaveJob(VerifyLevel(verify)))) {
       state.SkipWithError("the save did not finish");
       break;
     }

@@ -17,7 +17,7 @@ namespace {
 // Runs operation `code` in a scratch directory until the benchmark has its timing.
 // The work happens on the worker thread, so the wall clock is what counts.
 void RunOperation(benchmark::State& state, const std::string& preset, int code, int field, const char* file,
-                  bool (*job)(JobContext&), int64_t bytes) {
+                  const Job& job, int64_t bytes) {
   testing::BenchFixture bench(preset);
   bench.Card().SetTrace(nullptr);
   testing::TempDir dir;
@@ -40,7 +40,7 @@ void RunOperation(benchmark::State& state, const std::string& preset, int code, 
 void BM_SnesDumpRom(benchmark::State& state) {
   const int64_t kb = state.range(0);
   RunOperation(state, "snes:demo:lorom,ram=0,rom=" + std::to_string(kb), kSnesSave, IDC_SNES_IMAGE_FILE,
-               "bench.smc", SnesSaveJob, kb * 1024);
+               "bench.smc", SnesSaveJob(kVerifyOnce), kb * 1024);
 }
 BENCHMARK(BM_SnesDumpRom)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# The include arrows point down only: front ends (app/, cli/) -> windows (gui/, ui/, res/) ->
-# logic (diag/ nes/ snes/ gb/) -> card/ ops/ core/. Each folder may include only the folders
-# listed for it; logic and the bench include no Qt header. The build gives each file its
-# library by folder alone, never by file name.
+# The include arrows point down only: front ends (app/, cli/) -> windows (gui/, ui/, res/) and
+# the shared start-up (startup/) -> logic (diag/ nes/ snes/ gb/) and the bench (sim/) -> ops/ ->
+# card/ -> core/. Each folder may include only the folders listed for it; logic and the bench
+# include no Qt header, and only the start-up and the front ends include the command-line
+# parser (CLI11). The build gives each file its library by folder alone, never by file name.
 set -uo pipefail
 src=$(realpath "${1:-"$(dirname "$0")/../src"}")
 root="$src/.."
 
 logic_base="card ops core"
 declare -A allowed=(
-  [card]="$logic_base"
+  [card]="card core"
   [ops]="$logic_base"
-  [core]="$logic_base"
+  [core]="core"
   [store]="$logic_base"
   [diag]="$logic_base diag"
   [nes]="$logic_base nes"
@@ -21,11 +22,14 @@ declare -A allowed=(
   [ui]="$logic_base ui"
   [res]="$logic_base ui res"
   [gui]="$logic_base diag nes snes gb sim store ui res gui"
-  [app]="$logic_base diag nes snes gb sim store ui res gui app"
-  [cli]="$logic_base diag nes snes gb sim store cli"
+  [startup]="$logic_base sim startup"
+  [app]="$logic_base diag nes snes gb sim store ui res gui startup app"
+  [cli]="$logic_base diag nes snes gb sim store startup cli"
 )
 # Folders that may use Qt (store: QtCore only, for QSettings).
 qt_folders=" store ui res gui app "
+# Folders that may include the command-line parser: front-end glue.
+cli11_folders=" startup app cli "
 
 failures=0
 fail() {
@@ -50,6 +54,11 @@ for dir in "$src"/*/; do
     while IFS=: read -r file line text; do
       fail "${file#"$root"/}:$line includes a Qt header: src/$folder/ is plain C++"
     done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(Q|qt)' "$dir")
+  fi
+  if [[ "$cli11_folders" != *" $folder "* ]]; then
+    while IFS=: read -r file line text; do
+      fail "${file#"$root"/}:$line includes the command-line parser, front-end glue: src/$folder/ may not"
+    done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]CLI/' "$dir")
   fi
 done
 

@@ -2,35 +2,29 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QMargins>
 #include <algorithm>
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
 #include <memory>
 #include <set>
 
 #include "app/MainMenuDlg.h"
 #include "app/PreferencesDlg.h"
-#include "card/CardIo.h"
-#include "card/PortAccess.h"
-#include "core/CommandLine.h"
 #include "core/Settings.h"
 #include "gui/sim/BenchWindow.h"
 #include "ops/BackgroundOperation.h"
 #include "sim/Bench.h"
-#include "sim/BusTrace.h"
-#include "ui/DialogTemplate.h"
+#include "startup/CardSession.h"
+#include "startup/CommandLine.h"
+#include "startup/EndSignals.h"
+#include "startup/ExitStatus.h"
 #include "ui/Controls.h"
+#include "ui/DialogTemplate.h"
 #include "ui/Services.h"
 
 namespace ostrel {
@@ -79,18 +73,6 @@ std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args) 
   return ours;
 }
 
-// SIGTERM (shutdown, kill) and SIGHUP (the session went away) end the program the
-// way a user would: the running job is stopped, every dialog closes, the settings
-// are saved and the bench's battery RAM is written back. The handler only writes
-// a byte to a pipe; the UI thread does the rest.
-int gSignalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t gSignalled = 0;
-void OnEndSignal(int) {
-  gSignalled = 1;
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &byte, 1);
-}
-
 void CloseEverything() {
   BackgroundOperation::StopEveryOperation();
   if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -98,52 +80,22 @@ void CloseEverything() {
   }
 }
 
-// Installs the handlers; the returned notifier starts closing the windows, one
-// modal level per turn, until the main menu's loop has returned.
+// SIGTERM (shutdown, kill) and SIGHUP (the session went away) end the program the way a user
+// would: the running job is stopped, every dialog closes, the settings are saved and the
+// bench's battery RAM is written back. The returned notifier, on the signal's byte, starts
+// closing the windows, one modal level per turn, until the main menu's loop has returned.
 std::unique_ptr<QSocketNotifier> WatchEndSignals(QTimer& closer) {
-  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
-  auto notifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+  CatchEndSignals({SIGTERM, SIGHUP}, true);
+  if (EndSignalPipe() < 0) return nullptr;
+  auto notifier = std::make_unique<QSocketNotifier>(EndSignalPipe(), QSocketNotifier::Read);
   QObject::connect(notifier.get(), &QSocketNotifier::activated, [&closer] {
-    char buffer[16];
-    while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
-    }
+    DrainEndSignalPipe();
     CloseEverything();
     closer.start(20);
   });
   QObject::connect(&closer, &QTimer::timeout, [] { CloseEverything(); });
-  struct sigaction action {};
-  action.sa_handler = OnEndSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   return notifier;
 }
-
-// Writes every port access to a file as it happens, one a line ("W 0x303 0x92").
-class TraceFileBus final : public PortBus {
- public:
-  TraceFileBus(PortBus& inner, std::FILE* out) : inner_(inner), out_(out) {}
-  ~TraceFileBus() override { std::fclose(out_); }
-  void Out(uint16_t port, uint8_t value) override {
-    inner_.Out(port, value);
-    Write({true, port, value});
-  }
-  uint8_t In(uint16_t port) override {
-    const uint8_t v = inner_.In(port);
-    Write({false, port, v});
-    return v;
-  }
-
- private:
-  void Write(const sim::BusAccess& a) {
-    std::lock_guard lock(mutex_);
-    std::fprintf(out_, "%s\n", sim::BusTrace::Line(a).c_str());
-    std::fflush(out_);
-  }
-  PortBus& inner_;
-  std::FILE* out_;
-  std::mutex mutex_;
-};
 
 // What a window manager adds around a window, a generous guess (the frame is not known
 // before the window is first shown).
@@ -224,15 +176,15 @@ int RunOstrel(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(args, options, request, error)) {
     PrintUsageError("ostrel", error);
-    return 2;
+    return kExitUsage;
   }
   if (request == StartRequest::Help) {
     PrintUsage();
-    return 0;
+    return kExitFinished;
   }
   if (request == StartRequest::Version) {
     PrintVersion("ostrel");
-    return 0;
+    return kExitFinished;
   }
 
   QApplication app(argc, argv);
@@ -243,86 +195,79 @@ int RunOstrel(int argc, char** argv) {
   return RunShell(options);
 }
 
+namespace {
+// The bench window in the top right corner, the main menu beside it (PlaceShell).
+void PlaceBesideMenu(sim::BenchWindow& benchWindow, CMainMenuDlg& menu) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) {
+    benchWindow.show();
+    return;
+  }
+  const QSize dialogs(DluToPixelsX(kLargestDialogW), DluToPixelsY(kLargestDialogH));
+  const ShellPlacement place = PlaceShell(screen->availableGeometry(), Framed(benchWindow.size()),
+                                          Framed(menu.size()), Framed(dialogs));
+  benchWindow.move(place.bench);
+  menu.move(place.menu);
+  benchWindow.show();
+  if (place.benchBehind) benchWindow.lower();
+}
+
+// Takes the card session down; the exit status, as the terminal's: 1 after an end signal, 4
+// when the trace or the battery RAM's write-back failed (each said on stderr, the write-back
+// in a box too unless a signal ended the program).
+int EndSession(CardSession& session) {
+  int status = EndSignalled() ? kExitTerminated : kExitFinished;
+  const CardSession::Ending ending = session.End();
+  if (ending.traceFailure) {
+    std::fprintf(stderr, "ostrel: %s\n", ending.traceFailure->c_str());
+    status = kExitFailed;
+  }
+  if (ending.writeBackFailure) {
+    const std::string text =
+        "The battery RAM of the simulated cartridge could not be written back:\n" + *ending.writeBackFailure;
+    std::fprintf(stderr, "ostrel: %s\n", text.c_str());
+    if (!EndSignalled()) ShowMessageBox(nullptr, text, kProgramCaption, BoxKind::Error);
+    status = kExitFailed;
+  }
+  return status;
+}
+}  // namespace
+
 int RunShell(const StartOptions& options) {
   InstallPreferences();
   std::string error;
-  NullPortBus nowhere;
-  std::unique_ptr<PortBus> card;
-  std::unique_ptr<sim::Bench> bench;
+  CardSession session;
   std::unique_ptr<sim::BenchWindow> benchWindow;
   if (options.simulate) {
-    bench = std::make_unique<sim::Bench>();
-    if (!bench->Apply(options.preset, error)) {
+    if (!session.UseBench(options.preset, error)) {
       PrintUsageError("ostrel", error);
-      return 2;
+      return kExitUsage;
     }
-    SetPortBus(&bench->Card());
-    benchWindow = std::make_unique<sim::BenchWindow>(*bench);
+    benchWindow = std::make_unique<sim::BenchWindow>(*session.Bench());
     benchWindow->adjustSize();
   } else {
-    LoadSettings();  // the card address in force, whose card lock OpenCardBus takes
-    card = OpenCardBus(error);
-    if (card) {
-      SetPortBus(card.get());
-    } else {
-      // The program still opens; every card access then goes nowhere, as with no card.
-      SetPortBus(&nowhere);
-      ShowMessageBox(nullptr, error, kProgramCaption, BoxKind::Error);
-    }
+    LoadSettings();  // the card address in force, whose card lock the card takes
+    // Without it the program still opens; every card access then goes nowhere, as with no card.
+    if (!session.UseCard(error)) ShowMessageBox(nullptr, error, kProgramCaption, BoxKind::Error);
   }
-
-  std::unique_ptr<TraceFileBus> traced;
-  if (!options.trace.empty()) {
-    std::FILE* out = std::fopen(options.trace.c_str(), "w");
-    if (!out) {
-      std::fprintf(stderr, "ostrel: the trace file %s could not be created: %s\n", options.trace.c_str(),
-                   std::strerror(errno));
-      SetPortBus(nullptr);
-      return 2;
-    }
-    traced = std::make_unique<TraceFileBus>(bench ? static_cast<PortBus&>(bench->Card())
-                                                  : card ? static_cast<PortBus&>(*card) : nowhere,
-                                            out);
-    SetPortBus(traced.get());
+  if (!options.trace.empty() && !session.StartTrace(options.trace, true, error)) {
+    std::fprintf(stderr, "ostrel: %s\n", error.c_str());
+    return kExitUsage;
   }
+  session.Connect();
 
   QTimer closer;
   std::unique_ptr<QSocketNotifier> endSignals = WatchEndSignals(closer);
   {
     CMainMenuDlg menu(nullptr);
-    if (benchWindow) {
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize dialogs(DluToPixelsX(kLargestDialogW), DluToPixelsY(kLargestDialogH));
-        const ShellPlacement place = PlaceShell(screen->availableGeometry(), Framed(benchWindow->size()),
-                                                Framed(menu.size()), Framed(dialogs));
-        benchWindow->move(place.bench);
-        menu.move(place.menu);
-        benchWindow->show();
-        if (place.benchBehind) benchWindow->lower();
-      } else {
-        benchWindow->show();
-      }
-    }
+    if (benchWindow) PlaceBesideMenu(*benchWindow, menu);
     menu.DoModal();
   }
   closer.stop();
   SaveSettings();
 
-  int status = gSignalled ? 1 : 0;
   benchWindow.reset();
-  if (bench) {
-    // Written back now, so that a failure can be told (the bench would do it
-    // silently when it goes away).
-    if (!bench->Persist(error)) {
-      const std::string text = "The battery RAM of the simulated cartridge could not be written back:\n" + error;
-      std::fprintf(stderr, "ostrel: %s\n", text.c_str());
-      if (!gSignalled) ShowMessageBox(nullptr, text, kProgramCaption, BoxKind::Error);
-      status = 4;
-    }
-  }
-  SetPortBus(nullptr);
-  traced.reset();
-  return status;
+  return EndSession(session);
 }
 
 }  // namespace ostrel

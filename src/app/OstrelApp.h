@@ -38,11 +38,12 @@ inline constexpr int kLargestDialogW = 363;
 inline constexpr int kLargestDialogH = 289;
 
 // The application: the command line read (--help and --version answered without a display),
-// card or bench behind the card access, then the main menu run modally, then the settings
-// written back. Returns the exit status.
+// card or bench behind the card access (startup/CardSession.h), then the main menu run
+// modally, then the settings written back. Returns the exit status (startup/ExitStatus.h).
 int RunOstrel(int argc, char** argv);
-// The same once the QApplication exists (tests run it too). 0, or 2 for a preset the bench
-// does not take.
+// The same once the QApplication exists (tests run it too). 0; 1 when SIGTERM or SIGHUP ended
+// it; 2 for a preset the bench does not take or a trace file that cannot be made; 4 when the
+// trace could not be written or the bench's battery RAM not written back.
 int RunShell(const StartOptions& options);
 
 }  // namespace ostrel

@@ -61,7 +61,7 @@ bool CPreferencesDlg::OnInitDialog() {
 }
 
 void CPreferencesDlg::ShowFields() {
-  SetRadioIndex(IDC_ADDRESS_300, addressIndex == 0 || addressIndex == 1 ? addressIndex : -1);
+  SetRadioIndex(IDC_ADDRESS_300, IsCardAddress(addressIndex) ? addressIndex : -1);
   SetText(IDC_PULSATE_DELAY, std::to_string(delay));
   SetText(IDC_DAT_PATH, datPath);
   // A stored 2 is the third state of the box; anything outside 0..2 shows it cleared.
@@ -101,7 +101,7 @@ void CPreferencesDlg::OnOK() {
   if (index >= 0) addressIndex = index;
   // On the real card the new address needs its card lock first: refused, nothing is applied.
   std::string refusal;
-  if ((addressIndex == 0 || addressIndex == 1) && !MoveCard(addressIndex, refusal)) {
+  if (IsCardAddress(addressIndex) && !MoveCard(addressIndex, refusal)) {
     MessageBox(refusal, kProgramCaption, BoxKind::Error);
     addressIndex = TheSettings().CardAddress.load();
     SetRadioIndex(IDC_ADDRESS_300, addressIndex);

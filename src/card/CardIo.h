@@ -4,7 +4,7 @@
 
 #include "card/PortBus.h"
 #include "card/Registers.h"
-#include "ops/Stop.h"
+#include "core/StopFlag.h"
 
 namespace ostrel {
 
@@ -78,7 +78,7 @@ inline bool WouldChangeNothing(int offset, uint8_t value) {
 }  // namespace detail
 
 // Base port of the card for the current CardAddress setting: 0x300 + 16 * index.
-inline uint16_t CardBasePort() { return static_cast<uint16_t>(0x300 + 16 * detail::gCardAddress.load()); }
+inline uint16_t CardBasePort() { return CardBaseOf(detail::gCardAddress.load()); }
 
 // One byte transfer at base + offset. Both are stop points of a running job. A write
 // always reaches the card.

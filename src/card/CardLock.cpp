@@ -188,7 +188,7 @@ uint16_t ClaimedCardBase() { return detail::gClaimedBase.load(std::memory_order_
 bool MoveCard(int32_t index, std::string& error) {
   std::lock_guard lock(gClaimMutex);
   const uint16_t held = detail::gClaimedBase.load(std::memory_order_relaxed);
-  const uint16_t base = static_cast<uint16_t>(0x300 + 16 * index);
+  const uint16_t base = CardBaseOf(index);
   if (held == 0 || held == base) {
     TheSettings().CardAddress = index;
     return true;

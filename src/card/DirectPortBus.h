@@ -23,8 +23,6 @@ class BasicDirectPortBus final : public PortBus {
   }
   uint8_t In(uint16_t port) override { return IsCardPortInForce(port) ? io_.In(port) : 0xFF; }
 
-  Io& Instructions() { return io_; }
-
  private:
   Io io_;
 };

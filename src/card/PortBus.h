@@ -19,8 +19,10 @@ class NullPortBus final : public PortBus {
   uint8_t In(uint16_t) override { return 0xFF; }
 };
 
-// The card's jumper gives two places for its nine ports.
-inline constexpr uint16_t kCardBases[] = {0x300, 0x310};
+// The card's jumper gives two places for its nine ports: the base of CardAddress `index`
+// (0 or 1, core/Settings.h: IsCardAddress).
+constexpr uint16_t CardBaseOf(int32_t index) { return static_cast<uint16_t>(0x300 + 16 * index); }
+inline constexpr uint16_t kCardBases[] = {CardBaseOf(0), CardBaseOf(1)};
 inline constexpr uint16_t kCardPortCount = 9;
 
 // True for the nine ports of `base`, when `base` is one of the card's two places. The real

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "ops/BackgroundOperation.h"
+#include "ops/CartridgeOperation.h"
 #include "ops/DumpSummary.h"
 #include "ops/OperationHost.h"
 #include "ops/ProgressText.h"
 #include "ops/UiDispatcher.h"
+#include "startup/ExitStatus.h"  // kExitFinished ... kExitDoubtful
 
 namespace ostrel::cli {
 
@@ -145,14 +147,6 @@ class CliContext {
   std::optional<int> opened_;
 };
 
-// Exit statuses.
-inline constexpr int kExitFinished = 0;      // finished, every check passed
-inline constexpr int kExitTerminated = 1;    // stopped by the user or a signal
-inline constexpr int kExitUsage = 2;         // bad options, arguments or preset
-inline constexpr int kExitNoCardAccess = 3;  // device, capability or privilege drop
-inline constexpr int kExitFailed = 4;        // a file, header, size or write-back failure
-inline constexpr int kExitDoubtful = 5;      // finished, but a check warned
-
 // The exit statuses as --help and the README list them.
 extern const char* const kExitStatusHelp;
 
@@ -176,6 +170,35 @@ struct CliCommand {
   std::vector<CliOptionHelp> options;
   std::function<int(CliContext& ctx, const std::vector<std::string>& args)> run;
 };
+// The command of a system whose operations are a CartridgeSystem table (nes, snes, gb):
+// its words are the table's words, and one dispatch runs them all. The options fill what
+// the dialog would hold; an operation with a job runs it as the dialog's button would
+// (the same start checks, the same verify request), one without runs `tool`.
+struct CartridgeCommandSpec {
+  const CartridgeSystem& system;
+  std::string title;
+  std::vector<CliOptionHelp> options;
+  std::set<std::string> valued = {"--verify"};
+  std::set<std::string> flags = {};
+  // The options an operation lists in its help (nullptr: --verify where it takes it).
+  std::function<std::vector<std::string>(const CartridgeOperation& op)> optionsOf = nullptr;
+  // The controls from the options, before the operation is looked up, and the verify
+  // request among them: false with `error` (nullptr: --verify only, for the operations
+  // that take it, and a FILE into the operation's field).
+  std::function<bool(CliHost& host, const CliArgs& args, VerifyRequest& verify, std::string& error)> fill = nullptr;
+  // The usage error of a wrong number of words, after "<command> <operation>: "
+  // (nullptr: "takes one FILE" or "takes no arguments").
+  std::function<std::string(const CartridgeOperation& op)> countError = nullptr;
+  // Checks of the words beyond their count: "" or the whole usage error.
+  std::function<std::string(const CartridgeOperation& op, const CliArgs& args)> checkWords = nullptr;
+  // An operation without a job, once the card is ready.
+  std::function<int(CliContext& ctx, const CartridgeOperation& op, const CliArgs& args, VerifyRequest verify)>
+      tool = nullptr;
+};
+CliCommand CartridgeCommand(CartridgeCommandSpec spec);
+// How a ROM save reads (gb and snes): the --verify option's help.
+extern const CliOptionHelp kSaveVerifyOption;
+
 // Every command, in the order --help lists them (a new command is added there).
 std::vector<CliCommand> CliCommands();
 // The commands of their own files.

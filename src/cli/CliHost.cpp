@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "cli/Cli.h"
-#include "core/CommandLine.h"
+#include "startup/CommandLine.h"
 #include "ops/ProgressText.h"
 
 namespace ostrel::cli {

@@ -27,10 +27,6 @@ const Choices kChrBankKb = {{"4", " 4"}, {"8", " 8"}, {"??", kNesUnknown}};
 const Choices kVideo = {{"vram", kNesVideoRam}, {"vrom", kNesVideoRom}, {"??", kNesVideoUnknown}};
 const Choices kMirroring = {{"vertical", kNesVertical}, {"horizontal", kNesHorizontal}};
 const Choices kLength = {{"4", " 4"}, {"8", " 8"}, {"16", "16"}, {"32", "32"}};
-const std::map<std::string, int> kVerify = {
-    {"none", kVerifyNone}, {"verify", kVerifyOnce}, {"x2", kVerifyTwice}};
-const std::map<std::string, int> kVerifyRadio = {
-    {"none", IDC_NES_VERIFY_NONE}, {"verify", IDC_NES_VERIFY}, {"x2", IDC_NES_VERIFY_X2}};
 
 // The NES dialog while it runs no operation, beside the advanced dialog's bank
 // save: its Status lines go out with the save's, and a stop request only writes
@@ -91,8 +87,8 @@ bool BankCountText(const CliArgs& a, const std::string& option, int least, std::
   return true;
 }
 
-// The NES dialog's boxes and check marks from the options.
-bool FillNesDialog(CliHost& host, const CliArgs& a, int& verify, std::string& error) {
+// The NES dialog's boxes and check marks from the options, and the verify request.
+bool FillNesDialog(CliHost& host, const CliArgs& a, VerifyRequest& verify, std::string& error) {
   auto mapperOpt = a.options.find("--mapper");
   int mapper = mapperOpt == a.options.end() ? 1 : NesTextNumber(mapperOpt->second);
   std::string item;
@@ -134,8 +130,7 @@ bool FillNesDialog(CliHost& host, const CliArgs& a, int& verify, std::string& er
   host.SetChecked(IDC_NES_RAW, text == "raw");
   if (!Choose(a, "--verify", {{"none", "none"}, {"verify", "verify"}, {"x2", "x2"}}, "verify", text, error))
     return false;
-  verify = kVerify.at(text);
-  for (const auto& [name, radio] : kVerifyRadio) host.SetChecked(radio, name == text);
+  verify = *VerifyRequestFor(text);
   host.SetChecked(IDC_NES_TRAINER, a.flags.count("--trainer") > 0);
   host.SetChecked(IDC_NES_BATTERY, a.flags.count("--battery") > 0);
   host.SetChecked(IDC_NES_FOUR_SCREEN, a.flags.count("--four-screen") > 0);
@@ -151,153 +146,110 @@ bool MemoryChoice(const std::string& word, bool& program) {
   return false;
 }
 
-int RunNes(CliContext& ctx, const std::vector<std::string>& args) {
-  CliArgs a;
-  std::string error;
-  const std::set<std::string> valued = {"--mapper",      "--prg-banks",    "--prg-bank-kb", "--chr-banks",
-                                        "--chr-bank-kb", "--video-memory", "--mirroring",   "--format",
-                                        "--verify",      "--length",       "--submapper"};
-  if (!ParseCliArgs(args, valued, {"--trainer", "--battery", "--four-screen", "--nes2"}, a, error))
-    return UsageError("nes: " + error);
-  if (a.positionals.empty()) return UsageError("nes: which operation?");
-  const std::string op = a.positionals[0];
-  const size_t count = a.positionals.size();
-  CliHost& host = ctx.Host();
-  int verify = kVerifyNone;
-  if (!FillNesDialog(host, a, verify, error)) return UsageError("nes: " + error);
-
+// The words after the operation's name, checked before the card is touched: "" or the
+// usage error.
+std::string NesWordsError(const CartridgeOperation& op, const CliArgs& a) {
+  const std::string name = op.word;
   bool program = true;
-  struct Shape {
-    const char* name;
-    size_t positionals;
-    bool memory;
-  };
-  const Shape shapes[] = {{"analyze", 1, false},     {"save", 2, false},         {"checksum", 2, true},
-                          {"read", 3, true},         {"write", 4, true},         {"save-bank", 3, true},
-                          {"sram-save", 2, false},   {"sram-restore", 2, false}, {"sram-test", 1, false},
-                          {"sram-clear", 1, false}};
-  const Shape* shape = nullptr;
-  for (const Shape& s : shapes)
-    if (op == s.name) shape = &s;
-  if (!shape) return UsageError("nes: unknown operation '" + op + "'");
-  if (count != shape->positionals) return UsageError("nes " + op + ": wrong number of arguments");
-  if (shape->memory && !MemoryChoice(a.positionals[1], program))
-    return UsageError("nes " + op + ": prg or chr?");
-  if (a.options.count("--length") && op != "save-bank")
-    return UsageError("nes " + op + ": --length is for save-bank");
-  if (op == "write") {
+  const bool memory = std::string(op.words).starts_with("prg|chr");
+  if (memory && !MemoryChoice(a.positionals[1], program)) return "nes " + name + ": prg or chr?";
+  if (a.options.count("--length") && name != "save-bank") return "nes " + name + ": --length is for save-bank";
+  if (name == "write") {
     // As many digits as the write takes: a byte.
     const std::string& v = a.positionals[3];
     if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-      return UsageError("nes write: VALUE takes one byte in hex (00 to FF), not " + v);
+      return "nes write: VALUE takes one byte in hex (00 to FF), not " + v;
   }
-  std::string length;
-  if (!Choose(a, "--length", kLength, "4", length, error)) return UsageError("nes: " + error);
-  if (const int status = ctx.Ready()) return status;
+  std::string length, error;
+  if (!Choose(a, "--length", kLength, "4", length, error)) return "nes: " + error;
+  return "";
+}
 
-  // Typing the command answers the dialog's "attach the NES extension" question.
-  const OperationFamily nesFamily = CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true);
-  if (op == "analyze" || op == "save") {
-    int mapper = NesTextNumber(host.ControlText(IDC_NES_MAPPER));
-    if (!NesMapperSupported(mapper)) {
-      host.AppendToPane(IDC_NES_STATUS, Format("\r\n\r\niNES Memory Mapper #%d Not Supported Yet!", mapper));
-      std::fputc('\n', stdout);
-      return kExitFailed;
-    }
-    if (op == "analyze") return ctx.RunOperation(nesFamily, kNesAnalyzing, NesAnalyzeJob(verify));
-    host.SetControl(IDC_NES_FILENAME, a.positionals[1]);
-    return ctx.RunOperation(nesFamily, kNesSaving, NesSaveJob(verify));
-  }
-
-  // The battery RAM tools of the advanced dialog, on the board the mapper box names.
-  const std::map<std::string, int> sramCodes = {{"sram-save", kNesSramSave},
-                                                {"sram-restore", kNesSramRestore},
-                                                {"sram-test", kNesSramTest},
-                                                {"sram-clear", kNesSramClear}};
-  if (auto sram = sramCodes.find(op); sram != sramCodes.end()) {
-    const int code = sram->second;
-    if (count == 2) host.SetControl(IDC_ADV_FILENAME, a.positionals[1]);
-    if (const char* warning = NesSramWarning(code); warning && !ConfirmWarning(host, warning, kNesWarningCaption)) {
-      std::fprintf(stderr, "ostrel-cli: nes %s: not confirmed, nothing done\n", op.c_str());
-      return kExitTerminated;
-    }
-    const int mapper = NesTextNumber(host.ControlText(IDC_NES_MAPPER));
-    // The board: the one --submapper names, else recognised on the cartridge.
-    const std::string board = host.ControlText(IDC_NES_SUBMAPPER);
-    const int submapper = board == kNesUnknown ? -1 : NesTextNumber(board);
-    return ctx.RunOperation(NesSramFamily(), code, NesSramJob(code, mapper, submapper, IDC_ADV_FILENAME));
-  }
-
-  // The advanced dialog's controls.
+// The advanced dialog's controls as its tools find them: the memory, address, value
+// and length the words name.
+void FillAdvancedDialog(CliHost& host, const std::string& name, const CliArgs& a) {
+  bool program = true;
+  MemoryChoice(a.positionals[1], program);
+  const size_t count = a.positionals.size();
   host.SetChecked(IDC_ADV_PROGRAM, program);
   host.SetChecked(IDC_ADV_CHARACTER, !program);
-  host.SetControl(IDC_ADV_ADDRESS, count > 2 && op != "save-bank" ? a.positionals[2] : "0000");
-  host.SetControl(IDC_ADV_VALUE, op == "write" ? a.positionals[3] : "00");
+  host.SetControl(IDC_ADV_ADDRESS, count > 2 && name != "save-bank" ? a.positionals[2] : "0000");
+  host.SetControl(IDC_ADV_VALUE, name == "write" ? a.positionals[3] : "00");
   NormalizeHexField(host, IDC_ADV_ADDRESS, 4, 0xFFFF, 0, true);
   NormalizeHexField(host, IDC_ADV_VALUE, 2, 0xFF, 0, true);
+  std::string length, error;
+  Choose(a, "--length", kLength, "4", length, error);
   host.SetControl(IDC_ADV_LENGTH, length);
+}
 
-  if (op == "checksum") {
-    // A terminal command starts from whatever state the card is in; release the
-    // lines first, then sum what the mapper presents, once each, as the dialog does.
-    return ctx.RunOnUiThreadChecked([program](OperationHost& h) {
-      NesSetupPorts();
-      NesReader reader{h, kVerifyNone, kNesSaving};
-      const bool summed = program ? NesProgramChecksums(reader) : NesCharacterChecksums(reader);
-      std::fputc('\n', stdout);
-      return summed;
-    });
-  }
-  if (op == "read" || op == "write") {
-    bool write = op == "write";
-    return ctx.RunOnUiThreadChecked([write](OperationHost& h) {
-      NesAdvancedRequest r = NesAdvancedBegin(h);
-      bool done = true;
-      if (write)
-        NesAdvancedWrite(h, r);
-      else
-        done = NesAdvancedRead(h, r) >= 0;
-      std::fputc('\n', stdout);
-      return done;
-    });
-  }
-  // save-bank
-  host.SetControl(IDC_ADV_FILENAME, a.positionals[2]);
+// A terminal command starts from whatever state the card is in; release the lines
+// first, then sum what the mapper presents, once each, as the dialog does.
+int RunChecksum(CliContext& ctx, bool program) {
+  return ctx.RunOnUiThreadChecked([program](OperationHost& h) {
+    NesSetupPorts();
+    NesReader reader{h, kVerifyNone, kNesSaving};
+    const bool summed = program ? NesProgramChecksums(reader) : NesCharacterChecksums(reader);
+    std::fputc('\n', stdout);
+    return summed;
+  });
+}
+
+int RunByte(CliContext& ctx, bool write) {
+  return ctx.RunOnUiThreadChecked([write](OperationHost& h) {
+    NesAdvancedRequest r = NesAdvancedBegin(h);
+    bool done = true;
+    if (write)
+      NesAdvancedWrite(h, r);
+    else
+      done = NesAdvancedRead(h, r) >= 0;
+    std::fputc('\n', stdout);
+    return done;
+  });
+}
+
+int RunBankSave(CliContext& ctx, const std::string& file, VerifyRequest verify) {
+  CliHost& host = ctx.Host();
+  host.SetControl(IDC_ADV_FILENAME, file);
   NesAdvancedRequest request = NesAdvancedBegin(host);
   return ctx.RunOperation(BankSaveFamily(IDC_NES_STATUS), kNesBankSaving,
                           {NesBankSaveOpening, [request, verify](JobContext& job) {
                              IdleNesDialog nes(job.host);
-                             NesReader reader{nes, verify, kNesSaving};
+                             NesReader reader{nes, verify.level, kNesSaving};
                              return NesBankSaveOperation(job, reader, request);
                            }});
 }
 
-}  // namespace
+// The advanced dialog's tools: checksums, a byte read or written, a bank saved.
+int RunNesTool(CliContext& ctx, const CartridgeOperation& op, const CliArgs& a, VerifyRequest verify) {
+  const std::string name = op.word;
+  FillAdvancedDialog(ctx.Host(), name, a);
+  if (name == "checksum") return RunChecksum(ctx, ctx.Host().IsChecked(IDC_ADV_PROGRAM));
+  if (name == "read" || name == "write") return RunByte(ctx, name == "write");
+  return RunBankSave(ctx, a.positionals[2], verify);
+}
 
-CliCommand NesCommand() {
+std::vector<std::string> NesOptionsOf(const CartridgeOperation& op) {
   const std::vector<std::string> board = {"--mapper", "--submapper"};
   const std::vector<std::string> banks = {"--mapper",      "--submapper",     "--prg-banks", "--prg-bank-kb",
                                           "--chr-banks",   "--chr-bank-kb",   "--video-memory", "--verify"};
   std::vector<std::string> image = banks;
   for (const char* o : {"--mirroring", "--format", "--trainer", "--battery", "--four-screen", "--nes2"})
     image.push_back(o);
-  return {
-      "nes",
-      "The NES extension's cartridge: its analysis, image, banks, single bytes and battery RAM.",
-      {
-          {"analyze", "", "describe the NES cartridge; \"??\" values are probed", banks},
-          {"save", "FILE", "the cartridge to FILE (.nes), iNES or raw", image},
-          {"checksum", "prg|chr", "window sums as the mapper presents them now", {}},
-          {"read", "prg|chr ADDR", "one byte (hex address)", {}},
-          {"write", "prg|chr ADDR VALUE", "one byte (hex); prg 8000-FFFF drives the mapper, prg below 8000 goes "
-                                          "with the select high (registers, work RAM)",
-           {}},
-          {"save-bank", "prg|chr FILE", "the raw window to FILE (.bnk)", {"--length", "--verify"}},
-          {"sram-save", "FILE", "the battery RAM at 0x6000 to FILE (.sav)", board},
-          {"sram-restore", "FILE", "FILE (.sav) back into the battery RAM (asks first)", board},
-          {"sram-test", "", "test the battery RAM, which erases it (asks first)", board},
-          {"sram-clear", "", "clear the battery RAM (asks first)", board},
-      },
+  const std::string name = op.word;
+  if (name == "analyze") return banks;
+  if (name == "save") return image;
+  if (name == "save-bank") return {"--length", "--verify"};
+  if (name.starts_with("sram-")) return board;
+  return {};
+}
+
+}  // namespace
+
+CliCommand NesCommand() {
+  return CartridgeCommand({
+      .system = NesSystem(),
+      .title = "The NES extension's cartridge: its analysis, image, banks, single bytes and battery RAM.",
+      .options =
       {
           {"--mapper N", "the cartridge's iNES mapper (1)"},
           {"--submapper N|??", "the board, by its NES 2.0 submapper (??: probed, or recognised on the "
@@ -317,8 +269,15 @@ CliCommand NesCommand() {
                                       "with every byte read twice in each pass (x2)"},
           {"--length 4|8|16|32", "the window save-bank saves, in kB (4)"},
       },
-      RunNes,
-  };
+      .valued = {"--mapper", "--prg-banks", "--prg-bank-kb", "--chr-banks", "--chr-bank-kb", "--video-memory",
+                 "--mirroring", "--format", "--verify", "--length", "--submapper"},
+      .flags = {"--trainer", "--battery", "--four-screen", "--nes2"},
+      .optionsOf = NesOptionsOf,
+      .fill = FillNesDialog,
+      .countError = [](const CartridgeOperation&) -> std::string { return "wrong number of arguments"; },
+      .checkWords = NesWordsError,
+      .tool = RunNesTool,
+  });
 }
 
 }  // namespace ostrel::cli

@@ -11,7 +11,7 @@ namespace ostrel {
 // The user settings, process-wide. Workers read them while Preferences
 // (on the UI thread) is the only writer, hence atomics rather than a lock.
 struct Settings {
-  std::atomic<int32_t> CardAddress{0};   // base = 0x300 + 16 * index; 0 or 1
+  std::atomic<int32_t> CardAddress{0};   // base = 0x300 + 16 * index; see IsCardAddress
   std::atomic<int32_t> PulsateDelay{0};  // milliseconds
   std::atomic<int32_t> Warnings{1};      // non-zero: warning boxes are shown
   std::atomic<int32_t> Backups{1};       // 1: battery RAM is backed up before it is overwritten
@@ -63,6 +63,13 @@ struct Settings {
 Settings& TheSettings();
 
 inline constexpr int32_t kDefaultCardAddress = 0;
+// The card's jumper has two places: CardAddress 0 is the card at 0x300, 1 the card at 0x310
+// (card/PortBus.h: CardBaseOf). Any other number would put it outside 0x300..0x318.
+inline constexpr int32_t kFirstCardAddress = 0;
+inline constexpr int32_t kLastCardAddress = 1;
+constexpr bool IsCardAddress(long long index) {
+  return index >= kFirstCardAddress && index <= kLastCardAddress;
+}
 inline constexpr int32_t kDefaultPulsateDelay = 0;
 // The longest Pulsate Delay any front end takes (a thousand seconds a byte is already
 // far past any use); a stored value beyond it loads as the default.

@@ -13,8 +13,6 @@ struct PortDirections {
   bool bIn = true;
   bool cHighIn = true;
   bool cLowIn = true;
-  // Port C is treated as one input port only when both halves read.
-  bool CIn() const { return cHighIn && cLowIn; }
   bool operator==(const PortDirections&) const = default;
 };
 

@@ -37,70 +37,6 @@ void GbHoldHeader() {
 
 namespace {
 
-struct CartridgeType {
-  int code;
-  const char* name;
-  GbSaveRamKind kind;
-  GbBoard board;
-  bool clock;
-};
-
-// Only the battery boards keep a save; the types with RAM but no battery lose it
-// at power-off. The names of codes 0 to 6 are those the program always showed.
-constexpr CartridgeType kCartridgeTypes[] = {
-    {0x00, "ROM ONLY", GbSaveRamKind::NoSaveRam, GbBoard::RomOnly, false},
-    {0x01, "ROM+MBC1", GbSaveRamKind::NoSaveRam, GbBoard::Mbc1, false},
-    {0x02, "ROM+MBC1+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Mbc1, false},
-    {0x03, "ROM+MBC1+RAM+BATTERY", GbSaveRamKind::Mbc1Ram, GbBoard::Mbc1, false},
-    {0x04, "UNKNOWN", GbSaveRamKind::NoSaveRam, GbBoard::Unknown, false},
-    {0x05, "ROM+MBC2", GbSaveRamKind::NoSaveRam, GbBoard::Mbc2, false},
-    {0x06, "ROM+MBC2+BATTERY", GbSaveRamKind::Mbc2Ram, GbBoard::Mbc2, false},
-    {0x08, "ROM+RAM", GbSaveRamKind::NoSaveRam, GbBoard::RomRam, false},
-    {0x09, "ROM+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::RomRam, false},
-    {0x0B, "ROM+MMM01", GbSaveRamKind::NoSaveRam, GbBoard::Refused, false},
-    {0x0C, "ROM+MMM01+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Refused, false},
-    {0x0D, "ROM+MMM01+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
-    {0x0F, "ROM+MBC3+TIMER+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc3, true},
-    {0x10, "ROM+MBC3+TIMER+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc3, true},
-    {0x11, "ROM+MBC3", GbSaveRamKind::NoSaveRam, GbBoard::Mbc3, false},
-    {0x12, "ROM+MBC3+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Mbc3, false},
-    {0x13, "ROM+MBC3+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc3, false},
-    {0x19, "ROM+MBC5", GbSaveRamKind::NoSaveRam, GbBoard::Mbc5, false},
-    {0x1A, "ROM+MBC5+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Mbc5, false},
-    {0x1B, "ROM+MBC5+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc5, false},
-    {0x1C, "ROM+MBC5+RUMBLE", GbSaveRamKind::NoSaveRam, GbBoard::Mbc5, false},
-    {0x1D, "ROM+MBC5+RUMBLE+RAM", GbSaveRamKind::NoSaveRam, GbBoard::Mbc5, false},
-    {0x1E, "ROM+MBC5+RUMBLE+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Mbc5, false},
-    {0x20, "ROM+MBC6", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
-    {0x22, "ROM+MBC7+SENSOR+RUMBLE+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
-    {0xFC, "POCKET CAMERA", GbSaveRamKind::BankedRam, GbBoard::Camera, false},
-    {0xFD, "BANDAI TAMA5", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
-    {0xFE, "HuC3", GbSaveRamKind::BankedRam, GbBoard::Refused, false},
-    {0xFF, "HuC1+RAM+BATTERY", GbSaveRamKind::BankedRam, GbBoard::HuC1, false},
-};
-constexpr CartridgeType kUnknownType = {-1, "UNKNOWN", GbSaveRamKind::NoSaveRam, GbBoard::Unknown, false};
-
-struct Refusal {
-  int code;
-  const char* why;
-};
-constexpr const char* kMmm01Why =
-    "an MMM01 starts in its menu mapping and shows the games only after an unlock sequence this adapter "
-    "does not write";
-constexpr Refusal kRefusals[] = {
-    {0x0B, kMmm01Why},
-    {0x0C, kMmm01Why},
-    {0x0D, kMmm01Why},
-    {0x20, "an MBC6 maps its ROM and flash through two 8 kB windows with registers this adapter does not "
-           "write"},
-    {0x22, "an MBC7 keeps its save in a serial EEPROM and its sensor behind a register port at 0xA000, "
-           "which this adapter does not drive"},
-    {0xFD, "a TAMA5 takes every bank and its save through a register pair at 0xA000, which this adapter "
-           "does not drive"},
-    {0xFE, "a HuC3 reaches its clock, save and infrared port through commands this adapter does not "
-           "send"},
-};
-
 struct SizeEntry {
   int code;
   int kb;
@@ -110,17 +46,6 @@ constexpr SizeEntry kRomSizesKb[] = {
     {0x06, 2048}, {0x07, 4096}, {0x08, 8192}, {0x52, 1152}, {0x53, 1280}, {0x54, 1536},
 };
 constexpr SizeEntry kRamSizesKb[] = {{0, 0}, {1, 2}, {2, 8}, {3, 32}, {4, 128}, {5, 64}};
-
-struct BoardInfo {
-  GbBoard board;
-  const char* name;
-  int maxRomKb;
-};
-constexpr BoardInfo kBoardInfo[] = {
-    {GbBoard::RomOnly, "ROM only", 32}, {GbBoard::RomRam, "ROM+RAM", 32}, {GbBoard::Mbc1, "MBC1", 2048},
-    {GbBoard::Mbc2, "MBC2", 256},       {GbBoard::Mbc3, "MBC3", 2048},    {GbBoard::Mbc5, "MBC5", 8192},
-    {GbBoard::HuC1, "HuC1", 1024},      {GbBoard::Camera, "Pocket Camera", 1024},
-};
 
 struct Licensee {
   int code;
@@ -185,13 +110,6 @@ constexpr NewLicensee kNewLicensees[] = {
     {"9H", "Bottom Up"}, {"A4", "Konami (Yu-Gi-Oh!)"}, {"BL", "MTO"}, {"DK", "Kodansha"},
 };
 
-const CartridgeType& TypeOf(int code) {
-  for (const CartridgeType& t : kCartridgeTypes) {
-    if (t.code == code) return t;
-  }
-  return kUnknownType;
-}
-
 std::optional<int> SizeOf(std::span<const SizeEntry> table, int code) {
   for (const SizeEntry& e : table) {
     if (e.code == code) return e.kb;
@@ -207,36 +125,6 @@ const uint8_t kGbBootLogo[kGbLogoSize] = {
     0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E,
 };
 
-const char* GbCartridgeTypeName(int code) {
-  return TypeOf(code).name;
-}
-GbSaveRamKind GbSaveRamKindOf(int code) {
-  return TypeOf(code).kind;
-}
-GbBoard GbBoardOf(int code) {
-  return TypeOf(code).board;
-}
-bool GbHasClock(int code) {
-  return TypeOf(code).clock;
-}
-const char* GbRefusalOf(int code) {
-  for (const Refusal& r : kRefusals) {
-    if (r.code == code) return r.why;
-  }
-  return nullptr;
-}
-const char* GbBoardName(GbBoard board) {
-  for (const BoardInfo& b : kBoardInfo) {
-    if (b.board == board) return b.name;
-  }
-  return "an unknown board";
-}
-int GbBoardMaxRomKb(GbBoard board) {
-  for (const BoardInfo& b : kBoardInfo) {
-    if (b.board == board) return b.maxRomKb;
-  }
-  return 0;
-}
 std::optional<int> GbRomSizeKb(int code) {
   return SizeOf(kRomSizesKb, code);
 }
@@ -256,12 +144,16 @@ const char* GbNewLicenseeName(char high, char low) {
   return nullptr;
 }
 
-std::string GbGameName() {
+std::string GbTitleOf(const std::array<uint8_t, kGbHeaderSize>& header, size_t maxLength) {
   std::string name;
-  for (size_t i = kGbNameOffset; i < kGbHeaderSize && GbHeader[i] != 0; ++i) {
-    name.push_back(static_cast<char>(GbHeader[i]));
+  for (size_t i = kGbNameOffset; i < kGbNameOffset + maxLength && i < kGbHeaderSize && header[i] != 0; ++i) {
+    name.push_back(static_cast<char>(header[i]));
   }
   return name;
+}
+
+std::string GbGameName() {
+  return GbTitleOf(GbHeader, kGbHeaderSize);
 }
 
 std::string GbTitleFileName() {
@@ -286,20 +178,17 @@ int GbRomSizeCode() {
 int GbRamSizeCode() {
   return GbHeader[kGbRamSizeOffset];
 }
-GbSaveRamKind GbHeaderSaveRamKind() {
-  return GbSaveRamKindOf(GbCartridgeTypeCode());
+const GbBoardRecord* GbHeaderBoard() {
+  return GbFindBoard(GbCartridgeTypeCode());
 }
-GbBoard GbHeaderBoard() {
-  return GbBoardOf(GbCartridgeTypeCode());
+
+uint8_t GbHeaderChecksum(const std::array<uint8_t, kGbHeaderSize>& header) {
+  uint8_t check = 0;
+  for (size_t i = kGbNameOffset; i < kGbHeaderChecksumOffset; ++i) check = static_cast<uint8_t>(check - header[i] - 1);
+  return check;
 }
 
 namespace {
-
-uint8_t ComputedHeaderChecksum() {
-  uint8_t check = 0;
-  for (size_t i = kGbNameOffset; i < kGbHeaderChecksumOffset; ++i) check = static_cast<uint8_t>(check - GbHeader[i] - 1);
-  return check;
-}
 
 std::string LicenseeLine() {
   const int old = GbHeader[kGbOldLicenseeOffset];
@@ -327,7 +216,7 @@ const char* ColorText() {
 }  // namespace
 
 bool GbHeaderChecksumOk() {
-  return ComputedHeaderChecksum() == GbHeader[kGbHeaderChecksumOffset];
+  return GbHeaderChecksum(GbHeader) == GbHeader[kGbHeaderChecksumOffset];
 }
 
 namespace {
@@ -525,7 +414,7 @@ void GbAnalyze(OperationHost& dialog) {
     dialog.AppendToPane(IDC_GB_STATISTICS, "Header checksum: OK\r\n");
   } else {
     dialog.AppendToPane(IDC_GB_STATISTICS, Format("Header checksum: wrong (0x%02X, should be 0x%02X)\r\n",
-                                                  GbHeader[kGbHeaderChecksumOffset], ComputedHeaderChecksum()));
+                                                  GbHeader[kGbHeaderChecksumOffset], GbHeaderChecksum(GbHeader)));
   }
   if (const char* why = GbRefusalOf(type)) {
     dialog.AppendToPane(IDC_GB_STATISTICS, Format("Not served: %s.\r\n", why));

@@ -1,7 +1,8 @@
 #pragma once
-// The Game Boy header analysis: the held copy of the cartridge header, the
-// catalogues of cartridge types and sizes, the statistics lines and the global
-// checksum verdict.
+// The Game Boy header analysis: the held copy of the cartridge header, its header
+// checksum and title, the size and licensee catalogues, the statistics lines and
+// the global checksum verdict. (The cartridge types are the board records':
+// gb/GbBoards.h.)
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gb/GbBoards.h"
 #include "ops/OperationHost.h"
 
 namespace ostrel {
@@ -36,14 +38,6 @@ inline constexpr size_t kGbRamSizeOffset = 0x49;
 inline constexpr size_t kGbChecksumHighOffset = 0x4E;
 inline constexpr size_t kGbChecksumLowOffset = 0x4F;
 
-// Mbc1Ram: bytes banked through the MBC1's RAM bank register; BankedRam: bytes
-// banked through the RAM bank register of any later board (or one unbanked window).
-enum class GbSaveRamKind { NoSaveRam, Mbc1Ram, Mbc2Ram, BankedRam };
-
-// The board family behind a cartridge type: how its banks are reached. Refused:
-// a named board this adapter cannot serve (its reason in the catalogue).
-enum class GbBoard { RomOnly, RomRam, Mbc1, Mbc2, Mbc3, Mbc5, HuC1, Camera, Refused, Unknown };
-
 inline constexpr size_t kGbCgbFlagOffset = 0x43;
 inline constexpr size_t kGbNewLicenseeOffset = 0x44;
 inline constexpr size_t kGbSgbFlagOffset = 0x46;
@@ -53,19 +47,7 @@ inline constexpr size_t kGbLogoSize = 48;
 // The boot logo every licensed cartridge carries at 0x0104-0x0133.
 extern const uint8_t kGbBootLogo[kGbLogoSize];
 
-// Catalogue lookups; a code past the end of a catalogue gives "UNKNOWN",
-// NoSaveRam and no size.
-const char* GbCartridgeTypeName(int code);
-GbSaveRamKind GbSaveRamKindOf(int code);
-GbBoard GbBoardOf(int code);
-// The board name for lines ("MBC5"); "an unknown board" for a code not listed.
-const char* GbBoardName(GbBoard board);
-// Why the adapter cannot serve a refused type; nullptr for the others.
-const char* GbRefusalOf(int code);
-// The type carries an MBC3 real-time clock.
-bool GbHasClock(int code);
-// The largest ROM the board's bank registers reach, in kB (0: not known).
-int GbBoardMaxRomKb(GbBoard board);
+// The size catalogues; a code past their end gives no size.
 std::optional<int> GbRomSizeKb(int code);
 std::optional<int> GbRamSizeKb(int code);
 // The licensee's name by the old code (0x014B) or, for old code 0x33, by the two
@@ -78,8 +60,8 @@ std::string GbGameName();
 int GbCartridgeTypeCode();
 int GbRomSizeCode();
 int GbRamSizeCode();
-GbSaveRamKind GbHeaderSaveRamKind();
-GbBoard GbHeaderBoard();
+// The board of the held header's cartridge type; nullptr for a type no record lists.
+const GbBoardRecord* GbHeaderBoard();
 
 // The title of the held header as a name for the cartridge's files ("OSTREL DEMO" gives
 // "OSTREL_DEMO", as the backups name it): its 16 bytes at 0x0134, 15 where 0x0143 holds the
@@ -100,8 +82,15 @@ void GbHoldHeader();
 void GbAnalyze(OperationHost& dialog);
 
 inline constexpr size_t kGbHeaderChecksumOffset = 0x4D;
-// The header checksum (0x014D) over 0x0134-0x014C of the held header is right.
+// The header checksum (0x014D) a header's bytes 0x0134-0x014C give: the one sum of
+// every Game Boy header the program checks.
+uint8_t GbHeaderChecksum(const std::array<uint8_t, kGbHeaderSize>& header);
+// The header checksum of the held header is right.
 bool GbHeaderChecksumOk();
+// A header's title: from 0x0134 up to its first zero byte, at most `maxLength` bytes
+// (and no further than the header's end).
+inline constexpr size_t kGbTitleSize = 16;
+std::string GbTitleOf(const std::array<uint8_t, kGbHeaderSize>& header, size_t maxLength);
 // Reads the 80 header bytes twice into the held copy; bytes that differ are
 // re-read until three reads agree (each heard of by `verdict` when given). False,
 // with a Status line, when one never settles (nothing is held then).

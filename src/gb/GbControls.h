@@ -1,5 +1,7 @@
 #pragma once
 // Control numbers of the Game Boy dialog (155) that the jobs and front ends use.
+#include "ops/VerifyRequest.h"
+
 namespace ostrel {
 
 inline constexpr int IDD_GAMEBOY = 155;
@@ -9,9 +11,6 @@ inline constexpr int IDC_GB_IMAGE_GROUP = 1307;
 inline constexpr int IDC_GB_IMAGE_FILE = 1314;
 inline constexpr int IDC_GB_IMAGE_BROWSE = 1308;
 inline constexpr int IDC_GB_VERIFY_GROUP = 1319;
-inline constexpr int IDC_GB_VERIFY_NONE = 1246;
-inline constexpr int IDC_GB_VERIFY_ONCE = 1220;
-inline constexpr int IDC_GB_VERIFY_TWICE = 1221;
 inline constexpr int IDC_GB_SRAM_GROUP = 1290;
 inline constexpr int IDC_GB_SRAM_TEST = 1281;
 inline constexpr int IDC_GB_SRAM_CLEAR = 1284;

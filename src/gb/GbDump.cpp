@@ -75,13 +75,13 @@ bool ReadPass(OperationHost& dialog, int bank, int start, int level, std::vector
 
 }  // namespace
 
-bool GbDumpRom(OperationHost& dialog, JobFile& file) {
+bool GbDumpRom(OperationHost& dialog, JobFile& file, VerifyRequest verify) {
   RunVerdict verdict(GbEdge(), IDC_GB_STATUS);
   if (!GbBeginOperation(dialog, verdict, false)) return false;
   GbAnalyze(dialog);
   const int type = GbCartridgeTypeCode();
-  const GbBoard board = GbHeaderBoard();
-  if (board == GbBoard::Refused || board == GbBoard::Unknown) {
+  const GbBoardRecord* board = GbHeaderBoard();
+  if (!board || board->refusal) {
     // Bank numbers written to registers the board may not have would give a dump
     // that looks whole and is not.
     const char* why = GbRefusalOf(type);
@@ -101,29 +101,28 @@ bool GbDumpRom(OperationHost& dialog, JobFile& file) {
                                GbRomSizeCode()));
     return false;
   }
-  if (*romKb > GbBoardMaxRomKb(board)) {
+  if (*romKb > board->maxRomKb) {
     dialog.AppendToPane(IDC_GB_STATUS,
                         Format("ROM size code %d (%d kB) is more than the bank registers of the %s reach (%d kB): "
                                "nothing was saved!\r\n",
-                               GbRomSizeCode(), *romKb, GbBoardName(board), GbBoardMaxRomKb(board)));
+                               GbRomSizeCode(), *romKb, board->name, board->maxRomKb));
     return false;
   }
-  GbRomPlan plan;
-  plan.board = board;
-  plan.upperBits = board == GbBoard::Mbc1 && *romKb > 512;
+  GbRomPlan plan = GbRomPlanFor(*board, *romKb);
   int banks = *romKb / 16;
-  if (board == GbBoard::Mbc1 && *romKb <= 1024) {
+  if (board->multicart && *romKb <= board->multicart->largestKb) {
+    const GbMulticart& multi = *board->multicart;
     std::string title;
-    if (GbDetectMulticart(title)) {
-      plan.multicart = true;
-      banks = kGbMulticartBanks;
+    if (GbDetectMulticart(multi, title)) {
+      plan = GbRomPlanFor(*board, *romKb, true);
+      banks = multi.banks;
       dialog.AppendToPane(IDC_GB_STATUS,
-                          Format("MBC1 multicart: bank 0x%02X holds a second game (\"%s\"); the 1 MB of its "
+                          Format("%s: bank 0x%02X holds a second game (\"%s\"); the %d MB of its "
                                  "four games are read with the multicart wiring.\r\n",
-                                 kGbMulticartSecondGame, title.c_str()));
+                                 multi.name, multi.secondGame, title.c_str(), multi.banks * 16 / 1024));
     }
   }
-  const int level = VerifyLevelOf(dialog, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_TWICE);
+  const int level = verify.level;
   // Each bank is read, then verified: two passes over the ROM, taken bank by bank.
   const int64_t romBytes = int64_t{banks} * kGbBankSize;
   dialog.SetProgressTotal(romBytes * (level == kVerifyNone ? 1 : 2));

@@ -14,22 +14,6 @@
 
 namespace ostrel {
 
-const GbOperationInfo kGbOperations[6] = {
-    {kGbAnalyze, IDC_GB_ANALYZE, "Analyze", nullptr},
-    {kGbSave, IDC_GB_SAVE, "Save", nullptr},
-    {kGbTestSram, IDC_GB_SRAM_TEST, "Test Static RAM", kGbTestWarning},
-    {kGbClearSram, IDC_GB_SRAM_CLEAR, "Clear Static RAM", kGbClearWarning},
-    {kGbSaveSram, IDC_GB_SRAM_SAVE, "Save Static RAM", nullptr},
-    {kGbRestoreSram, IDC_GB_SRAM_RESTORE, "Restore Static RAM", kGbRestoreWarning},
-};
-
-const GbOperationInfo* GbOperationByCode(int code) {
-  for (const GbOperationInfo& op : kGbOperations) {
-    if (op.code == code) return &op;
-  }
-  return nullptr;
-}
-
 OperationFamily GbOperationFamily() {
   OperationFamily family = CartridgeFamily(IDC_GB_STATISTICS, IDC_GB_STATUS, false);
   family.names[kGbReadClock] = "Reading the clock";
@@ -98,7 +82,7 @@ constexpr FileUse kSramRestoreFile = {IDC_GB_SRAM_FILE, "grm", "rb"};
 
 }  // namespace
 
-Job GbOperationJob(int code) {
+Job GbOperationJob(int code, VerifyRequest verify) {
   switch (code) {
     case kGbAnalyze:
       return [](JobContext& ctx) {
@@ -111,7 +95,9 @@ Job GbOperationJob(int code) {
       };
     case kGbSave:
       return {[](JobContext& ctx) { return AskForJobFile(ctx, kImageFile); },
-              [](JobContext& ctx) { return OpenJobFile(ctx, kImageFile) && GbDumpRom(ctx.host, ctx.file); }};
+              [verify](JobContext& ctx) {
+                return OpenJobFile(ctx, kImageFile) && GbDumpRom(ctx.host, ctx.file, verify);
+              }};
     case kGbTestSram: return [](JobContext& ctx) { return GbTestSram(ctx.host); };
     case kGbClearSram: return [](JobContext& ctx) { return GbClearSram(ctx.host); };
     case kGbSaveSram:
@@ -124,6 +110,39 @@ Job GbOperationJob(int code) {
     case kGbReadClock: return [](JobContext& ctx) { return GbShowClock(ctx.host); };
     default: return {};
   }
+}
+
+namespace {
+
+constexpr CartridgeOperation kOperations[] = {
+    {kGbAnalyze, "analyze", "", "the Game Boy cartridge header", IDC_GB_ANALYZE, "Analyze", nullptr, 0, false,
+     false, JobOfCode<GbOperationJob, kGbAnalyze>},
+    {kGbSave, "save", "FILE",
+     "the cartridge ROM to FILE (.gb), read twice and compared (verify), global checksum checked", IDC_GB_SAVE,
+     "Save", nullptr, IDC_GB_IMAGE_FILE, true, false, JobOfCode<GbOperationJob, kGbSave>},
+    {kGbSaveSram, "sram-save", "FILE",
+     "the battery RAM to FILE (.grm, or .sav as emulators name it; an MBC3 clock follows as the 48-byte footer "
+     "emulators use)",
+     IDC_GB_SRAM_SAVE, "Save Static RAM", nullptr, IDC_GB_SRAM_FILE, false, false, JobOfCode<GbOperationJob, kGbSaveSram>},
+    {kGbRestoreSram, "sram-restore", "FILE",
+     "FILE (.grm or .sav) back into the battery RAM, and the clock from its footer (asks first)",
+     IDC_GB_SRAM_RESTORE, "Restore Static RAM", kGbRestoreWarning, IDC_GB_SRAM_FILE, false, false,
+     JobOfCode<GbOperationJob, kGbRestoreSram>},
+    {kGbTestSram, "sram-test", "", "test the battery RAM, which erases it (asks first)", IDC_GB_SRAM_TEST,
+     "Test Static RAM", kGbTestWarning, 0, false, false, JobOfCode<GbOperationJob, kGbTestSram>},
+    {kGbClearSram, "sram-clear", "", "clear the battery RAM (asks first)", IDC_GB_SRAM_CLEAR, "Clear Static RAM",
+     kGbClearWarning, 0, false, false, JobOfCode<GbOperationJob, kGbClearSram>},
+    {kGbReadClock, "rtc", "", "the real-time clock of an MBC3 cartridge", 0, nullptr, nullptr, 0, false, false,
+     JobOfCode<GbOperationJob, kGbReadClock>},
+};
+
+constexpr CartridgeSystem kSystem = {"gb", kOperations, kGbWarningCaption, GbOperationFamily, GbForgetHeader,
+                                     nullptr, IDC_GB_STATUS};
+
+}  // namespace
+
+const CartridgeSystem& GbSystem() {
+  return kSystem;
 }
 
 }  // namespace ostrel

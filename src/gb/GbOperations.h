@@ -1,9 +1,10 @@
 #pragma once
-// The Game Boy dialog's six operations: codes, buttons, names, warnings and the
-// worker bodies. The dialog and the terminal run the same jobs.
+// The Game Boy dialog's six operations and the terminal's clock: codes, buttons,
+// names, warnings and the worker bodies, as one table the dialog and the terminal read.
 #include <string>
 
 #include "ops/BackgroundOperation.h"
+#include "ops/CartridgeOperation.h"
 
 namespace ostrel {
 
@@ -32,23 +33,15 @@ inline constexpr const char* kGbRestoreWarning =
 inline constexpr const char* kGbFileErrorCaption = "Ostrel Gameboy File Error!";
 inline constexpr const char* kGbSramFileErrorCaption = "Ostrel Gameboy Static RAM File Error!";
 
-struct GbOperationInfo {
-  int code;
-  int button;
-  const char* idleText;
-  const char* warning;  // nullptr: starts without asking
-};
-
-// Code 1 to 6, in code order.
-extern const GbOperationInfo kGbOperations[6];
-const GbOperationInfo* GbOperationByCode(int code);
+// The operations: the six of the dialog's buttons and the clock.
+const CartridgeSystem& GbSystem();
 
 // Names, emptied panes and header pane of the dialog's operations.
 OperationFamily GbOperationFamily();
 
-// What the worker of operation `code` does, file opening included; an empty Job
-// for a code outside 1 to 7.
-Job GbOperationJob(int code);
+// What the worker of operation `code` does, file opening included, a save reading
+// as `verify` asks; an empty Job for a code outside 1 to 7.
+Job GbOperationJob(int code, VerifyRequest verify);
 
 // The failure box of a file: its name and why (FileProblemText).
 void GbFileErrorBox(OperationHost& dialog, const std::string& name, const std::string& why, const char* caption);

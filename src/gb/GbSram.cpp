@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kMbc1BankKb = 8;
 constexpr int kMbc1Window = 0x2000;
-constexpr int kMbc1MaxKb = 32;
 constexpr int kMbc2Cells = 512;
 
 // Test patterns, in order; each is masked with the board's data mask.
@@ -202,6 +201,13 @@ bool End(OperationHost& dialog, Run& run, bool done, JobFile* file, bool report)
   return true;
 }
 
+// How far the 2-bit RAM bank register of the board whose battery keeps Mbc1Ram reaches.
+int Mbc1MaxRamKb() {
+  for (const GbBoardRecord& r : GbBoardRecords())
+    if (r.saveKind == GbSaveRamKind::Mbc1Ram) return r.maxRamKb;
+  return 0;
+}
+
 }  // namespace
 
 std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode) {
@@ -216,7 +222,7 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
       return layout;
     case GbSaveRamKind::Mbc1Ram: {
       const std::optional<int> kb = GbRamSizeKb(ramSizeCode);
-      if (!kb || *kb > kMbc1MaxKb) return std::nullopt;  // its 2-bit bank register reaches 32 kB
+      if (!kb || *kb > Mbc1MaxRamKb()) return std::nullopt;
       layout.selectBanks = true;
       if (*kb >= kMbc1BankKb) {
         layout.banks = *kb / kMbc1BankKb;
@@ -233,42 +239,16 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
   return std::nullopt;
 }
 
-namespace {
-
-struct RamReach {
-  GbBoard board;
-  int maxKb;
-};
-constexpr RamReach kRamReach[] = {
-    {GbBoard::Mbc1, 32}, {GbBoard::RomRam, 8},  {GbBoard::Mbc3, 32},
-    {GbBoard::Mbc5, 128}, {GbBoard::HuC1, 32}, {GbBoard::Camera, 128},
-};
-// A rumble MBC5 spends bit 3 of its RAM bank on the motor.
-constexpr int kRumbleTypes[] = {0x1C, 0x1D, 0x1E};
-constexpr int kRumbleMaxKb = 64;
-
-}  // namespace
-
-int GbBoardMaxRamKb(int type) {
-  for (int rumble : kRumbleTypes) {
-    if (rumble == type) return kRumbleMaxKb;
-  }
-  for (const RamReach& r : kRamReach) {
-    if (r.board == GbBoardOf(type)) return r.maxKb;
-  }
-  return 0;
-}
-
 std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::string& why) {
   const GbSaveRamKind kind = GbSaveRamKindOf(type);
-  const GbBoard board = GbBoardOf(type);
+  const GbBoardRecord* board = GbFindBoard(type);
   const std::optional<int> kb = GbRamSizeKb(ramSizeCode);
   auto unknownSize = [&] {
     why = Format("RAM size code %d is unknown: the size of the static RAM is not known, so nothing was done!\r\n",
                  ramSizeCode);
     return std::nullopt;
   };
-  if (kind != GbSaveRamKind::NoSaveRam && board == GbBoard::Refused) {
+  if (kind != GbSaveRamKind::NoSaveRam && board->refusal) {
     why = Format("Cartridge type %d (%s) cannot be served by this adapter: %s, so nothing was done!\r\n", type,
                  GbCartridgeTypeName(type), GbRefusalOf(type));
     return std::nullopt;
@@ -277,7 +257,7 @@ std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::
   if (reachable && kb && *kb > GbBoardMaxRamKb(type)) {
     why = Format("RAM size code %d (%d kB) is more than the %s reaches (%d kB): the layout of the static RAM is "
                  "not known, so nothing was done!\r\n",
-                 ramSizeCode, *kb, GbBoardName(board), GbBoardMaxRamKb(type));
+                 ramSizeCode, *kb, board->name, GbBoardMaxRamKb(type));
     return std::nullopt;
   }
   if (kind != GbSaveRamKind::BankedRam) {
@@ -289,7 +269,7 @@ std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::
   GbSramLayout layout;
   layout.kind = kind;
   layout.clock = GbHasClock(type);
-  layout.selectBanks = board != GbBoard::RomRam;
+  layout.selectBanks = board->ramBanked;
   if (*kb >= kMbc1BankKb) {
     layout.banks = *kb / kMbc1BankKb;
     layout.windowSize = kMbc1Window;

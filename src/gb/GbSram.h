@@ -40,9 +40,6 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
 // the adapter cannot serve.
 std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::string& why);
 
-// The most RAM a board's bank register reaches, in kB.
-int GbBoardMaxRamKb(int type);
-
 // Reads the cartridge's clock and shows it in the Status pane (the terminal's
 // clock command). A board without a clock gets a line saying so.
 bool GbShowClock(OperationHost& dialog);

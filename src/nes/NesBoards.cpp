@@ -114,6 +114,25 @@ NesRamLayout SxromRam() {
 }
 
 NesBoardRecord Board(int mapper, unsigned sub, std::string name, std::string games, P prg, P chr, int prgKb,
+                     int chrKb, int prgMaxKb, int chrMaxKb);
+
+// Bandai's LZ93D50: register 8 the 16 kB program bank, 0-7 the 1 kB character banks,
+// at 0x8000-0xFFFF; the serial EEPROM on register D's bit 5 (SCL), bit 6 (SDA) and
+// bit 7 (the read enable), its SDA in bit 4 of a read at 0x6000-0x7FFF.
+NesBoardRecord Lz93d50(int mapper, unsigned sub, std::string name, std::string games, NesEepromChip chip) {
+  NesBoardRecord r = Board(mapper, sub, std::move(name), std::move(games), {{{S::Plain, 0x8008, 0, 1, 0}}},
+                           {OneKbRegisters({0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007})},
+                           16, 8, 256, 256);
+  NesRamLayout ram;
+  ram.name = "serial EEPROM";
+  ram.pageBytes = chip == NesEepromChip::X24C01 ? 128 : 256;
+  ram.eeprom = chip;
+  ram.lines = {0x800D, 0x20, 0x40, 0x80, 0x10};
+  r.battery = ram;
+  return r;
+}
+
+NesBoardRecord Board(int mapper, unsigned sub, std::string name, std::string games, P prg, P chr, int prgKb,
                      int chrKb, int prgMaxKb, int chrMaxKb) {
   NesBoardRecord r;
   r.mapper = mapper;
@@ -140,7 +159,7 @@ NesBoardRecord Variant(const NesBoardRecord& base, unsigned sub, std::string var
 
 std::vector<NesBoardRecord> MakeRecords() {
   std::vector<NesBoardRecord> all;
-  all.reserve(64);  // the references handed out below stay valid
+  all.reserve(128);  // the references handed out below stay valid
   const auto add = [&all](NesBoardRecord r) -> NesBoardRecord& {
     all.push_back(std::move(r));
     return all.back();
@@ -274,20 +293,17 @@ std::vector<NesBoardRecord> MakeRecords() {
   }
   {
     // Bandai FCG: register 8 the 16 kB program bank, 0-7 the 1 kB character banks.
-    // The LZ93D50 takes them at 0x8000-0xFFFF, the FCG-1/FCG-2 at 0x6000-0x7FFF.
-    NesBoardRecord lz = Board(16, 5, "Bandai FCG", "Dragon Ball Z: Kyoushuu! Saiyajin",
-                              {{{S::Plain, 0x8008, 0, 1, 0}}},
-                              {OneKbRegisters({0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007})},
-                              16, 8, 256, 256);
+    // The LZ93D50 takes them at 0x8000-0xFFFF (its save in a 24C02 EEPROM), the
+    // FCG-1/FCG-2 at 0x6000-0x7FFF (no save).
+    NesBoardRecord lz = Lz93d50(16, 5, "Bandai FCG", "Dragon Ball Z II: Gekishin Freezer!!", NesEepromChip::C24C02);
     lz.variant = "LZ93D50";
-    lz.nvramBytes = 256;  // the 24C02 EEPROM beside it
     NesBoardRecord fcg = lz;
     fcg.submapper = 4;
     fcg.variant = "FCG-1/FCG-2";
     fcg.games = "Dragon Ball: Daimaou Fukkatsu, Famicom Jump";
     fcg.prg = {{{S::Low, 0x6008, 0, 1, 0}}};
     fcg.chr = {OneKbRegisters({0x6000, 0x6001, 0x6002, 0x6003, 0x6004, 0x6005, 0x6006, 0x6007}, S::Low)};
-    fcg.nvramBytes = 0;
+    fcg.battery.reset();
     // With the chip unknown, the registers at 0x8000 are tried first; 0x6000 is
     // written only where those did not switch the bank.
     NesBoardRecord unknown = lz;
@@ -342,6 +358,33 @@ std::vector<NesBoardRecord> MakeRecords() {
     chip.battery = inside;
     chip.nes2Submapper = 0;
     chip.nvramCounted = false;
+  }
+  {
+    // Action 53: 0x5000 chooses the register that writes at 0x8000 reach; the mode
+    // (0x80) set to 32 kB banks of a 32 kB game, the outer bank (0x81) is the bank.
+    // Its character memory is 32 kB of RAM.
+    NesBoardRecord& r = add(Board(28, 0, "Action 53", "Action 53, STREEMERZ",
+                                  {{{S::Low, 0x5000, 0, 0, 0x80},
+                                    {S::Plain, 0x8000, 0, 0, 0x00},
+                                    {S::Low, 0x5000, 0, 0, 0x81},
+                                    {S::Plain, 0x8000, 0, 1, 0}}},
+                                  {}, 32, 8, 8192, 8));
+    r.chrRamBytes = 0x8000;
+  }
+  {
+    // UNROM 512: bits 0-4 the 16 kB bank at 0x8000, the last fixed; bus conflicts
+    // on the board that cannot be flashed, whose latch answers from 0x8000, while
+    // the flashable one takes it at 0xC000-0xFFFF only: the search from 0xC000
+    // writes where both take it. 32 kB of character RAM.
+    NesBoardRecord& r = add(Board(30, 0, "UNROM 512", "Battle Kid 2, Study Hall",
+                                  {{{S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0, 0x1F}}}, {}, 16, 8, 512, 8));
+    r.busConflicts = true;
+    r.chrRamBytes = 0x8000;
+    const NesBoardRecord unrom512 = r;
+    add(Variant(unrom512, 1, "flashable", "Black Box Challenge"));
+    add(Variant(unrom512, 2, "bus conflicts", "Study Hall"));
+    add(Variant(unrom512, 3, "H/V nametables", "Mega Man II (30th Anniversary Edition)"));
+    add(Variant(unrom512, 4, "LEDs", ""));
   }
   {
     // Konami VRC2/VRC4 on each wiring (the lines that carry register bits 0 and 1),
@@ -440,6 +483,103 @@ std::vector<NesBoardRecord> MakeRecords() {
     r.powerOnBankZero = true;
   }
   {
+    // Bandai 74161/7432: [PPPP CCCC], the 16 kB bank at 0x8000 (last fixed) and the
+    // 8 kB character bank in one latch with bus conflicts.
+    NesBoardRecord& r = add(Board(70, 0, "Bandai 74161/7432", "Family Trainer, Kamen Rider Club",
+                                  {{{S::ConflictSearch, 0, 0, 16, 0}}}, {{{S::ConflictSearch, 0, 0, 1, 0}}}, 16, 8,
+                                  256, 128));
+    r.busConflicts = true;
+  }
+  {
+    // Jaleco JF-17: the latch's bit 7 rising loads the program bank (16 kB at
+    // 0x8000), bit 6 rising the character bank, from bits 0-3: 0 first, then the
+    // bank with its load bit. Bus conflicts.
+    NesBoardRecord& r =
+        add(Board(72, 0, "Jaleco JF-17", "Pinball Quest, Moero!! Juudou Warriors",
+                  {{{S::ConflictSearch, 0, 0, 0, 0}, {S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0x80, 0x0F}}},
+                  {{{S::ConflictSearch, 0, 0, 0, 0}, {S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0x40, 0x0F}}}, 16, 8, 128,
+                  128));
+    r.busConflicts = true;
+  }
+  {
+    // Mapper 78: [CCCC MPPP], the 16 kB bank at 0x8000 (last fixed) and the 8 kB
+    // character bank; bit 3 the nametables, wired one-screen (Cosmo Carrier) or H/V
+    // (Holy Diver). Bus conflicts.
+    NesBoardRecord& r = add(Board(78, 0, "Irem/Jaleco 74161", "Holy Diver, Uchuusen - Cosmo Carrier",
+                                  {{{S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0, 0x07}}},
+                                  {{{S::ConflictSearch, 0, 0, 16, 0}}}, 16, 8, 128, 128));
+    r.busConflicts = true;
+    r.anyBoard = true;
+    const NesBoardRecord both = r;
+    NesBoardRecord& cosmo = add(Variant(both, 1, "Jaleco JF-16", "Uchuusen - Cosmo Carrier"));
+    cosmo.anyBoard = false;
+    NesBoardRecord& diver = add(Variant(both, 3, "Irem, H/V", "Holy Diver"));
+    diver.anyBoard = false;
+  }
+  {
+    // NINA-03/NINA-06 and the HES multicart on it: the latch at 0x4100 (A8 set in
+    // 0x4100-0x5FFF) below the ROM. 79: [.... PCCC]; 113: [MCPP PCCC], the fourth
+    // character bit in bit 6.
+    NesBoardRecord& nina = add(Board(79, 0, "NINA-03/NINA-06", "Krazy Kreatures, Blackjack",
+                                     {{{S::Low, 0x4100, 0, 8, 0, 0, -1, 0, 0x08}}},
+                                     {{{S::Low, 0x4100, 0, 1, 0, 0, -1, 0, 0x07}}}, 32, 8, 64, 64));
+    nina.powerOnBankZero = true;
+    NesBoardRecord& hes = add(Board(113, 0, "NINA-03/NINA-06 multicart", "HES 6-in-1, Mind Blower Pak",
+                                    {{{S::Low, 0x4100, 0, 8, 0, 0, -1, 0, 0x38}}},
+                                    {{{S::Low, 0x4100, 0, 1, 0, 0, -1, 0, 0x0F, 3, 6}}}, 32, 8, 256, 128));
+    hes.powerOnBankZero = true;
+  }
+  {
+    // Jaleco JF-13: at 0x6000-0x6FFF, [.CPP ..CC]: the 32 kB bank in bits 4-5, the
+    // character bank's third bit in bit 6.
+    NesBoardRecord& r = add(Board(86, 0, "Jaleco JF-13", "Moero!! Pro Yakyuu",
+                                  {{{S::Low, 0x6000, 0, 16, 0, 0, -1, 0, 0x30}}},
+                                  {{{S::Low, 0x6000, 0, 1, 0, 0, -1, 0, 0x07, 2, 6}}}, 32, 8, 128, 64));
+    r.powerOnBankZero = true;
+  }
+  // Mapper 87: the 8 kB character bank at 0x6000-0x7FFF, its two bits crossed.
+  add(Board(87, 0, "Jaleco/Konami CNROM-like", "Argus, City Connection, The Goonies",
+            {}, {{{S::Low, 0x6000, 0, 1, 0, 0, -1, 0, 0x03, 0, 1}}}, 32, 8, 32, 32));
+  {
+    // Sunsoft-2 with bus conflicts, the 16 kB bank at 0x8000 in bits 4-6 (last
+    // fixed). 89: the character bank in bits 0-2 and its fourth bit in bit 7. 93:
+    // character RAM, on while bit 0 is set (every write keeps it set).
+    NesBoardRecord& s3 = add(Board(89, 0, "Sunsoft-2 (Sunsoft-3 board)", "Tenka no Goikenban: Mito Koumon",
+                                   {{{S::ConflictSearch, 0, 0, 16, 0, 0, -1, 0, 0x70}}},
+                                   {{{S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0, 0x0F, 3, 7}}}, 16, 8, 128, 128));
+    s3.busConflicts = true;
+    NesBoardRecord& s3r = add(Board(93, 0, "Sunsoft-2 (Sunsoft-3R board)", "Fantasy Zone, Shanghai",
+                                    {{{S::ConflictSearch, 0, 0, 16, 0, 0, -1, 0x01, 0x70}}},
+                                    {{{S::ConflictSearch, 0, 0, 0, 0x01}}, false, 0xC000, false}, 16, 8, 128, 8));
+    s3r.busConflicts = true;
+  }
+  {
+    // Jaleco JF-19: as JF-17 with the first bank fixed at 0x8000 and the 16 kB bank
+    // (four bits) at 0xC000; bank 0 shows there at power-on.
+    NesBoardRecord& r =
+        add(Board(92, 0, "Jaleco JF-19", "Moero!! Pro Soccer, Moero!! Pro Yakyuu '88",
+                  {{{S::ConflictSearch, 0, 0, 0, 0}, {S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0x80, 0x0F}}, false, 0x8000,
+                   true, 0x4000},
+                  {{{S::ConflictSearch, 0, 0, 0, 0}, {S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0x40, 0x0F}}, false, 0x8000},
+                  16, 8, 256, 128));
+    r.busConflicts = true;
+    r.powerOnTopBank = 0;
+  }
+  {
+    // UN1ROM: the 16 kB bank at 0x8000 in bits 2-4, bus conflicts.
+    NesBoardRecord& r = add(Board(94, 0, "UN1ROM", "Senjou no Ookami",
+                                  {{{S::ConflictSearch, 0, 0, 4, 0, 0, -1, 0, 0x1C}}}, {}, 16, 8, 128, 8));
+    r.busConflicts = true;
+  }
+  {
+    // Irem TAM-S1: the last bank fixed at 0x8000, the 16 kB bank at 0xC000 from
+    // 0x8000-0xBFFF (bank 0 there at power-on).
+    NesBoardRecord& r = add(Board(97, 0, "Irem TAM-S1", "Kaiketsu Yanchamaru",
+                                  {{{S::Plain, 0x8000, 0, 1, 0, 0, -1, 0, 0x0F}}, false, 0xC000, true, 0x4000}, {}, 16,
+                                  8, 256, 8));
+    r.powerOnTopBank = 0;
+  }
+  {
     // FME-7: commands 9 and 10 (8 kB at 0x8000 and 0xA000), commands 0-7 the 1 kB
     // character pages; command 8 bits 6 (RAM instead of ROM) and 7 (RAM on).
     std::vector<NesBankStep> chr;
@@ -462,6 +602,28 @@ std::vector<NesBoardRecord> MakeRecords() {
   add(Board(71, 0, "Camerica BF909x", "Micro Machines, Fire Hawk", {{{S::Plain, 0xC000, 0, 1, 0}}}, {}, 16, 8, 256,
             8));
   {
+    // GTROM: one register at 0x5000 (and 0x7000), bits 0-3 the 32 kB bank of its
+    // flash; 16 kB of character RAM.
+    NesBoardRecord& r = add(Board(111, 0, "GTROM (Cheapocabra)", "Super Russian Roulette, Candelabra: Estoscerro",
+                                  {{{S::Low, 0x5000, 0, 1, 0, 0, -1, 0, 0x0F}}}, {}, 32, 8, 512, 8));
+    r.powerOnBankZero = true;
+    r.chrRamBytes = 0x4000;
+  }
+  {
+    // Jaleco JF-11/JF-14: [..PP CCCC] at 0x6000-0x7FFF.
+    NesBoardRecord& r = add(Board(140, 0, "Jaleco JF-11/JF-14", "Bio Senshi Dan, Mississippi Satsujin Jiken",
+                                  {{{S::Low, 0x6000, 0, 16, 0, 0, -1, 0, 0x30}}},
+                                  {{{S::Low, 0x6000, 0, 1, 0, 0, -1, 0, 0x0F}}}, 32, 8, 128, 128));
+    r.powerOnBankZero = true;
+  }
+  {
+    // Bandai single-screen: [MPPP CCCC], bit 7 the nametable page, bus conflicts.
+    NesBoardRecord& r = add(Board(152, 0, "Bandai 74161/7432 one-screen", "Arkanoid II, Pocket Zaurus",
+                                  {{{S::ConflictSearch, 0, 0, 16, 0, 0, -1, 0, 0x70}}},
+                                  {{{S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0, 0x0F}}}, 16, 8, 128, 128));
+    r.busConflicts = true;
+  }
+  {
     // Bandai LZ93D50 with 8 kB of battery RAM: the inner 16 kB bank at 0x8008, the
     // 256 kB half in bit 0 of 0x8000-0x8003 (all four alike), the RAM on with 0x800D
     // bit 5.
@@ -477,9 +639,59 @@ std::vector<NesBoardRecord> MakeRecords() {
     ram.off = {Prg(0x800D, 0x00)};
     r.battery = ram;
   }
+  // Bandai LZ93D50 with a 128-byte X24C01 EEPROM: mapper 16's LZ93D50 board otherwise.
+  add(Lz93d50(159, 0, "Bandai LZ93D50 + 24C01", "Dragon Ball Z: Kyoushuu! Saiya-jin, Magical Taruruuto-kun",
+              NesEepromChip::X24C01));
+  {
+    // Mapper 180: the first bank fixed at 0x8000, the 16 kB bank at 0xC000, bus
+    // conflicts; the latch clear at power-on shows bank 0 in both halves.
+    NesBoardRecord& r = add(Board(180, 0, "UNROM, first bank fixed", "Crazy Climber",
+                                  {{{S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0, 0x07}}, false, 0x8000, true, 0x4000}, {},
+                                  16, 8, 128, 8));
+    r.busConflicts = true;
+    r.powerOnTopBank = 0;
+  }
+  // Sunsoft-1: 4 kB character banks, the one at PPU 0x0000 in bits 0-2 of
+  // 0x6000-0x7FFF (the one at 0x1000 reaches only the upper half).
+  add(Board(184, 0, "Sunsoft-1", "Atlantis no Nazo, Wing of Madoola", {},
+            {{{S::Low, 0x6000, 0, 1, 0, 0, -1, 0x70, 0x07}}}, 32, 4, 32, 32));
+  {
+    // Mapper 185: CNROM whose character ROM answers only while latch bits 0-1 hold
+    // its chip number (submapper - 4). Each board's record writes its own number
+    // through the bus-conflict search; with the board not known the probe tries
+    // the four and keeps the one the character bus answers to.
+    NesBoardRecord& r = add(Board(185, 0, "CNROM with chip selects", "Mighty Bomb Jack, Spy vs. Spy", {}, {}, 32, 8,
+                                  32, 8));
+    r.busConflicts = true;
+    r.keyedChr = true;
+    r.anyBoard = true;
+    const struct {
+      unsigned sub;
+      const char* games;
+    } keys[] = {{4, "Seicross"}, {5, "Mighty Bomb Jack, Spy vs. Spy"}, {6, "Sansuu 1 Nen, Othello"},
+                {7, "Bird Week, B-Wings"}};
+    const NesBoardRecord any = r;
+    for (const auto& k : keys) {
+      NesBoardRecord& keyed = add(Variant(any, k.sub, "key " + std::to_string(k.sub - 4), k.games));
+      keyed.anyBoard = false;
+      keyed.chr = {{{S::ConflictSearch, 0, 0, 0, int(k.sub - 4)}}, false, 0x8000, false};
+    }
+  }
   {
     // Namco 118: the MMC3's bank registers without its layout bits.
     add(Board(206, 0, "Namco 118 (DxROM)", "Karnov, Dragon Spirit", Mmc3Prg(), Mmc3Chr(), 16, 8, 128, 64));
+  }
+  {
+    // Camerica BF9096: the 64 kB block at 0x8000-0xBFFF (bits 3-4), the 16 kB page at
+    // 0xC000-0xFFFF; at power-on block 0's last page sits at 0xC000. The Aladdin Deck
+    // Enhancer wires the block bits crossed.
+    NesBoardRecord& r = add(Board(232, 0, "Camerica BF9096", "Quattro Adventure, Quattro Sports",
+                                  {{{S::Plain, 0x8000, 0, 2, 0, 0, -1, 0, 0x18}, {S::Plain, 0xC000, 0, 1, 0, 0, -1, 0, 0x03}}},
+                                  {}, 16, 8, 256, 8));
+    r.powerOnTopBank = 3;
+    NesBoardRecord& aladdin = add(Variant(r, 1, "Aladdin Deck Enhancer", "Dizzy the Adventurer"));
+    aladdin.prg.steps[0].swapLow = 3;
+    aladdin.prg.steps[0].swapHigh = 4;
   }
   std::stable_sort(all.begin(), all.end(), [](const NesBoardRecord& a, const NesBoardRecord& b) {
     return a.mapper != b.mapper ? a.mapper < b.mapper : a.submapper < b.submapper;
@@ -492,14 +704,21 @@ const std::array<NesListedMapper, 4> kUndumped = {{{6, " 6"}, {8, " 8"}, {12, "1
 
 std::vector<NesListedMapper> MakeListed() {
   // The list's own texts, as they have always stood.
-  static const std::array<NesListedMapper, 29> kTexts = {{
+  static const std::array<NesListedMapper, 30> kTexts = {{
       {0, " 0"},   {1, " 1 "},  {2, " 2"},  {3, " 3 "},   {4, " 4"},  {5, " 5"},  {7, " 7"},  {9, " 9"},
       {10, "10"},  {11, "11"},  {13, "13"}, {15, "15"},   {16, "16"}, {18, "18"}, {19, "19"}, {21, "21"},
       {22, "22"},  {23, "23"},  {24, "24"}, {25, "25"},   {26, "26"}, {32, "32"}, {33, "33"}, {34, "34"},
-      {66, "66"},  {69, "69"},  {71, "71"}, {153, "153"}, {206, "206"},
+      {66, "66"},  {69, "69"},  {71, "71"}, {153, "153"}, {159, "159"}, {206, "206"},
+  }};
+  // The discrete-logic and simple latch boards added since.
+  static const std::array<NesListedMapper, 21> kLatchTexts = {{
+      {28, "28"},   {30, "30"},   {70, "70"},   {72, "72"},   {78, "78"},   {79, "79"},   {86, "86"},
+      {87, "87"},   {89, "89"},   {92, "92"},   {93, "93"},   {94, "94"},   {97, "97"},   {111, "111"},
+      {113, "113"}, {140, "140"}, {152, "152"}, {180, "180"}, {184, "184"}, {185, "185"}, {232, "232"},
   }};
   std::vector<NesListedMapper> out(kUndumped.begin(), kUndumped.end());
   for (const NesListedMapper& m : kTexts) out.push_back(m);
+  for (const NesListedMapper& m : kLatchTexts) out.push_back(m);
   std::sort(out.begin(), out.end(), [](const NesListedMapper& a, const NesListedMapper& b) { return a.number < b.number; });
   return out;
 }

@@ -18,7 +18,8 @@ namespace ostrel {
 // How a bank selection writes one value. The value written for bank b is
 // (((valuePerBank * b + valueAdd) >> shift) & mask) | valueOr, to address
 // + addressPerBank * b; a wired step adds the address lines that carry register
-// number `wiredReg` on the board's wiring.
+// number `wiredReg` on the board's wiring. A board that wires two data lines to
+// its latch crossed has the value's bits `swapLow` and `swapHigh` exchanged last.
 enum class NesStepKind {
   Plain,           // one program write cycle (0x8000-0xFFFF)
   Serial,          // MMC1's five-write serial port
@@ -36,6 +37,7 @@ struct NesBankStep {
   int wiredReg = -1;
   int valueOr = 0;
   int mask = 0xFF;
+  int swapLow = -1, swapHigh = -1;
 };
 struct NesBankPlan {
   std::vector<NesBankStep> steps;
@@ -48,6 +50,9 @@ struct NesBankPlan {
   uint32_t searchFrom = 0xC000;
   // False for a plan that only readies the memory (no bank is switched).
   bool switches = true;
+  // Where the bank selected shows: its offset in the memory's window (0x4000 on the
+  // boards that switch 0xC000-0xFFFF and keep a fixed bank below it).
+  uint32_t window = 0;
 };
 
 // A register write of a battery-RAM sequence.
@@ -58,11 +63,25 @@ struct NesRegWrite {
   uint8_t value;
 };
 
+// A two-wire serial EEPROM the board keeps its save in instead of a RAM (the Bandai
+// LZ93D50's): Xicor's X24C01 (no device address; the word address and R/W in one
+// byte) or a 24C02 (device address 0xA0, an eight-bit word address).
+enum class NesEepromChip { None, X24C01, C24C02 };
+// The EEPROM's lines as the board brings them out: the bits of the register at
+// `control` that drive SCL and SDA, and the read enable that lets SDA go and shows
+// it in bit `dataIn` of a read at the layout's window.
+struct NesSerialLines {
+  uint32_t control = 0;
+  uint8_t scl = 0, sda = 0, readEnable = 0, dataIn = 0;
+};
+
 // The battery RAM as the board shows it: in pages of `pageBytes` at `window`, page
 // k shown by `pages[k]` (a single unpaged RAM has one empty entry), made readable
 // (write-protected where the board can), writable and off by the sequences. A RAM
 // reached through an address and a data port (the Namco 163's chip RAM) has `port`
-// set: the address port at `addressPort`, the data at `window`.
+// set: the address port at `addressPort`, the data at `window`. A serial EEPROM has
+// `eeprom` set: its `pageBytes` are the chip's, read and written bit by bit through
+// `lines` (no sequences).
 struct NesRamLayout {
   const char* name = "battery RAM";
   uint32_t window = 0x6000;
@@ -74,6 +93,8 @@ struct NesRamLayout {
   // The pages are the candidates of the largest board of the record: which are there
   // is found on the cartridge (MMC5's one or two chips of 8 or 32 kB).
   bool discoverPages = false;
+  NesEepromChip eeprom = NesEepromChip::None;
+  NesSerialLines lines;
 
   uint32_t Bytes() const { return uint32_t(pages.size()) * pageBytes; }
 };
@@ -96,6 +117,13 @@ struct NesBoardRecord {
   int prgMaxKb = 0, chrMaxKb = 0;     // how far the registers reach; 0: not bounded
   bool busConflicts = false;          // the latch sees the ROM's byte too
   bool powerOnBankZero = false;       // 0xC000-0xFFFF shows bank 0 at power-on
+  // The 16 kB bank 0xC000-0xFFFF shows at power-on where it is not the last one (nor,
+  // with powerOnBankZero, the upper half of the first 32 kB); -1: as those say.
+  int powerOnTopBank = -1;
+  // Its character ROM answers only while the latch holds the board's key (mapper
+  // 185's protection): the mapper's boards are its keys, each record's character
+  // plan writing its own, and the probe finds the one the cartridge answers to.
+  bool keyedChr = false;
   std::optional<NesWiring> wiring;
   std::optional<NesRamLayout> battery;  // the battery RAM the program reaches
   uint32_t volatileRamBytes = 0;        // work RAM without a battery (NES 2.0 PRG-RAM)

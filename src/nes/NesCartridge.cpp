@@ -12,6 +12,7 @@
 #include "nes/NesBoards.h"
 #include "nes/NesContacts.h"
 #include "nes/NesControls.h"
+#include "nes/NesSram.h"
 #include "ops/ContentChecks.h"
 #include "ops/DumpReport.h"
 #include "ops/FieldRules.h"
@@ -70,6 +71,7 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
   int count = program ? info.prgBanks : info.chrBanks;
   uint32_t size = static_cast<uint32_t>((program ? info.prgBankKb : info.chrBankKb)) * 1024u;
   bool verify = reader.verifyLevel == kVerifyOnce || reader.verifyLevel == kVerifyTwice;
+  const uint32_t window = NesBankWindow(info, memory);
   std::vector<uint8_t> first, second;
   for (int j = 0; j < count; ++j) {
     const int rereadsBefore = reader.rereadBytes;
@@ -80,18 +82,18 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
       StopOnFailure(ctx, Format("\r\nNo byte of the latch's window holds %d, so %s bank %d cannot be selected "
                                 "without a bus conflict: nothing was saved.\r\n",
                                 j, NesMemoryText(memory), j));
-    NesReadBlock(reader, size, memory, first, true);
+    NesReadBlock(reader, size, memory, first, true, window);
     uint32_t sum = 0;
     for (uint8_t b : first) sum += b;
     ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum));
     if (verify) {
       ctx.host.AppendToPane(IDC_NES_STATUS, Format("Verifying bank %03d\r\n", j));
       ctx.host.ProgressPass(kVerifyingPass, ImageRomBytes(info));
-      NesReadBlock(reader, size, memory, second, true);
+      NesReadBlock(reader, size, memory, second, true, window);
       uint32_t sum2 = 0;
       for (uint8_t b : second) sum2 += b;
       ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum2));
-      if (!NesSettlePasses(reader, first, second, memory)) throw OperationStopped{};
+      if (!NesSettlePasses(reader, first, second, memory, window)) throw OperationStopped{};
     }
     if (reader.failed) throw OperationStopped{};
     NesFlushRereadLines(reader);
@@ -170,10 +172,11 @@ void CheckStillThere(OperationHost& dialog, NesReader& reader, const NesCartridg
   }
   if (bank0.empty() || !NesSelectBank(reader, info, 0, NesMemory::Program)) return;
   int differ = 0, sampled = 0;
+  const uint32_t window = NesBankWindow(info, NesMemory::Program);
   for (uint32_t offset : SpreadAddresses(0, uint32_t(bank0.size()), kNesEndSamples)) {
     ++sampled;
-    if (NesReadOnce(offset, NesMemory::Program) == bank0[offset]) continue;
-    if (NesSettledByte(offset, NesMemory::Program) != bank0[offset]) ++differ;
+    if (NesReadOnce(window + offset, NesMemory::Program) == bank0[offset]) continue;
+    if (NesSettledByte(window + offset, NesMemory::Program) != bank0[offset]) ++differ;
   }
   if (differ == 0) return;
   verdict.Add(dialog, IDC_NES_STATUS,
@@ -249,12 +252,6 @@ void CheckCharacterSize(OperationHost& dialog, RunVerdict& verdict, const NesCar
 }
 
 }  // namespace
-
-int NesVerifyLevelOf(OperationHost& dialog) {
-  if (dialog.IsChecked(IDC_NES_VERIFY_X2)) return kVerifyTwice;
-  if (dialog.IsChecked(IDC_NES_VERIFY)) return kVerifyOnce;
-  return kVerifyNone;
-}
 
 bool NesCartridgeAnswers(NesReader& reader, bool stop) {
   // The whole program window and the vectors of the bank mapped at its top.
@@ -332,6 +329,8 @@ void NesAnalyzeCartridge(NesReader& reader, NesCartridgeInfo& info) {
                       Format("Type Of Character Banks: %s\r\n", info.videoRam != 0 ? "VRAM" : "VROM"));
   if (NesMapperHasWirings(info.mapper))
     dialog.AppendToPane(IDC_NES_STATISTICS, Format("Submapper (Wiring): %u\r\n", info.submapper));
+  if (const int key = NesChrKey(info); key >= 0)
+    dialog.AppendToPane(IDC_NES_STATISTICS, Format("Character ROM Enabled By: %d\r\n", key));
 }
 
 bool NesWholeHeaderUnits(const NesCartridgeInfo& info, std::string& why) {
@@ -428,9 +427,9 @@ uint8_t NesSizeShift(uint32_t bytes) {
   return shift;
 }
 
-bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {
+bool NesAnalyzeOperation(JobContext& ctx, VerifyRequest verify) {
   RunVerdict verdict(NesEdge(), IDC_NES_STATUS);
-  NesReader reader{ctx.host, verifyLevel, kNesAnalyzing};
+  NesReader reader{ctx.host, verify.level, kNesAnalyzing};
   reader.verdict = &verdict;
   NesCartridgeInfo info;
   NesAnalyzeCartridge(reader, info);
@@ -443,7 +442,7 @@ bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel) {
   return true;
 }
 
-bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
+bool NesSaveOperation(JobContext& ctx, VerifyRequest verify) {
   std::string name = EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes");
   std::string why;
   switch (OpenOutputFile(ctx, name, IDC_NES_STATUS, why)) {
@@ -454,7 +453,7 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
       return false;
   }
   RunVerdict verdict(NesEdge(), IDC_NES_STATUS);
-  NesReader reader{ctx.host, verifyLevel, kNesSaving};
+  NesReader reader{ctx.host, verify.level, kNesSaving};
   reader.verdict = &verdict;
   NesCartridgeInfo info;
   NesAnalyzeCartridge(reader, info);
@@ -496,13 +495,74 @@ bool NesSaveOperation(JobContext& ctx, int verifyLevel) {
   return true;
 }
 
-Job NesAnalyzeJob(int verifyLevel) {
-  return [verifyLevel](JobContext& ctx) { return NesAnalyzeOperation(ctx, verifyLevel); };
+Job NesAnalyzeJob(VerifyRequest verify) {
+  return [verify](JobContext& ctx) { return NesAnalyzeOperation(ctx, verify); };
 }
 
-Job NesSaveJob(int verifyLevel) {
+Job NesSaveJob(VerifyRequest verify) {
   return {[](JobContext& ctx) { return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_NES_FILENAME, "nes")); },
-          [verifyLevel](JobContext& ctx) { return NesSaveOperation(ctx, verifyLevel); }};
+          [verify](JobContext& ctx) { return NesSaveOperation(ctx, verify); }};
+}
+
+namespace {
+
+std::string UnsupportedMapper(OperationHost& dialog) {
+  const int mapper = NesTextNumber(dialog.ControlText(IDC_NES_MAPPER));
+  if (NesMapperSupported(mapper)) return {};
+  return Format("\r\n\r\niNES Memory Mapper #%d Not Supported Yet!", mapper);
+}
+
+Job AnalyzeJob(OperationHost&, VerifyRequest verify) {
+  return NesAnalyzeJob(verify);
+}
+Job SaveJob(OperationHost&, VerifyRequest verify) {
+  return NesSaveJob(verify);
+}
+
+// A battery RAM job on the board the mapper box names: the one the Wiring box names,
+// else the one recognised on the cartridge.
+template <int kCode>
+Job SramJob(OperationHost& dialog, VerifyRequest) {
+  const int mapper = NesTextNumber(dialog.ControlText(IDC_NES_MAPPER));
+  const std::string board = dialog.ControlText(IDC_NES_SUBMAPPER);
+  const int submapper = board == kNesUnknown ? -1 : NesTextNumber(board);
+  return NesSramJob(kCode, mapper, submapper, IDC_ADV_FILENAME);
+}
+
+// The advanced dialog's tools (code 0) run on the UI thread; the battery RAM jobs
+// start from the advanced dialog's command button.
+constexpr CartridgeOperation kOperations[] = {
+    {kNesAnalyzing, "analyze", "", "describe the NES cartridge; \"??\" values are probed", IDC_NES_ANALYZE,
+     "Analyze", nullptr, 0, true, true, AnalyzeJob},
+    {kNesSaving, "save", "FILE", "the cartridge to FILE (.nes), iNES or raw", IDC_NES_SAVE, "Save", nullptr,
+     IDC_NES_FILENAME, true, true, SaveJob},
+    {0, "checksum", "prg|chr", "window sums as the mapper presents them now"},
+    {0, "read", "prg|chr ADDR", "one byte (hex address)"},
+    {0, "write", "prg|chr ADDR VALUE",
+     "one byte (hex); prg 8000-FFFF drives the mapper, prg below 8000 goes with the select high (registers, work "
+     "RAM)"},
+    {0, "save-bank", "prg|chr FILE", "the raw window to FILE (.bnk)", 0, nullptr, nullptr, 0, true},
+    {kNesSramSave, "sram-save", "FILE", "the battery RAM at 0x6000 to FILE (.sav)", 0, nullptr, nullptr,
+     IDC_ADV_FILENAME, false, false, SramJob<kNesSramSave>, NesSramFamily},
+    {kNesSramRestore, "sram-restore", "FILE", "FILE (.sav) back into the battery RAM (asks first)", 0, nullptr,
+     kNesSramRestoreWarning, IDC_ADV_FILENAME, false, false, SramJob<kNesSramRestore>, NesSramFamily},
+    {kNesSramTest, "sram-test", "", "test the battery RAM, which erases it (asks first)", 0, nullptr,
+     kNesSramTestWarning, 0, false, false, SramJob<kNesSramTest>, NesSramFamily},
+    {kNesSramClear, "sram-clear", "", "clear the battery RAM (asks first)", 0, nullptr, kNesSramClearWarning, 0,
+     false, false, SramJob<kNesSramClear>, NesSramFamily},
+};
+
+OperationFamily NesFamily() {
+  return CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true);
+}
+
+constexpr CartridgeSystem kSystem = {"nes", kOperations, kNesWarningCaption, NesFamily, nullptr,
+                                     UnsupportedMapper, IDC_NES_STATUS};
+
+}  // namespace
+
+const CartridgeSystem& NesSystem() {
+  return kSystem;
 }
 
 }  // namespace ostrel

@@ -3,11 +3,14 @@
 
 #include "nes/NesMappers.h"
 #include "ops/BackgroundOperation.h"
+#include "ops/CartridgeOperation.h"
 
 namespace ostrel {
 
-// The Verify group of a NES dialog host: 2 "Verify x2", 1 "Verify", else 0.
-int NesVerifyLevelOf(OperationHost& dialog);
+// The NES dialog's two operations, the advanced dialog's tools and battery RAM
+// operations, as one table the dialogs and the terminal read. Analyze and Save are
+// refused for a mapper the list does not support.
+const CartridgeSystem& NesSystem();
 
 // The analysis: port set-up, the check that a cartridge answers, the description
 // from the dialog's boxes, probing of every unknown value, the six Statistics
@@ -48,11 +51,10 @@ void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t
 uint8_t NesSizeShift(uint32_t bytes);
 
 // The NES dialog's two operations, run on its worker (or the terminal's). They
-// read the dialog's controls by number; `verifyLevel` is the dialog's Verify
-// group as copied at its last control update.
-bool NesAnalyzeOperation(JobContext& ctx, int verifyLevel);
-bool NesSaveOperation(JobContext& ctx, int verifyLevel);
-Job NesAnalyzeJob(int verifyLevel);
-Job NesSaveJob(int verifyLevel);
+// read the dialog's controls by number and the cartridge as `verify` asks.
+bool NesAnalyzeOperation(JobContext& ctx, VerifyRequest verify);
+bool NesSaveOperation(JobContext& ctx, VerifyRequest verify);
+Job NesAnalyzeJob(VerifyRequest verify);
+Job NesSaveJob(VerifyRequest verify);
 
 }  // namespace ostrel

@@ -3,6 +3,8 @@
 // writes the dialogs' controls by these numbers, so the desktop dialogs, the
 // terminal and the tests all hold the same texts in the same places.
 
+#include "ops/VerifyRequest.h"
+
 namespace ostrel {
 
 // NES dialog (153).
@@ -15,9 +17,6 @@ inline constexpr int IDC_NES_INES = 1232;
 inline constexpr int IDC_NES_RAW = 1231;
 inline constexpr int IDC_NES_TRAINER = 1262;
 inline constexpr int IDC_NES_VERIFY_GROUP = 1294;
-inline constexpr int IDC_NES_VERIFY_NONE = 1246;
-inline constexpr int IDC_NES_VERIFY = 1220;
-inline constexpr int IDC_NES_VERIFY_X2 = 1221;
 inline constexpr int IDC_NES_MEMORY_GROUP = 1296;
 inline constexpr int IDC_NES_MAPPER = 1253;
 inline constexpr int IDC_NES_MAPPER_TEXT = 1263;

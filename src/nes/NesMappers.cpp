@@ -118,6 +118,14 @@ bool ConflictSearchWrite(NesReader& reader, int bank, uint32_t from) {
   return true;
 }
 
+// The value a step writes for bank `bank`.
+int StepValue(const NesBankStep& s, int bank) {
+  int value = (((s.valuePerBank * bank + s.valueAdd) >> s.shift) & s.mask) | s.valueOr;
+  if (s.swapLow >= 0 && ((value >> s.swapLow) & 1) != ((value >> s.swapHigh) & 1))
+    value ^= (1 << s.swapLow) | (1 << s.swapHigh);
+  return value;
+}
+
 const NesBankPlan* PlanOf(const NesBoardRecord* r, NesMemory memory) {
   if (!r) return nullptr;
   const NesBankPlan& plan = memory == NesMemory::Program ? r->prg : r->chr;
@@ -167,11 +175,16 @@ int NesTextNumber(const std::string& text) {
   return static_cast<int>(negative ? -n : n);
 }
 
+uint32_t NesBankWindow(const NesCartridgeInfo& info, NesMemory memory) {
+  const NesBankPlan* plan = PlanOf(RecordOf(info), memory);
+  return plan ? plan->window : 0;
+}
+
 bool NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, NesMemory memory) {
   bool selected = true;
   if (const NesBankPlan* plan = PlanOf(RecordOf(info), memory)) {
     for (const NesBankStep& s : plan->steps) {
-      int value = (((s.valuePerBank * bank + s.valueAdd) >> s.shift) & s.mask) | s.valueOr;
+      const int value = StepValue(s, bank);
       uint32_t address = s.address + static_cast<uint32_t>(s.addressPerBank * bank);
       if (s.wiredReg >= 0) address |= WiredLines(info, s.wiredReg);
       switch (s.kind) {
@@ -196,7 +209,11 @@ uint32_t NesVectorOffset(int mapper, uint32_t prgBytes) {
   uint32_t end = prgBytes;
   // The boards that switch all 32 kB of the program window and come up in bank 0:
   // the discrete latches clear at power-on, the 100-in-1 starts in its 32 kB mode.
-  if (const NesBoardRecord* r = NesFindBoard(mapper); r && r->powerOnBankZero && end > 0x8000) end = 0x8000;
+  const NesBoardRecord* r = NesFindBoard(mapper);
+  if (r && r->powerOnBankZero && end > 0x8000) end = 0x8000;
+  // A board that shows another 16 kB bank there (a fixed bank low, an outer bank's
+  // last page): the top of that bank.
+  if (r && r->powerOnTopBank >= 0) end = std::min(end, (uint32_t(r->powerOnTopBank) + 1) * 0x4000u);
   return end >= kVectorsFromTop ? end - kVectorsFromTop : 0;
 }
 
@@ -230,6 +247,8 @@ bool NesMapperHasWirings(int mapper) {
   // The VRC boards' register lines where a mapper has several, and the Bandai FCG's
   // register range.
   if (mapper == 16) return true;
+  for (const NesBoardRecord* r : NesBoardsOf(mapper))
+    if (r->keyedChr) return true;
   int wirings = 0;
   for (const NesBoardRecord* r : NesBoardsOf(mapper)) wirings += r->wiring.has_value();
   return wirings > 1;
@@ -305,7 +324,8 @@ int NesCountBanks(NesReader& reader, const NesCartridgeInfo& info, NesMemory mem
   // A bank that reads as bank 0 is taken for that wrap when the last bank of each
   // half agrees as well; one that does not is a bank of its own (a game may hold a
   // copy of its first bank), and so is any bank that repeats another one.
-  const std::vector<uint32_t> offsets = SampleOffsets(window);
+  std::vector<uint32_t> offsets = SampleOffsets(window);
+  for (uint32_t& a : offsets) a += NesBankWindow(info, memory);
   const auto select = [&](int bank) { return NesSelectBank(reader, info, bank, memory); };
   select(0);
   status(Format(testing, 0));
@@ -372,10 +392,11 @@ int NesCountBanks(NesReader& reader, const NesCartridgeInfo& info, NesMemory mem
 
 int NesDetectPrgBankSize(NesReader& reader, const NesCartridgeInfo& info) {
   (void)reader;
-  // Mapper 3 and CPROM boards hold 16 or 32 kB unbanked, so their halves are
-  // compared as for mapper 0 (and mapper 1 with a single bank).
+  // Boards whose program ROM is unbanked (NROM, CNROM, CPROM, ...) hold 16 or 32 kB,
+  // so their halves are compared (as for mapper 1 with a single bank).
+  const NesBoardRecord* unbanked = RecordOf(info);
   const bool compareHalves =
-      info.mapper == 0 || info.mapper == 3 || info.mapper == 13 || (info.mapper == 1 && info.prgBanks == 1);
+      (unbanked && unbanked->prg.steps.empty()) || info.mapper == 0 || (info.mapper == 1 && info.prgBanks == 1);
   if (compareHalves) {
     std::vector<uint32_t> low = SampleOffsets(0x4000), high = low;
     for (uint32_t& a : high) a += 0x4000;
@@ -440,9 +461,58 @@ unsigned ProbeBandaiRegisters() {
   return low ? 4 : 0;
 }
 
+// The key a keyed board's record writes (its character plan's first value).
+int KeyOf(const NesBoardRecord* r) {
+  return r && r->keyedChr && !r->chr.steps.empty() ? StepValue(r->chr.steps.front(), 0) : -1;
+}
+
+// Mapper 185: each board's key written through its own record (the bus-conflict
+// search, so the ROM and the card drive the same byte) and the character bus
+// sampled under it. The key the cartridge answers to shows its ROM; under every
+// other key the bus reads alike (nothing drives it). 0 when no key stands out.
+unsigned ProbeKeyedChr(NesReader& reader, const NesCartridgeInfo& info) {
+  const std::vector<uint32_t> offsets = SampleOffsets(0x2000);
+  struct Seen {
+    const NesBoardRecord* board;
+    std::vector<uint8_t> sample;
+  };
+  std::vector<Seen> seen;
+  for (const NesBoardRecord* r : NesBoardsOf(info.mapper)) {
+    if (KeyOf(r) < 0) continue;
+    NesCartridgeInfo keyed = info;
+    keyed.submapper = r->submapper;
+    if (!NesSelectBank(reader, keyed, 0, NesMemory::Character)) continue;
+    seen.push_back({r, ReadSample(NesMemory::Character, offsets)});
+  }
+  const NesBoardRecord* found = nullptr;
+  for (size_t i = 0; i < seen.size() && seen.size() > 1; ++i) {
+    const std::vector<uint8_t>* others = nullptr;
+    bool alike = true;
+    for (size_t k = 0; k < seen.size(); ++k) {
+      if (k == i) continue;
+      if (!others) others = &seen[k].sample;
+      alike = alike && seen[k].sample == *others && seen[k].sample != seen[i].sample;
+    }
+    if (alike) found = seen[i].board;
+  }
+  if (found)
+    reader.dialog.AppendToPane(IDC_NES_STATUS, Format("Testing character ROM enable... latch value %d: submapper %u\r\n\r\n",
+                                                      KeyOf(found), found->submapper));
+  else
+    reader.dialog.AppendToPane(IDC_NES_STATUS,
+                               "Testing character ROM enable... no latch value stands out: submapper 0\r\n\r\n");
+  return found ? found->submapper : 0;
+}
+
 }  // namespace
 
+int NesChrKey(const NesCartridgeInfo& info) {
+  return KeyOf(RecordOf(info));
+}
+
 unsigned NesProbeSubmapper(NesReader& reader, const NesCartridgeInfo& info) {
+  for (const NesBoardRecord* r : NesBoardsOf(info.mapper))
+    if (r->keyedChr) return ProbeKeyedChr(reader, info);
   if (info.mapper == 16) {
     const unsigned found = ProbeBandaiRegisters();
     reader.dialog.AppendToPane(IDC_NES_STATUS, Format("Testing board wiring... submapper %u\r\n\r\n", found));

@@ -38,6 +38,8 @@ int NesTextNumber(const std::string& text);
 // conflicts holds no byte with the bank's value where the latch can be written: the
 // bank cannot be selected (nothing was written for it).
 bool NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, NesMemory memory);
+// Where in `memory`'s window the bank selected shows (0x4000: 0xC000-0xFFFF).
+uint32_t NesBankWindow(const NesCartridgeInfo& info, NesMemory memory);
 // Where the reset stub of a program ROM of `prgBytes` sits: the image offset of CPU
 // 0xFFFA (NMI, reset and IRQ vectors) in the bank the board maps at 0xC000-0xFFFF at
 // power-on: the fixed last bank on most boards, the first 32 kB on the boards that
@@ -57,6 +59,9 @@ bool NesMapperHasWirings(int mapper);
 // 0 when the probe cannot tell (the bank selection then drives every wiring's
 // lines at once).
 unsigned NesProbeSubmapper(NesReader& reader, const NesCartridgeInfo& info);
+// The latch value that enables the character ROM of a keyed board (mapper 185's
+// submappers 4-7); -1 for other boards.
+int NesChrKey(const NesCartridgeInfo& info);
 // One load of mapper 1's serial port: the reset write, then five bits of `value`
 // at `address`.
 void NesMmc1Write(uint32_t address, int value);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "nes/NesBoards.h"
@@ -13,6 +14,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesContacts.h"
 #include "nes/NesControls.h"
+#include "nes/NesEeprom.h"
 #include "nes/NesMappers.h"
 #include "ops/BatteryRam.h"
 #include "ops/FieldRules.h"
@@ -140,19 +142,31 @@ class NesRamAccess final : public BatteryRamAccess {
   bool writing_ = false;
 };
 
+// The battery RAM's own access: its window or ports, or its serial EEPROM's lines.
+std::unique_ptr<BatteryRamAccess> Access(const NesBoardRecord& record, const std::vector<uint32_t>& pages) {
+  if (record.battery->eeprom != NesEepromChip::None) return MakeNesEepromAccess(*record.battery);
+  return std::make_unique<NesRamAccess>(*record.battery, pages);
+}
+
 BatteryRamTexts Texts(const NesBoardRecord& record) {
   const NesRamLayout& ram = *record.battery;
-  const bool chip = ram.port;
+  const bool chip = ram.port, eeprom = ram.eeprom != NesEepromChip::None;
+  // The battery RAM's lines, the chip RAM's or the EEPROM's.
+  const auto pick = [&](const char* battery, const char* chipRam, const char* serial) {
+    return chip ? chipRam : eeprom ? serial : battery;
+  };
   BatteryRamTexts t;
   t.statusPane = kStatus;
-  t.dotEvery = chip ? 0x40 : 0x400;
+  t.dotEvery = chip ? 0x40 : eeprom ? 0x20 : 0x400;
   t.ramName = ram.name;
-  t.backedUp = chip ? "Chip RAM backed up to \"%s\"\r\n" : "Battery RAM backed up to \"%s\"\r\n";
-  t.reading = chip ? "Reading chip RAM\r\n" : "Reading battery RAM\r\n";
-  t.restoring = chip ? "Restoring chip RAM\r\n" : "Restoring battery RAM\r\n";
-  t.clearing = chip ? "Clearing chip RAM:\r\n\r\n" : "Clearing battery RAM:\r\n\r\n";
-  t.testing = chip ? "Testing chip RAM:\r\n\r\n" : "Testing battery RAM:\r\n\r\n";
+  t.backedUp = pick("Battery RAM backed up to \"%s\"\r\n", "Chip RAM backed up to \"%s\"\r\n",
+                    "Serial EEPROM backed up to \"%s\"\r\n");
+  t.reading = pick("Reading battery RAM\r\n", "Reading chip RAM\r\n", "Reading serial EEPROM\r\n");
+  t.restoring = pick("Restoring battery RAM\r\n", "Restoring chip RAM\r\n", "Restoring serial EEPROM\r\n");
+  t.clearing = pick("Clearing battery RAM:\r\n\r\n", "Clearing chip RAM:\r\n\r\n", "Clearing serial EEPROM:\r\n\r\n");
+  t.testing = pick("Testing battery RAM:\r\n\r\n", "Testing chip RAM:\r\n\r\n", "Testing serial EEPROM:\r\n\r\n");
   t.noRam = chip ? "No chip RAM answers at 0x4800 (no such chip on this board, or dirty contacts?)"
+          : eeprom ? "No serial EEPROM answers at 0x6000 bit 4 (no EEPROM on this board, or dirty contacts?)"
           : ram.window == 0x7000
               ? "No battery RAM answers at 0x7000-0x73FF (no RAM on this board, or dirty contacts?)"
               : "No battery RAM answers at 0x6000-0x7FFF (no RAM on this board, or dirty contacts?)";
@@ -357,7 +371,8 @@ bool NesSaveSram(OperationHost& dialog, JobFile& file, int mapper, int submapper
     if (!file.Seal()) return FileFailure(dialog, IDC_ADV_FILENAME, WriteProblem(errno));
     return run.End(true, &file, false);
   }
-  NesRamAccess ram(*run.record->battery, run.pages);
+  const std::unique_ptr<BatteryRamAccess> access = Access(*run.record, run.pages);
+  BatteryRamAccess& ram = *access;
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
   run.verdict.Describe("NES", NesBoardText(run.record->mapper, run.record->submapper));
   if (!workflow.Save(file))
@@ -369,7 +384,8 @@ bool NesSaveSram(OperationHost& dialog, JobFile& file, int mapper, int submapper
 bool NesRestoreSram(OperationHost& dialog, JobFile& file, int mapper, int submapper) {
   SramRun run(dialog, mapper, submapper, kNesSramRestore);
   if (!run.Begin()) return run.End(true, nullptr, false);
-  NesRamAccess ram(*run.record->battery, run.pages);
+  const std::unique_ptr<BatteryRamAccess> access = Access(*run.record, run.pages);
+  BatteryRamAccess& ram = *access;
   // The whole save is read before the first write: a short or unreadable file must
   // leave the RAM as it was, not half overwritten.
   std::vector<uint8_t> save(ram.Size());
@@ -384,7 +400,8 @@ bool NesRestoreSram(OperationHost& dialog, JobFile& file, int mapper, int submap
 bool NesClearSram(OperationHost& dialog, int mapper, int submapper) {
   SramRun run(dialog, mapper, submapper, kNesSramClear);
   if (!run.Begin()) return run.End(true, nullptr, false);
-  NesRamAccess ram(*run.record->battery, run.pages);
+  const std::unique_ptr<BatteryRamAccess> access = Access(*run.record, run.pages);
+  BatteryRamAccess& ram = *access;
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
   return run.End(workflow.Clear(), nullptr, false);
 }
@@ -392,7 +409,8 @@ bool NesClearSram(OperationHost& dialog, int mapper, int submapper) {
 bool NesTestSram(OperationHost& dialog, int mapper, int submapper) {
   SramRun run(dialog, mapper, submapper, kNesSramTest);
   if (!run.Begin()) return run.End(true, nullptr, false);
-  NesRamAccess ram(*run.record->battery, run.pages);
+  const std::unique_ptr<BatteryRamAccess> access = Access(*run.record, run.pages);
+  BatteryRamAccess& ram = *access;
   BatteryRamWorkflow workflow(dialog, ram, Texts(*run.record), run.verdict);
   const std::vector<uint8_t> patterns(std::begin(kTestPatterns), std::end(kTestPatterns));
   return run.End(workflow.Test(patterns), nullptr, false);

@@ -1,8 +1,8 @@
 #pragma once
 // Battery-backed RAM of the NES boards: work RAM at CPU 0x6000-0x7FFF (8 kB, or
 // pages of it: SXROM 32 kB, MMC5 up to 64 kB), the MMC6's 1 kB at 0x7000, the Namco
-// 163's 128 bytes behind its ports; turned on, unprotected and off again through
-// each board's own registers. The save file (.sav) is the RAM in address (and page)
+// 163's 128 bytes behind its ports, the Bandai LZ93D50's serial EEPROM (nes/NesEeprom);
+// turned on, unprotected and off again through each board's own registers. The save file (.sav) is the RAM in address (and page)
 // order, nothing else.
 #include <cstdint>
 #include <span>

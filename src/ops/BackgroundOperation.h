@@ -95,7 +95,8 @@ class BackgroundOperation {
   bool AnyRunning() const;
   // The code the running (or last) operation was started with.
   int RunningCode() const { return lastCode_; }
-  const OperationFamily& Family() const { return family_; }
+  // The name of the running (or last) operation, as its header lines give it.
+  std::string RunningName() const { return family_.Name(lastCode_); }
 
   // The operation's button was pressed: Stop when `code` runs; otherwise run
   // `check` (the dialog's own checks; false = nothing starts) and start `job`.

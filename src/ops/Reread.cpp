@@ -55,12 +55,6 @@ std::string RereadCountLine(int bytes) {
                 bytes == 1 ? "" : "s");
 }
 
-int VerifyLevelOf(OperationHost& dialog, int noneId, int x2Id) {
-  if (dialog.IsChecked(x2Id)) return kVerifyTwice;
-  if (dialog.IsChecked(noneId)) return kVerifyNone;
-  return kVerifyOnce;
-}
-
 BlockCheck SettleBlock(std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
                        const std::function<uint8_t(size_t index)>& reread,
                        const std::function<void(size_t index, const SettledByte&)>& report) {

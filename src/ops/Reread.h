@@ -48,11 +48,6 @@ std::string RereadCountLine(int bytes);
 inline constexpr const char* kNotVerifiedLine =
     "The dump was read once and not verified (Verify: None).\r\n";
 
-// A dialog's Verify group read through its host: x2 checked 2, None checked 0,
-// otherwise 1 (the default of the groups that had none before).
-class OperationHost;
-int VerifyLevelOf(OperationHost& dialog, int noneId, int x2Id);
-
 // Two passes over one block compared byte by byte. Every byte where they differ
 // is settled with `reread(index)`; `first` takes the settled value and `report`
 // hears of it. Stops at the first byte that never settles.

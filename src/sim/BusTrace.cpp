@@ -1,6 +1,6 @@
 #include "sim/BusTrace.h"
 
-#include "ops/Format.h"
+#include "card/PortTrace.h"
 
 namespace ostrel::sim {
 
@@ -33,7 +33,7 @@ void BusTrace::Clear() {
 }
 
 std::string BusTrace::Line(const BusAccess& a) {
-  return Format("%c 0x%03X 0x%02X", a.write ? 'W' : 'R', a.port, a.value);
+  return PortTraceLine(a.write, a.port, a.value);
 }
 
 std::string BusTrace::Text() const {

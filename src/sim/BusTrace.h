@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-
 namespace ostrel::sim {
 
 struct BusAccess {
@@ -22,7 +21,7 @@ class BusTrace {
   std::vector<BusAccess> Writes() const;
   size_t Size() const;
   void Clear();
-  // One access a line: "W 0x303 0x92" / "R 0x302 0x5A".
+  // One access a line, as the --trace file has it (card/PortTrace.h): "W 0x303 0x92".
   static std::string Line(const BusAccess& access);
   std::string Text() const;
 

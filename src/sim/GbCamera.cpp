@@ -2,13 +2,6 @@
 
 namespace ostrel::sim {
 
-uint8_t GbCamera::Read(uint16_t address) const {
-  if (address < 0x4000) return RomByte(0, address);
-  if (address < 0x8000) return RomByte(romBank_, address - 0x4000);
-  if (address >= 0xA000 && address < 0xC000) return ReadRam(address).value_or(0xFF);
-  return 0xFF;
-}
-
 std::optional<uint8_t> GbCamera::ReadRam(uint16_t address) const {
   if (select_ & 0x10) {
     // Captures finish at once on the bench: the busy bit always reads 0.
@@ -38,11 +31,16 @@ bool GbCamera::LatchRegister(uint16_t address, uint8_t value) {
   }
 }
 
-void GbCamera::Write(uint16_t address, uint8_t value) {
-  if (address >= 0xA000 && address < 0xC000)
-    WriteRam(address, value);
-  else
-    LatchRegister(address, value);
+namespace {
+
+std::unique_ptr<GbCartridge> Make(std::vector<uint8_t> rom, size_t ramBytes, const GbBenchType&, std::string&) {
+  return std::make_unique<GbCamera>(std::move(rom), ramBytes);
 }
+
+[[maybe_unused]] const bool kRegistered =
+    RegisterGbBenchBoard({"Pocket Camera", {{0xFC, true, true}}, 128 * 1024, true, "the Pocket Camera has 128 kB of RAM",
+                          {{"camera", 0xFC, 1024, 128, 1024, 128}}, Make});
+
+}  // namespace
 
 }  // namespace ostrel::sim

@@ -16,8 +16,6 @@ class GbCamera final : public GbCartridge {
  public:
   GbCamera(std::vector<uint8_t> rom, size_t ramSize) : GbCartridge(std::move(rom), ramSize, true) {}
   std::string ChipName() const override { return "Pocket Camera"; }
-  uint8_t Read(uint16_t address) const override;
-  void Write(uint16_t address, uint8_t value) override;
   bool LatchRegister(uint16_t address, uint8_t value) override;
   std::optional<uint8_t> ReadRam(uint16_t address) const override;
   bool WriteRam(uint16_t address, uint8_t value) override;
@@ -25,6 +23,7 @@ class GbCamera final : public GbCartridge {
   const std::array<uint8_t, 0x36>& SensorRegisters() const { return sensor_; }
 
  private:
+  size_t HighBank() const override { return romBank_; }
   bool writeEnabled_ = false;
   uint8_t romBank_ = 1;
   uint8_t select_ = 0;

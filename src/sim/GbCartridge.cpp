@@ -3,15 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 
-#include "sim/GbCamera.h"
-#include "sim/GbHuc1.h"
-#include "sim/GbMbc1.h"
-#include "sim/GbMbc2.h"
-#include "sim/GbMbc3.h"
-#include "sim/GbMbc5.h"
-#include "sim/GbRomOnly.h"
-#include "sim/GbRomRam.h"
 
 namespace ostrel::sim {
 
@@ -48,114 +41,86 @@ long GbRamBytesForCode(uint8_t code) {
   return code < kBytes.size() ? kBytes[code] : -1;
 }
 
+uint8_t GbCartridge::Read(uint16_t address) const {
+  if (address < 0x4000) return RomByte(LowBank(), address);
+  if (address < 0x8000) return RomByte(HighBank(), static_cast<uint16_t>(address - 0x4000));
+  if (IsRamWindow(address)) return ReadRam(address).value_or(0xFF);
+  return 0xFF;
+}
+
+void GbCartridge::Write(uint16_t address, uint8_t value) {
+  if (IsRamWindow(address))
+    WriteRam(address, value);
+  else
+    LatchRegister(address, value);
+}
+
+std::string GbCartridge::RamText() const {
+  return ", " + std::to_string(RamSize() / 1024) + " kB RAM";
+}
+
+uint8_t GbHeaderChecksumAt(const std::vector<uint8_t>& rom, size_t base) {
+  uint8_t check = 0;
+  for (size_t i = base + 0x134; i <= base + 0x14C; ++i) check = static_cast<uint8_t>(check - rom[i] - 1);
+  return check;
+}
+
 namespace {
 
-enum class Chip { RomOnly, RomRam, Mbc1, Mbc2, Mbc3, Mbc5, HuC1, Camera };
+std::vector<GbBenchBoard>& Catalogue() {
+  static std::vector<GbBenchBoard> boards;
+  return boards;
+}
 
-struct BoardEntry {
-  uint8_t type;
-  Chip chip;
-  bool hasRam;
-  bool battery;
-  bool extra;  // MBC3: the clock; MBC5: the rumble motor
-};
-
-// The boards the bench can build, by header cartridge type.
-constexpr BoardEntry kBoards[] = {
-    {0x00, Chip::RomOnly, false, false, false}, {0x01, Chip::Mbc1, false, false, false},
-    {0x02, Chip::Mbc1, true, false, false},     {0x03, Chip::Mbc1, true, true, false},
-    {0x05, Chip::Mbc2, true, false, false},     {0x06, Chip::Mbc2, true, true, false},
-    {0x08, Chip::RomRam, true, false, false},   {0x09, Chip::RomRam, true, true, false},
-    {0x0F, Chip::Mbc3, false, true, true},      {0x10, Chip::Mbc3, true, true, true},
-    {0x11, Chip::Mbc3, false, false, false},    {0x12, Chip::Mbc3, true, false, false},
-    {0x13, Chip::Mbc3, true, true, false},      {0x19, Chip::Mbc5, false, false, false},
-    {0x1A, Chip::Mbc5, true, false, false},     {0x1B, Chip::Mbc5, true, true, false},
-    {0x1C, Chip::Mbc5, false, false, true},     {0x1D, Chip::Mbc5, true, false, true},
-    {0x1E, Chip::Mbc5, true, true, true},       {0xFC, Chip::Camera, true, true, false},
-    {0xFF, Chip::HuC1, true, true, false},
-};
-
-struct RamLimit {
-  Chip chip;
-  long maxBytes;
-  const char* text;
-};
-constexpr RamLimit kRamLimits[] = {
-    {Chip::Mbc1, 32 * 1024, "an MBC1 reaches at most 32 kB of RAM"},
-    {Chip::RomRam, 8 * 1024, "a board without a bank controller reaches at most 8 kB of RAM"},
-    {Chip::Mbc3, 32 * 1024, "an MBC3 reaches at most 32 kB of RAM"},
-    {Chip::Mbc5, 128 * 1024, "an MBC5 reaches at most 128 kB of RAM"},
-    {Chip::HuC1, 32 * 1024, "a HuC1 reaches at most 32 kB of RAM"},
-    {Chip::Camera, 128 * 1024, "the Pocket Camera has 128 kB of RAM"},
-};
+uint8_t LowestType(const GbBenchBoard& b) {
+  uint8_t lowest = 0xFF;
+  for (const GbBenchType& t : b.types) lowest = std::min(lowest, t.code);
+  return lowest;
+}
 
 constexpr size_t kTypeOffset = 0x147;
 constexpr size_t kRamCodeOffset = 0x149;
-constexpr size_t kMulticartBank = 0x10;
-constexpr size_t kMulticartSize = 1024 * 1024;
-
-// The multicart wiring shows itself by a second game's header with the boot logo at
-// the start of bank 0x10, where a plain board holds program data.
-bool LooksLikeMulticart(const std::vector<uint8_t>& rom) {
-  if (rom.size() != kMulticartSize) return false;
-  const size_t base = kMulticartBank * GbCartridge::kRomBankSize;
-  if (!std::equal(rom.begin() + static_cast<std::ptrdiff_t>(base + 0x104),
-                  rom.begin() + static_cast<std::ptrdiff_t>(base + 0x134), rom.begin() + 0x104))
-    return false;
-  uint8_t check = 0;
-  for (size_t i = base + 0x134; i <= base + 0x14C; ++i) check = static_cast<uint8_t>(check - rom[i] - 1);
-  return check == rom[base + 0x14D];
-}
 
 }  // namespace
+
+bool RegisterGbBenchBoard(GbBenchBoard board) {
+  Catalogue().push_back(std::move(board));
+  return true;
+}
+
+std::vector<GbBenchBoard> GbBenchBoards() {
+  std::vector<GbBenchBoard> boards = Catalogue();
+  std::stable_sort(boards.begin(), boards.end(),
+                   [](const GbBenchBoard& a, const GbBenchBoard& b) { return LowestType(a) < LowestType(b); });
+  return boards;
+}
 
 std::unique_ptr<GbCartridge> MakeGbCartridge(std::vector<uint8_t> rom, std::string& error) {
   if (rom.size() < 2 * GbCartridge::kRomBankSize || rom.size() % GbCartridge::kRomBankSize != 0) {
     error = "a Game Boy ROM image is at least 32 kB, in whole banks of 16 kB";
     return nullptr;
   }
-  const uint8_t type = rom[kTypeOffset];
-  const auto board = std::find_if(std::begin(kBoards), std::end(kBoards),
-                                  [type](const BoardEntry& b) { return b.type == type; });
-  if (board == std::end(kBoards)) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "cartridge type 0x%02X has no chip on the bench (ROM only, ROM+RAM, MBC1, MBC2, MBC3, MBC5, "
-                  "HuC1, Pocket Camera)",
-                  type);
-    error = text;
-    return nullptr;
-  }
-  long ram = 0;
-  if (board->hasRam && board->chip != Chip::Mbc2) {
-    ram = GbRamBytesForCode(rom[kRamCodeOffset]);
-    for (const RamLimit& limit : kRamLimits) {
-      if (limit.chip != board->chip) continue;
-      if (ram < 0 || ram > limit.maxBytes || (board->chip == Chip::Camera && ram != limit.maxBytes)) {
-        error = std::string(limit.text) + "; the RAM size code does not fit";
-        return nullptr;
+  const uint8_t code = rom[kTypeOffset];
+  const std::vector<GbBenchBoard> boards = GbBenchBoards();
+  for (const GbBenchBoard& board : boards) {
+    for (const GbBenchType& type : board.types) {
+      if (type.code != code) continue;
+      long ram = 0;
+      if (type.ram) {
+        ram = GbRamBytesForCode(rom[kRamCodeOffset]);
+        if (ram < 0 || ram > board.maxRamBytes || (board.exactRam && ram != board.maxRamBytes)) {
+          error = std::string(board.ramLimit) + "; the RAM size code does not fit";
+          return nullptr;
+        }
       }
+      return board.make(std::move(rom), static_cast<size_t>(ram), type, error);
     }
   }
-  const size_t ramBytes = static_cast<size_t>(ram);
-  switch (board->chip) {
-    case Chip::RomOnly: return std::make_unique<GbRomOnly>(std::move(rom));
-    case Chip::RomRam: return std::make_unique<GbRomRam>(std::move(rom), ramBytes, board->battery);
-    case Chip::Mbc1: {
-      const bool multicart = LooksLikeMulticart(rom);
-      return std::make_unique<GbMbc1>(std::move(rom), ramBytes, board->battery, multicart);
-    }
-    case Chip::Mbc2: return std::make_unique<GbMbc2>(std::move(rom), board->battery);
-    case Chip::Mbc3: return std::make_unique<GbMbc3>(std::move(rom), ramBytes, board->battery, board->extra);
-    case Chip::Mbc5:
-      if (board->extra && ram > 64 * 1024) {
-        error = "a rumble MBC5 reaches at most 64 kB of RAM (bit 3 of its RAM bank drives the motor)";
-        return nullptr;
-      }
-      return std::make_unique<GbMbc5>(std::move(rom), ramBytes, board->battery, board->extra);
-    case Chip::HuC1: return std::make_unique<GbHuc1>(std::move(rom), ramBytes, board->battery);
-    case Chip::Camera: return std::make_unique<GbCamera>(std::move(rom), ramBytes);
-  }
+  std::string names;
+  for (const GbBenchBoard& board : boards) names += (names.empty() ? "" : ", ") + std::string(board.name);
+  char text[200];
+  std::snprintf(text, sizeof text, "cartridge type 0x%02X has no chip on the bench (%s)", code, names.c_str());
+  error = text;
   return nullptr;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A Game Boy cartridge as the adapter's slot sees it: a ROM, perhaps a static RAM
 // (kept alive by a battery on some boards) and the bank controller that maps both
-// into the 16-bit address space. The controllers themselves live in their own files.
+// into the 16-bit address space. The controllers themselves live in their own files,
+// one board each, and each file registers its board in the bench's catalogue: the
+// cartridge types it is built for and its demo cartridges.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,13 +22,16 @@ class GbCartridge {
 
   // "ROM only", "MBC1", "MBC2", "MBC3", "MBC5", ...
   virtual std::string ChipName() const = 0;
+  // The RAM as the bench's description names it: ", 8 kB RAM".
+  virtual std::string RamText() const;
   // The cartridge as the console reaches it (the RAM window with its select low):
-  // what it puts on the data lines for `address` while its read enable is low;
-  // where nothing answers, the lines float high: 0xFF.
-  virtual uint8_t Read(uint16_t address) const = 0;
-  // A whole console write cycle with `value`: a controller register below 0x8000,
-  // a RAM cell in the window.
-  virtual void Write(uint16_t address, uint8_t value) = 0;
+  // what it puts on the data lines for `address` while its read enable is low: ROM
+  // bank LowBank() at 0x0000-0x3FFF, HighBank() at 0x4000-0x7FFF, the RAM (ReadRam)
+  // at 0xA000-0xBFFF; where nothing answers, the lines float high: 0xFF.
+  uint8_t Read(uint16_t address) const;
+  // A whole console write cycle with `value`: a RAM cell in the window (WriteRam),
+  // a controller register elsewhere (LatchRegister).
+  void Write(uint16_t address, uint8_t value);
 
   // The pins one at a time, as the slot sees them. The bank controller's registers
   // latch address and data on the rising write strobe: true when a register took
@@ -82,8 +87,13 @@ class GbCartridge {
   size_t RamSize() const { return ram_.size(); }
 
   static constexpr size_t kRomBankSize = 0x4000;
+  static bool IsRamWindow(uint16_t address) { return address >= 0xA000 && address < 0xC000; }
 
  protected:
+  // The ROM banks the pins show below 0x4000 and at 0x4000-0x7FFF; a board without
+  // a controller shows banks 0 and 1.
+  virtual size_t LowBank() const { return 0; }
+  virtual size_t HighBank() const { return 1; }
   // Byte `offset` (0..0x3FFF) of ROM bank `bank`; bank numbers past the chip wrap,
   // as the unconnected upper address lines of a smaller ROM make them.
   uint8_t RomByte(size_t bank, uint16_t offset) const;
@@ -103,13 +113,55 @@ class GbCartridge {
   std::vector<Wear> wear_;
 };
 
-// The cartridge a ROM image describes: the bank controller, RAM size and battery
-// from its header (ROM only, ROM+RAM, MBC1 and its multicart wiring, MBC2, MBC3
-// with or without clock, MBC5 with or without rumble, HuC1, Pocket Camera). nullptr with `error` set for
-// a type the bench has no chip for or an image that is not whole 16 kB banks.
+// One cartridge type a bench board is built for.
+struct GbBenchType {
+  uint8_t code;
+  bool ram = false;      // a RAM chip of the size the header's RAM size code gives
+  bool battery = false;  // the RAM (or clock) is kept
+  bool extra = false;    // the board's option: an MBC3's clock, an MBC5's rumble motor
+};
+
+// A demo cartridge of a bench board: "gb:demo:NAME" with its default sizes and the
+// most its registers reach.
+struct GbBenchDemo {
+  const char* name;
+  uint8_t type;
+  int romKb, ramKb;
+  int maxRomKb, maxRamKb;
+  bool multicart = false;  // the four-game image of the multicart wiring
+};
+
+// A board of the bench: its name (its ChipName without options), the types it is
+// built for, the most RAM its bank register reaches (`exactRam`: the only size
+// made) and why no more fits, its demo cartridges and how it is made.
+struct GbBenchBoard {
+  using Make = std::unique_ptr<GbCartridge> (*)(std::vector<uint8_t> rom, size_t ramBytes, const GbBenchType& type,
+                                                std::string& error);
+  const char* name = nullptr;
+  std::vector<GbBenchType> types;
+  long maxRamBytes = 0;
+  bool exactRam = false;
+  const char* ramLimit = "";
+  std::vector<GbBenchDemo> demos;
+  Make make = nullptr;
+};
+
+// Adds a board to the catalogue: each board's file registers its own at start-up.
+bool RegisterGbBenchBoard(GbBenchBoard board);
+// Every bench board, by its lowest cartridge type.
+std::vector<GbBenchBoard> GbBenchBoards();
+
+// The cartridge a ROM image describes: the board of its header's cartridge type, with
+// the RAM its RAM size code gives. nullptr with `error` set for a type the bench has
+// no board for, a RAM the board cannot reach, or an image that is not whole 16 kB
+// banks.
 std::unique_ptr<GbCartridge> MakeGbCartridge(std::vector<uint8_t> rom, std::string& error);
 
 // Bytes of RAM behind a header RAM size code; -1 for a code not known.
 long GbRamBytesForCode(uint8_t code);
+
+// The header checksum (0x014D) of the header at `base` + 0x0100 of `rom`: bytes
+// 0x0134-0x014C.
+uint8_t GbHeaderChecksumAt(const std::vector<uint8_t>& rom, size_t base = 0);
 
 }  // namespace ostrel::sim

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "sim/GbCartridge.h"
+
 namespace ostrel::sim {
 
 namespace {
@@ -56,9 +58,7 @@ std::vector<uint8_t> GbDemoMulticartRom() {
     std::memcpy(header + 0x34, title.data(), title.size());
     header[0x47] = 0x01;
     header[0x48] = 0x03;
-    uint8_t check = 0;
-    for (size_t i = 0x34; i <= 0x4C; ++i) check = static_cast<uint8_t>(check - header[i] - 1);
-    header[0x4D] = check;
+    header[0x4D] = GbHeaderChecksumAt(rom, game * 0x40000);
   }
   rom[0x148] = 0x05;  // the menu's header describes the whole cartridge
   GbFinishHeader(rom);
@@ -75,9 +75,7 @@ uint16_t GbGlobalSum(const std::vector<uint8_t>& rom) {
 
 void GbFinishHeader(std::vector<uint8_t>& rom) {
   if (rom.size() < 0x150) return;
-  uint8_t check = 0;
-  for (size_t i = 0x134; i <= 0x14C; ++i) check = static_cast<uint8_t>(check - rom[i] - 1);
-  rom[0x14D] = check;
+  rom[0x14D] = GbHeaderChecksumAt(rom);
   const uint16_t sum = GbGlobalSum(rom);
   rom[0x14E] = static_cast<uint8_t>(sum >> 8);
   rom[0x14F] = static_cast<uint8_t>(sum);

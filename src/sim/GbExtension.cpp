@@ -24,7 +24,7 @@ uint16_t AddressOn(const CardLines& lines) {
 }
 
 bool IsRamWindow(uint16_t address) {
-  return address >= 0xA000 && address < 0xC000;
+  return GbCartridge::IsRamWindow(address);
 }
 
 }  // namespace
@@ -41,9 +41,7 @@ std::string GbExtension::Describe() const {
   std::string text = "Game Boy extension, " + cartridge_->ChipName() + " cartridge, " +
                      std::to_string(cartridge_->Rom().size() / 1024) + " kB ROM";
   if (cartridge_->RamSize() > 0) {
-    text += cartridge_->ChipName() == "MBC2"
-                ? ", 512 x 4 bit RAM"
-                : ", " + std::to_string(cartridge_->RamSize() / 1024) + " kB RAM";
+    text += cartridge_->RamText();
     if (cartridge_->HasBattery()) text += " with battery";
   }
   if (!savePath_.empty()) text += " (" + savePath_ + ")";

@@ -39,7 +39,6 @@ class GbExtension final : public Extension {
 
   // For the bench window and tests; not while a job runs on the card.
   GbCartridge* Cartridge() { return cartridge_.get(); }
-  const std::string& SavePath() const { return savePath_; }
 
  private:
   // A0-A15 as the cartridge sees them.

@@ -2,13 +2,6 @@
 
 namespace ostrel::sim {
 
-uint8_t GbHuc1::Read(uint16_t address) const {
-  if (address < 0x4000) return RomByte(0, address);
-  if (address < 0x8000) return RomByte(romBank_, address - 0x4000);
-  if (address >= 0xA000 && address < 0xC000) return ReadRam(address).value_or(0xFF);
-  return 0xFF;
-}
-
 std::optional<uint8_t> GbHuc1::ReadRam(uint16_t address) const {
   if (infrared_) return static_cast<uint8_t>(0xC0);
   if (ram_.empty()) return std::nullopt;
@@ -37,11 +30,16 @@ bool GbHuc1::LatchRegister(uint16_t address, uint8_t value) {
   }
 }
 
-void GbHuc1::Write(uint16_t address, uint8_t value) {
-  if (address >= 0xA000 && address < 0xC000)
-    WriteRam(address, value);
-  else
-    LatchRegister(address, value);
+namespace {
+
+std::unique_ptr<GbCartridge> Make(std::vector<uint8_t> rom, size_t ramBytes, const GbBenchType& type, std::string&) {
+  return std::make_unique<GbHuc1>(std::move(rom), ramBytes, type.battery);
 }
+
+[[maybe_unused]] const bool kRegistered =
+    RegisterGbBenchBoard({"HuC1", {{0xFF, true, true}}, 32 * 1024, false, "a HuC1 reaches at most 32 kB of RAM",
+                          {{"huc1", 0xFF, 512, 32, 1024, 32}}, Make});
+
+}  // namespace
 
 }  // namespace ostrel::sim

@@ -13,18 +13,14 @@ class GbHuc1 final : public GbCartridge {
  public:
   GbHuc1(std::vector<uint8_t> rom, size_t ramSize, bool battery) : GbCartridge(std::move(rom), ramSize, battery) {}
   std::string ChipName() const override { return "HuC1"; }
-  uint8_t Read(uint16_t address) const override;
-  void Write(uint16_t address, uint8_t value) override;
   bool LatchRegister(uint16_t address, uint8_t value) override;
   std::optional<uint8_t> ReadRam(uint16_t address) const override;
   bool WriteRam(uint16_t address, uint8_t value) override;
 
-  bool InfraredMode() const { return infrared_; }
-  bool LedOn() const { return led_; }
-
  private:
+  size_t HighBank() const override { return romBank_; }
   bool infrared_ = false;
-  bool led_ = false;
+  bool led_ = false;  // the infrared LED
   uint8_t romBank_ = 1;
   uint8_t ramBank_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "sim/GbMbc1.h"
 
+#include <algorithm>
+
 namespace ostrel::sim {
 
 long GbMbc1::RamIndex(uint16_t address) const {
@@ -13,13 +15,6 @@ long GbMbc1::RamIndex(uint16_t address) const {
 size_t GbMbc1::Bank(uint8_t high, uint8_t low) const {
   if (multicart_) return static_cast<size_t>(high << 4 | (low & 0x0F));
   return static_cast<size_t>(high << 5 | low);
-}
-
-uint8_t GbMbc1::Read(uint16_t address) const {
-  if (address < 0x4000) return RomByte(mode_ == 1 ? Bank(bank2_, 0) : 0, address);
-  if (address < 0x8000) return RomByte(Bank(bank2_, bank1_), address - 0x4000);
-  if (address >= 0xA000 && address < 0xC000) return ReadRam(address).value_or(0xFF);
-  return 0xFF;
 }
 
 std::optional<uint8_t> GbMbc1::ReadRam(uint16_t address) const {
@@ -54,11 +49,36 @@ bool GbMbc1::LatchRegister(uint16_t address, uint8_t value) {
   }
 }
 
-void GbMbc1::Write(uint16_t address, uint8_t value) {
-  if (address >= 0xA000 && address < 0xC000)
-    WriteRam(address, value);
-  else
-    LatchRegister(address, value);
+namespace {
+
+constexpr size_t kMulticartBank = 0x10;
+constexpr size_t kMulticartSize = 1024 * 1024;
+
+// The multicart wiring shows itself by a second game's header with the boot logo at
+// the start of bank 0x10, where a plain board holds program data.
+bool LooksLikeMulticart(const std::vector<uint8_t>& rom) {
+  if (rom.size() != kMulticartSize) return false;
+  const size_t base = kMulticartBank * GbCartridge::kRomBankSize;
+  if (!std::equal(rom.begin() + static_cast<std::ptrdiff_t>(base + 0x104),
+                  rom.begin() + static_cast<std::ptrdiff_t>(base + 0x134), rom.begin() + 0x104))
+    return false;
+  return GbHeaderChecksumAt(rom, base) == rom[base + 0x14D];
 }
+
+std::unique_ptr<GbCartridge> Make(std::vector<uint8_t> rom, size_t ramBytes, const GbBenchType& type, std::string&) {
+  const bool multicart = LooksLikeMulticart(rom);
+  return std::make_unique<GbMbc1>(std::move(rom), ramBytes, type.battery, multicart);
+}
+
+[[maybe_unused]] const bool kRegistered =
+    RegisterGbBenchBoard({"MBC1",
+                          {{0x01}, {0x02, true}, {0x03, true, true}},
+                          32 * 1024,
+                          false,
+                          "an MBC1 reaches at most 32 kB of RAM",
+                          {{"mbc1", 0x03, 128, 8, 2048, 32}, {"mbc1m", 0x01, 1024, 0, 1024, 0, true}},
+                          Make});
+
+}  // namespace
 
 }  // namespace ostrel::sim

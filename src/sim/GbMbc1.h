@@ -18,16 +18,16 @@ class GbMbc1 final : public GbCartridge {
   GbMbc1(std::vector<uint8_t> rom, size_t ramSize, bool battery, bool multicart = false)
       : GbCartridge(std::move(rom), ramSize, battery), multicart_(multicart) {}
   std::string ChipName() const override { return multicart_ ? "MBC1 multicart" : "MBC1"; }
-  uint8_t Read(uint16_t address) const override;
-  void Write(uint16_t address, uint8_t value) override;
   bool LatchRegister(uint16_t address, uint8_t value) override;
   std::optional<uint8_t> ReadRam(uint16_t address) const override;
   bool WriteRam(uint16_t address, uint8_t value) override;
 
   bool RamEnabled() const { return ramEnabled_; }
-  int BankingMode() const { return mode_; }
 
  private:
+  // Mode 1 applies the 2-bit register below 0x4000 too.
+  size_t LowBank() const override { return mode_ == 1 ? Bank(bank2_, 0) : 0; }
+  size_t HighBank() const override { return Bank(bank2_, bank1_); }
   // Index into the RAM for a window address, or -1 when the RAM does not answer.
   long RamIndex(uint16_t address) const;
   // The ROM bank the pins show for the two registers' values.

@@ -2,13 +2,6 @@
 
 namespace ostrel::sim {
 
-uint8_t GbMbc2::Read(uint16_t address) const {
-  if (address < 0x4000) return RomByte(0, address);
-  if (address < 0x8000) return RomByte(romBank_, address - 0x4000);
-  if (address >= 0xA000 && address < 0xC000) return ReadRam(address).value_or(0xFF);
-  return 0xFF;
-}
-
 std::optional<uint8_t> GbMbc2::ReadRam(uint16_t address) const {
   if (!ramEnabled_) return std::nullopt;
   return static_cast<uint8_t>(0xF0 | ram_[address & (kCells - 1)]);
@@ -31,12 +24,17 @@ bool GbMbc2::LatchRegister(uint16_t address, uint8_t value) {
   return true;
 }
 
-void GbMbc2::Write(uint16_t address, uint8_t value) {
-  if (address >= 0xA000 && address < 0xC000)
-    WriteRam(address, value);
-  else
-    LatchRegister(address, value);
+namespace {
+
+// The RAM is the chip's own: the header's RAM size code plays no part.
+std::unique_ptr<GbCartridge> Make(std::vector<uint8_t> rom, size_t, const GbBenchType& type, std::string&) {
+  return std::make_unique<GbMbc2>(std::move(rom), type.battery);
 }
+
+[[maybe_unused]] const bool kRegistered =
+    RegisterGbBenchBoard({"MBC2", {{0x05}, {0x06, false, true}}, 0, false, "", {{"mbc2", 0x06, 128, 0, 256, 0}}, Make});
+
+}  // namespace
 
 std::vector<uint8_t> GbMbc2::RamImage() const {
   std::vector<uint8_t> image(ram_);

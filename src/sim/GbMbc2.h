@@ -12,17 +12,15 @@ class GbMbc2 final : public GbCartridge {
   static constexpr size_t kCells = 512;
   GbMbc2(std::vector<uint8_t> rom, bool battery) : GbCartridge(std::move(rom), kCells, battery) {}
   std::string ChipName() const override { return "MBC2"; }
-  uint8_t Read(uint16_t address) const override;
-  void Write(uint16_t address, uint8_t value) override;
+  std::string RamText() const override { return ", 512 x 4 bit RAM"; }
   bool LatchRegister(uint16_t address, uint8_t value) override;
   std::optional<uint8_t> ReadRam(uint16_t address) const override;
   bool WriteRam(uint16_t address, uint8_t value) override;
   std::vector<uint8_t> RamImage() const override;
   void LoadRamImage(const std::vector<uint8_t>& image) override;
 
-  bool RamEnabled() const { return ramEnabled_; }
-
  private:
+  size_t HighBank() const override { return romBank_; }
   bool ramEnabled_ = false;
   uint8_t romBank_ = 1;
 };

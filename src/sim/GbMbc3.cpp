@@ -89,13 +89,6 @@ long GbMbc3::RamIndex(uint16_t address) const {
   return static_cast<long>((size_t{select_} * 0x2000 + (address - 0xA000u)) % ram_.size());
 }
 
-uint8_t GbMbc3::Read(uint16_t address) const {
-  if (address < 0x4000) return RomByte(0, address);
-  if (address < 0x8000) return RomByte(romBank_, address - 0x4000);
-  if (address >= 0xA000 && address < 0xC000) return ReadRam(address).value_or(0xFF);
-  return 0xFF;
-}
-
 std::optional<uint8_t> GbMbc3::ReadRam(uint16_t address) const {
   if (hasClock_ && ramEnabled_ && select_ >= 0x08 && select_ <= 0x0C) {
     GbClock copy = latched_;
@@ -183,11 +176,21 @@ bool GbMbc3::LoadClockFooter(const std::vector<uint8_t>& footer, int64_t now) {
   return true;
 }
 
-void GbMbc3::Write(uint16_t address, uint8_t value) {
-  if (address >= 0xA000 && address < 0xC000)
-    WriteRam(address, value);
-  else
-    LatchRegister(address, value);
+namespace {
+
+std::unique_ptr<GbCartridge> Make(std::vector<uint8_t> rom, size_t ramBytes, const GbBenchType& type, std::string&) {
+  return std::make_unique<GbMbc3>(std::move(rom), ramBytes, type.battery, type.extra);
 }
+
+[[maybe_unused]] const bool kRegistered = RegisterGbBenchBoard(
+    {"MBC3",
+     {{0x0F, false, true, true}, {0x10, true, true, true}, {0x11}, {0x12, true}, {0x13, true, true}},
+     32 * 1024,
+     false,
+     "an MBC3 reaches at most 32 kB of RAM",
+     {{"mbc3", 0x13, 512, 32, 2048, 32}, {"mbc3rtc", 0x10, 512, 32, 2048, 32}},
+     Make});
+
+}  // namespace
 
 }  // namespace ostrel::sim

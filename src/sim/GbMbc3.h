@@ -33,25 +33,21 @@ class GbMbc3 final : public GbCartridge {
   // clock advances with it.
   GbMbc3(std::vector<uint8_t> rom, size_t ramSize, bool battery, bool hasClock);
   std::string ChipName() const override { return hasClock_ ? "MBC3 with clock" : "MBC3"; }
-  uint8_t Read(uint16_t address) const override;
-  void Write(uint16_t address, uint8_t value) override;
   bool LatchRegister(uint16_t address, uint8_t value) override;
   std::optional<uint8_t> ReadRam(uint16_t address) const override;
   bool WriteRam(uint16_t address, uint8_t value) override;
 
-  bool HasClock() const { return hasClock_; }
   bool KeepsClock() const override { return hasClock_ && battery_; }
   std::vector<uint8_t> ClockFooter(int64_t now) const override;
   bool LoadClockFooter(const std::vector<uint8_t>& footer, int64_t now) override;
-  bool RamEnabled() const { return ramEnabled_; }
   // The time source; the running clock is brought up to date first.
   void SetTimeSource(std::function<int64_t()> now);
   // The running clock now, and setting it (as the battery kept it).
   GbClock Running() const;
   void SetRunning(const GbClock& clock);
-  const GbClock& Latched() const { return latched_; }
 
  private:
+  size_t HighBank() const override { return romBank_; }
   long RamIndex(uint16_t address) const;
   // Adds the seconds passed since the last look while the clock runs.
   void Advance() const;

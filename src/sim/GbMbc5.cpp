@@ -7,13 +7,6 @@ long GbMbc5::RamIndex(uint16_t address) const {
   return static_cast<long>((size_t{ramBank_} * 0x2000 + (address - 0xA000u)) % ram_.size());
 }
 
-uint8_t GbMbc5::Read(uint16_t address) const {
-  if (address < 0x4000) return RomByte(0, address);
-  if (address < 0x8000) return RomByte(romBank_, address - 0x4000);
-  if (address >= 0xA000 && address < 0xC000) return ReadRam(address).value_or(0xFF);
-  return 0xFF;
-}
-
 std::optional<uint8_t> GbMbc5::ReadRam(uint16_t address) const {
   const long index = RamIndex(address);
   if (index < 0) return std::nullopt;
@@ -47,11 +40,31 @@ bool GbMbc5::LatchRegister(uint16_t address, uint8_t value) {
   return true;
 }
 
-void GbMbc5::Write(uint16_t address, uint8_t value) {
-  if (address >= 0xA000 && address < 0xC000)
-    WriteRam(address, value);
-  else
-    LatchRegister(address, value);
+namespace {
+
+std::unique_ptr<GbCartridge> Make(std::vector<uint8_t> rom, size_t ramBytes, const GbBenchType& type,
+                                  std::string& error) {
+  if (type.extra && ramBytes > 64 * 1024) {
+    error = "a rumble MBC5 reaches at most 64 kB of RAM (bit 3 of its RAM bank drives the motor)";
+    return nullptr;
+  }
+  return std::make_unique<GbMbc5>(std::move(rom), ramBytes, type.battery, type.extra);
 }
+
+[[maybe_unused]] const bool kRegistered = RegisterGbBenchBoard({"MBC5",
+                                                                {{0x19},
+                                                                 {0x1A, true},
+                                                                 {0x1B, true, true},
+                                                                 {0x1C, false, false, true},
+                                                                 {0x1D, true, false, true},
+                                                                 {0x1E, true, true, true}},
+                                                                128 * 1024,
+                                                                false,
+                                                                "an MBC5 reaches at most 128 kB of RAM",
+                                                                {{"mbc5", 0x1B, 1024, 128, 8192, 128},
+                                                                 {"mbc5rumble", 0x1E, 1024, 64, 8192, 64}},
+                                                                Make});
+
+}  // namespace
 
 }  // namespace ostrel::sim

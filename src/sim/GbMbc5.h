@@ -15,16 +15,14 @@ class GbMbc5 final : public GbCartridge {
   GbMbc5(std::vector<uint8_t> rom, size_t ramSize, bool battery, bool rumble)
       : GbCartridge(std::move(rom), ramSize, battery), rumble_(rumble) {}
   std::string ChipName() const override { return rumble_ ? "MBC5 with rumble" : "MBC5"; }
-  uint8_t Read(uint16_t address) const override;
-  void Write(uint16_t address, uint8_t value) override;
   bool LatchRegister(uint16_t address, uint8_t value) override;
   std::optional<uint8_t> ReadRam(uint16_t address) const override;
   bool WriteRam(uint16_t address, uint8_t value) override;
 
-  bool RamEnabled() const { return ramEnabled_; }
   bool MotorOn() const { return motor_; }
 
  private:
+  size_t HighBank() const override { return romBank_; }
   long RamIndex(uint16_t address) const;
 
   bool rumble_;

@@ -16,26 +16,18 @@ namespace ostrel::sim {
 
 namespace {
 
-struct DemoBoard {
-  const char* name;
-  uint8_t type;
-  int romKb;
-  int ramKb;
-  int maxRomKb;  // what the board's bank register reaches
-  int maxRamKb;
-};
+// The demo cartridges of every bench board, in the catalogue's order.
+std::vector<GbBenchDemo> DemoBoards() {
+  std::vector<GbBenchDemo> demos;
+  for (const GbBenchBoard& board : GbBenchBoards()) demos.insert(demos.end(), board.demos.begin(), board.demos.end());
+  return demos;
+}
 
-// gb:demo[:rom|mbc1|mbc2]; rom=KB and ram=KB change the sizes.
-constexpr DemoBoard kDemoBoards[] = {
-    {"mbc1", 0x03, 128, 8, 2048, 32},         {"rom", 0x00, 32, 0, 32, 0},
-    {"mbc2", 0x06, 128, 0, 256, 0},           {"mbc1m", 0x01, 1024, 0, 1024, 0},
-    {"romram", 0x09, 32, 8, 32, 8},           {"mbc3", 0x13, 512, 32, 2048, 32},
-    {"mbc3rtc", 0x10, 512, 32, 2048, 32},     {"mbc5", 0x1B, 1024, 128, 8192, 128},
-    {"mbc5rumble", 0x1E, 1024, 64, 8192, 64}, {"huc1", 0xFF, 512, 32, 1024, 32},
-    {"camera", 0xFC, 1024, 128, 1024, 128},
-};
-constexpr const char* kDemoNames =
-    "rom, mbc1, mbc2, mbc1m, romram, mbc3, mbc3rtc, mbc5, mbc5rumble, huc1, camera";
+std::string DemoNames(const char* separator) {
+  std::string names;
+  for (const GbBenchDemo& d : DemoBoards()) names += (names.empty() ? "" : separator) + std::string(d.name);
+  return names;
+}
 
 // The largest ROM a Game Boy header describes (size code 8: 8 MB).
 constexpr uint64_t kGbMaxRomBytes = 8 * 1024 * 1024;
@@ -90,12 +82,13 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
   const bool demo = preset.arg == "demo" || preset.arg.rfind("demo:", 0) == 0;
   if (demo) {
     const std::string board = preset.arg == "demo" ? "mbc1" : preset.arg.substr(5);
-    const DemoBoard* chosen = nullptr;
-    for (const DemoBoard& b : kDemoBoards) {
+    const std::vector<GbBenchDemo> demos = DemoBoards();
+    const GbBenchDemo* chosen = nullptr;
+    for (const GbBenchDemo& b : demos) {
       if (board == b.name) chosen = &b;
     }
     if (!chosen) {
-      error = std::string("gb: demo boards are ") + kDemoNames;
+      error = "gb: demo boards are " + DemoNames(", ");
       return nullptr;
     }
     GbDemoRecipe recipe;
@@ -126,11 +119,11 @@ std::shared_ptr<Extension> MakeGbExtension(const Preset& preset, std::string& er
         return nullptr;
       }
     }
-    if (board == "mbc1m" && !romKb.empty() && recipe.romCode != 5) {
-      error = "gb: the mbc1m demo board is 1024 kB";
+    if (chosen->multicart && (32 << recipe.romCode) != chosen->romKb) {
+      error = "gb: the " + board + " demo board is " + std::to_string(chosen->romKb) + " kB";
       return nullptr;
     }
-    rom = board == "mbc1m" ? GbDemoMulticartRom() : GbDemoRom(recipe);
+    rom = chosen->multicart ? GbDemoMulticartRom() : GbDemoRom(recipe);
   } else {
     if (!romKb.empty() || !ramKb.empty()) {
       error = "gb: rom= and ram= are for demo cartridges; a file's header gives its sizes";
@@ -192,9 +185,9 @@ ExtensionKind GbExtensionKind() {
   return {
       "gb",
       "Game Boy extension",
-      "gb:FILE.gb | gb:demo[:rom|mbc1|mbc2|mbc1m|romram|mbc3|mbc3rtc|mbc5|mbc5rumble|huc1|camera][,rom=KB]"
-      "[,ram=KB] | gb:empty; [,save=FILE] keeps the battery RAM (and an MBC3's clock), "
-      "[,stuck0|stuck1=OFFSET.BIT] wears it",
+      "gb:FILE.gb | gb:demo[:" + DemoNames("|") +
+          "][,rom=KB][,ram=KB] | gb:empty; [,save=FILE] keeps the battery RAM (and an MBC3's clock), "
+          "[,stuck0|stuck1=OFFSET.BIT] wears it",
       MakeGbExtension,
       CartridgeContacts{"Game Boy", 16, "A0-A15", 0},
   };

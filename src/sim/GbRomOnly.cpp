@@ -2,15 +2,16 @@
 
 namespace ostrel::sim {
 
-uint8_t GbRomOnly::Read(uint16_t address) const {
-  if (address >= 0x8000) return 0xFF;
-  return RomByte(address >> 14, address & 0x3FFF);
+namespace {
+
+// The ROM's outputs are the only pins; a write strobe changes nothing.
+std::unique_ptr<GbCartridge> Make(std::vector<uint8_t> rom, size_t, const GbBenchType&, std::string&) {
+  return std::make_unique<GbRomOnly>(std::move(rom));
 }
 
-void GbRomOnly::Write(uint16_t address, uint8_t value) {
-  // The ROM's outputs are the only pins; a write strobe changes nothing.
-  (void)address;
-  (void)value;
-}
+[[maybe_unused]] const bool kRegistered =
+    RegisterGbBenchBoard({"ROM only", {{0x00}}, 0, false, "", {{"rom", 0x00, 32, 0, 32, 0}}, Make});
+
+}  // namespace
 
 }  // namespace ostrel::sim

@@ -10,8 +10,6 @@ class GbRomOnly final : public GbCartridge {
  public:
   explicit GbRomOnly(std::vector<uint8_t> rom) : GbCartridge(std::move(rom), 0, false) {}
   std::string ChipName() const override { return "ROM only"; }
-  uint8_t Read(uint16_t address) const override;
-  void Write(uint16_t address, uint8_t value) override;
 };
 
 }  // namespace ostrel::sim

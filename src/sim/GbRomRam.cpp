@@ -2,12 +2,6 @@
 
 namespace ostrel::sim {
 
-uint8_t GbRomRam::Read(uint16_t address) const {
-  if (address < 0x8000) return RomByte(address >> 14, address & 0x3FFF);
-  if (address >= 0xA000 && address < 0xC000) return ReadRam(address).value_or(0xFF);
-  return 0xFF;
-}
-
 std::optional<uint8_t> GbRomRam::ReadRam(uint16_t address) const {
   if (ram_.empty()) return std::nullopt;
   return ram_[(address - 0xA000u) % ram_.size()];
@@ -19,8 +13,16 @@ bool GbRomRam::WriteRam(uint16_t address, uint8_t value) {
   return true;
 }
 
-void GbRomRam::Write(uint16_t address, uint8_t value) {
-  if (address >= 0xA000 && address < 0xC000) WriteRam(address, value);
+namespace {
+
+std::unique_ptr<GbCartridge> Make(std::vector<uint8_t> rom, size_t ramBytes, const GbBenchType& type, std::string&) {
+  return std::make_unique<GbRomRam>(std::move(rom), ramBytes, type.battery);
 }
+
+[[maybe_unused]] const bool kRegistered = RegisterGbBenchBoard(
+    {"ROM+RAM", {{0x08, true}, {0x09, true, true}}, 8 * 1024, false,
+     "a board without a bank controller reaches at most 8 kB of RAM", {{"romram", 0x09, 32, 8, 32, 8}}, Make});
+
+}  // namespace
 
 }  // namespace ostrel::sim

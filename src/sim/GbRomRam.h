@@ -11,8 +11,6 @@ class GbRomRam final : public GbCartridge {
  public:
   GbRomRam(std::vector<uint8_t> rom, size_t ramSize, bool battery) : GbCartridge(std::move(rom), ramSize, battery) {}
   std::string ChipName() const override { return "ROM+RAM"; }
-  uint8_t Read(uint16_t address) const override;
-  void Write(uint16_t address, uint8_t value) override;
   std::optional<uint8_t> ReadRam(uint16_t address) const override;
   bool WriteRam(uint16_t address, uint8_t value) override;
 };

@@ -82,6 +82,8 @@ NesBoardSize NesCartridgeBoard(const NesImage& image) {
   size.prgVolatileBytes = image.prgVolatileBytes;
   size.battery = image.battery;
   size.nes2 = image.nes2;
+  size.vertical = image.vertical;
+  size.fourScreen = image.fourScreen;
   return size;
 }
 
@@ -96,12 +98,23 @@ NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
     board_.prgRamBytes = kept ? 0x400 : 0;
     board_.prgVolatileBytes = kept ? 0 : 0x400;
   }
+  if (const uint32_t eeprom = NesBoardEepromBytes(board_)) {
+    // A serial EEPROM keeps its bytes without a battery: any battery-kept memory the
+    // header gives (an iNES 1.0 battery flag's 8 kB too) is the chip; mapper 159
+    // always carries one.
+    const bool fitted = image_.mapper == 159 || image_.prgRamBytes || image_.battery;
+    board_.prgRamBytes = fitted ? eeprom : 0;
+    board_.prgVolatileBytes = 0;
+  }
   prgRam_.assign(board_.prgRamBytes, 0);
   FillPattern(prgRam_, 0x2545F491u);
   workRam_.assign(board_.prgVolatileBytes, 0);
   FillPattern(workRam_, 0x6C8E9CF5u);
   mapper_ = MakeNesMapper(image_.mapper, board_);
-  if (mapper_) chipRam_ = mapper_->ChipRam();
+  if (mapper_) {
+    chipRam_ = mapper_->ChipRam();
+    mapper_->KeepNonvolatile(prgRam_);
+  }
   if (chipRam_) FillPattern(*chipRam_, 0x1B873593u);
 }
 
@@ -114,7 +127,9 @@ std::string NesExtension::Describe() const {
   std::string text = "NES extension, mapper " + std::to_string(image_.mapper) + " (" + BoardName() + "), " +
                      std::to_string(image_.prg.size() / 1024) + " kB PRG ROM, " +
                      std::to_string(chr_.size() / 1024) + " kB CHR " + (image_.ChrRam() ? "RAM" : "ROM");
-  if (!prgRam_.empty()) text += ", " + SizeWords(prgRam_.size()) + (image_.battery ? " battery RAM" : " work RAM");
+  if (!prgRam_.empty())
+    text += ", " + SizeWords(prgRam_.size()) +
+            (NesBoardEepromBytes(board_) ? " serial EEPROM" : image_.battery ? " battery RAM" : " work RAM");
   if (!workRam_.empty()) text += ", " + SizeWords(workRam_.size()) + " work RAM";
   if (chipRam_ && image_.battery) text += ", " + SizeWords(chipRam_->size()) + " chip RAM kept by the battery";
   if (!savePath_.empty()) text += " (" + savePath_ + ")";
@@ -290,7 +305,7 @@ Drive NesExtension::ProgramData(uint8_t c, uint16_t cpu) const {
   // Below the ROM the chips answer while the clock is high with the select high:
   // a mapper's own port, or the work RAM.
   if ((c & kPrgSel) && (c & kCpuRw) && (c & kCpuClk)) {
-    if (const std::optional<uint8_t> own = mapper_->ReadLow(cpu)) return {*own, 0xFF};
+    if (const std::optional<uint8_t> own = mapper_->ReadLow(cpu)) return {*own, mapper_->ReadLowMask(cpu)};
     const int32_t at = InWorkRam(cpu) ? mapper_->PrgRamOffset(cpu, false) : -1;
     if (at == NesMapper::kReadsZero) return {0x00, 0xFF};
     if (const uint8_t* cell = RamCell(at)) return {*cell, 0xFF};
@@ -355,7 +370,7 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
     if (arg.size() > 5 && (!ParseNumber(arg.substr(5), mapper) || !NesMapperKnown(int(mapper)))) {
       error =
           "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 13, 15, 16, 18, 19, 21, "
-          "22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153 or 206";
+          "22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 159 or 206";
       return nullptr;
     }
     int prgKb = 0, chrKb = -1;

@@ -46,7 +46,7 @@ class NesExtension final : public Extension {
   // Character memory as it stands (ROM, or RAM with what has been written).
   const std::vector<uint8_t>& Chr() const { return chr_; }
   // The battery-backed work RAM as it stands, every page in the save file's order
-  // (empty on a board without one).
+  // (a Bandai board's serial EEPROM: its cells; empty on a board without one).
   const std::vector<uint8_t>& PrgRam() const { return prgRam_; }
   // The work RAM chip without a battery (SOROM's first chip; empty without one).
   const std::vector<uint8_t>& WorkRam() const { return workRam_; }

@@ -178,7 +178,13 @@ constexpr DemoSize kDemoSizes[] = {
     {1, 2, 256, 0, 0x2000, 0x2000},   // SOROM
     {1, 4, 512, 0, 0x8000},           // SXROM
     {4, 1, 128, 64, 0x400},           // MMC6
+    {16, 5, 128, 64, 0x100},          // LZ93D50 with its 24C02
     {153, 0, 512, 0, 0x2000},
+    {159, 0, 128, 64, 0x80},          // LZ93D50 with its X24C01
+    {28, 0, 256, 0},  {30, 0, 256, 0},  {70, 0, 128, 64}, {72, 0, 128, 64},  {78, 0, 128, 64},  {79, 0, 64, 32},
+    {86, 0, 128, 64}, {87, 0, 32, 32},  {89, 0, 128, 64}, {92, 0, 256, 64},  {93, 0, 128, 0},   {94, 0, 128, 0},
+    {97, 0, 128, 8},  {111, 0, 256, 0}, {113, 0, 128, 64}, {140, 0, 128, 64}, {152, 0, 128, 64}, {180, 0, 128, 0},
+    {184, 0, 32, 32}, {185, 0, 32, 8},  {232, 0, 256, 0},
 };
 
 const DemoSize* FindDemo(int mapper, unsigned submapper) {
@@ -204,7 +210,20 @@ bool Switches32k(int mapper) {
 // top of each half; the others keep theirs at the top of the ROM, where the fixed
 // bank (or the only one) sits.
 bool StubInEveryBank(int mapper) {
-  return mapper == 7 || mapper == 11 || mapper == 15 || mapper == 34 || mapper == 66;
+  return mapper == 7 || mapper == 11 || mapper == 15 || mapper == 34 || mapper == 66 || mapper == 79 ||
+         mapper == 86 || mapper == 111 || mapper == 113 || mapper == 140;
+}
+// Boards that fix their FIRST 16 kB bank and switch 0xC000-0xFFFF come up with bank
+// 0 in both halves: their games keep a stub at the top of every 16 kB bank, and
+// those with bus conflicts the bank table in the fixed bank 0. The Quattro
+// multicarts come up in their first 64 kB block's last page: a stub in each block.
+bool FixedLow(int mapper) {
+  return mapper == 92 || mapper == 97 || mapper == 180;
+}
+size_t StubSpan(int mapper, size_t prgBytes) {
+  if (FixedLow(mapper)) return std::min<size_t>(0x4000, prgBytes);
+  if (mapper == 232) return std::min<size_t>(0x10000, prgBytes);
+  return prgBytes;
 }
 bool StubInEveryHalf(int mapper) {
   return mapper == 1 || mapper == 153;
@@ -247,14 +266,16 @@ NesImage MakeNesDemo(int mapper, int prgKb, int chrKb, unsigned submapper) {
   Fill(image.prg, 0x9E3779B9u + uint32_t(mapper));
   // The vectors lead into the ROM at 0x8000-0xFFFF. The bank tables below sit at the
   // banks' start, clear of them.
-  size_t stub = image.prg.size();
+  size_t stub = StubSpan(mapper, image.prg.size());
   if (StubInEveryBank(mapper)) stub = std::min<size_t>(0x8000, image.prg.size());
   if (StubInEveryHalf(mapper)) stub = std::min<size_t>(0x40000, image.prg.size());
   for (size_t end = stub; end <= image.prg.size(); end += stub)
     for (size_t high : kVectorHighBytes) image.prg[end - high] |= 0x80;
   if (Switches32k(mapper))
     for (size_t bank = 0; bank + 0x8000 <= image.prg.size(); bank += 0x8000) PutBankTable(image.prg, bank + 0x100);
-  if (!Switches32k(mapper) || mapper == 7)
+  if (FixedLow(mapper))
+    PutBankTable(image.prg, 0x100);
+  else if (!Switches32k(mapper) || mapper == 7)
     PutBankTable(image.prg, image.prg.size() >= 0x4000 ? image.prg.size() - 0x4000 : 0);
   if (chrKb > 0) {
     image.chr.resize(size_t(chrKb) * 1024);

@@ -16,7 +16,7 @@ struct BoardEntry {
   uint32_t chrRamBytes = 0x2000;
 };
 
-const std::array<BoardEntry, 29> kBoards = {{
+const std::array<BoardEntry, 51> kBoards = {{
     {0, "NROM", MakeNrom},
     {1, "MMC1 (SxROM)", MakeMmc1},
     {2, "UxROM", MakeUxrom},
@@ -38,14 +38,36 @@ const std::array<BoardEntry, 29> kBoards = {{
     {24, "Konami VRC6a", MakeVrc6},
     {25, "Konami VRC2/VRC4", MakeVrc2Vrc4},
     {26, "Konami VRC6b", MakeVrc6},
+    {28, "Action 53", MakeAction53, 0x8000},
+    {30, "UNROM 512", MakeUnrom512, 0x8000},
     {32, "Irem G-101", MakeIremG101},
     {33, "Taito TC0190", MakeTaitoTc0190},
     {34, "BNROM / NINA-001", MakeBnromOrNina001},
     {66, "GxROM", MakeGxrom},
     {69, "Sunsoft FME-7", MakeFme7},
+    {70, "Bandai 74161/7432", MakeBandai74161},
     {71, "Camerica BF909x", MakeCamerica},
+    {72, "Jaleco JF-17", MakeJaleco7417},
+    {78, "Irem/Jaleco 74161 (mapper 78)", MakeIremJaleco78},
+    {79, "NINA-03/NINA-06", MakeNina0306},
+    {86, "Jaleco JF-13", MakeJalecoJf13},
+    {87, "Jaleco/Konami (mapper 87)", MakeJaleco87},
+    {89, "Sunsoft-2 (Sunsoft-3 board)", MakeSunsoft2},
+    {92, "Jaleco JF-19", MakeJaleco7417},
+    {93, "Sunsoft-2 (Sunsoft-3R board)", MakeSunsoft2},
+    {94, "UN1ROM", MakeUn1rom},
+    {97, "Irem TAM-S1", MakeIremTamS1},
+    {111, "GTROM", MakeGtrom, 0x4000},
+    {113, "NINA-03/NINA-06 multicart", MakeNina0306},
+    {140, "Jaleco JF-11/JF-14", MakeJalecoJf11},
+    {152, "Bandai 74161/7432 one-screen", MakeBandai74161},
     {153, "Bandai FCG (LZ93D50 with SRAM)", MakeBandaiSram},
+    {159, "Bandai FCG (LZ93D50 with 24C01)", MakeBandaiFcg},
+    {180, "UNROM, first bank fixed", MakeUnromFixedLow},
+    {184, "Sunsoft-1", MakeSunsoft1},
+    {185, "CNROM with chip selects", MakeCnromKeyed},
     {206, "Namco 118 (DxROM)", MakeNamco118},
+    {232, "Camerica BF9096 (Quattro)", MakeQuattro},
 }};
 
 const BoardEntry* Find(int number) {
@@ -62,6 +84,8 @@ enum class Ram {
   Sorom,     // two 8 kB chips, the second one battery-backed
   Sxrom,     // one 32 kB chip
   Mmc5,      // up to two chips of 8 or 32 kB
+  Eeprom256,  // a 24C02 serial EEPROM beside the chip, not at 0x6000
+  Eeprom128,  // an X24C01
 };
 
 // A mapper's wirings where it has more than one, or where the bench checks what a
@@ -90,7 +114,7 @@ constexpr Wiring kWirings[] = {
     {7, 2, "AxROM (AMROM)", Ram::None, false, false, 0, 256},
     {10, 0, nullptr, Ram::Single8k, false, false, 0, 0},
     {16, 4, "Bandai FCG-1/FCG-2", Ram::None, false, false, 0, 256},
-    {16, 5, "Bandai FCG (LZ93D50)", Ram::None, false, false, 0, 256},
+    {16, 5, "Bandai FCG (LZ93D50)", Ram::Eeprom256, false, false, 0, 256},
     {19, 0, nullptr, Ram::Single8k, false, false, 0, 0},
     {21, 1, nullptr, Ram::None, false, false, 0, 0},
     {21, 2, nullptr, Ram::None, false, false, 0, 0},
@@ -100,10 +124,24 @@ constexpr Wiring kWirings[] = {
     {25, 1, nullptr, Ram::None, false, false, 0, 0},
     {25, 2, nullptr, Ram::None, false, false, 0, 0},
     {25, 3, nullptr, Ram::None, false, false, 0, 0},
+    {30, 0, "UNROM 512", Ram::None, false, true, 0, 512},
+    {30, 1, "UNROM 512 (flashable)", Ram::None, false, true, 0, 512},
+    {30, 2, "UNROM 512 (bus conflicts)", Ram::None, false, true, 0, 512},
+    {30, 3, "UNROM 512 (H/V nametables)", Ram::None, false, true, 0, 512},
+    {30, 4, "UNROM 512 (LEDs)", Ram::None, false, true, 0, 512},
     {34, 1, "NINA-001", Ram::Single8k, false, false, 0, 0},
     {34, 2, "BNROM", Ram::None, false, false, 0, 0},
     {69, 0, nullptr, Ram::Single8k, false, false, 0, 0},
+    {78, 1, "Jaleco JF-16 (Cosmo Carrier)", Ram::None, false, false, 0, 128},
+    {78, 3, "Irem 74161 (Holy Diver)", Ram::None, false, false, 0, 128},
     {153, 0, nullptr, Ram::Single8k, true, true, 0, 512},
+    {159, 0, nullptr, Ram::Eeprom128, true, false, 0, 256},
+    {185, 4, "CNROM with chip selects (key 0)", Ram::None, false, false, 0, 32},
+    {185, 5, "CNROM with chip selects (key 1)", Ram::None, false, false, 0, 32},
+    {185, 6, "CNROM with chip selects (key 2)", Ram::None, false, false, 0, 32},
+    {185, 7, "CNROM with chip selects (key 3)", Ram::None, false, false, 0, 32},
+    {232, 0, "Camerica BF9096 (Quattro)", Ram::None, false, true, 0, 256},
+    {232, 1, "Camerica BF9096 (Aladdin Deck Enhancer)", Ram::None, false, true, 0, 256},
 };
 
 const Wiring* FindWiring(int mapper, unsigned submapper) {
@@ -124,6 +162,8 @@ unsigned DefaultSubmapper(int mapper) {
     case 21:
     case 23:
     case 25: return 1;  // the mapper's first wiring
+    case 78: return 1;   // Cosmo Carrier's straight wiring
+    case 185: return 5;  // the Mighty Bomb Jack chip
     default: return 0;
   }
 }
@@ -181,6 +221,12 @@ std::string NesMapperBoardName(int number, unsigned submapper) {
 uint32_t NesBoardChrRamBytes(int number) {
   const BoardEntry* e = Find(number);
   return e ? e->chrRamBytes : 0x2000;
+}
+
+uint32_t NesBoardEepromBytes(const NesBoardSize& size) {
+  const Wiring* w = FindWiring(size.mapper, NesBoardSubmapper(size));
+  const Ram ram = w ? w->ram : Ram::None;
+  return ram == Ram::Eeprom256 ? 256 : ram == Ram::Eeprom128 ? 128 : 0;
 }
 
 std::vector<NesBenchBoard> NesBenchBoards() {
@@ -250,6 +296,14 @@ bool NesBoardTakes(const NesBoardSize& size, std::string& why) {
       why = board + " carries 8, 16, 32 or 64 kB of work RAM in one or two chips (wram= or ram=), or a " +
             "battery-backed chip and a volatile one of 8 or 32 kB each, not " + KbText(b) + " + " + KbText(v);
       return false;
+    case Ram::Eeprom256:
+    case Ram::Eeprom128: {
+      const uint32_t chip = ram == Ram::Eeprom256 ? 256 : 128;
+      if (v == 0 && (b == chip || (!w->ramRequired && b == 0))) return true;
+      why = board + " keeps its save in a " + std::to_string(chip) + "-byte serial EEPROM" +
+            (w->ramRequired ? "" : " or none (wram=0)") + ", no work RAM";
+      return false;
+    }
   }
   return true;
 }

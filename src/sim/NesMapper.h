@@ -19,6 +19,8 @@ struct NesBoardSize {
   uint32_t prgVolatileBytes = 0;  // work RAM without a battery (0: none)
   bool battery = false;           // the battery keeps what the board has to keep
   bool nes2 = false;              // the submapper was given (a NES 2.0 header)
+  bool vertical = false;          // the header's mirroring bits (flags 6 bits 0 and 3), which
+  bool fourScreen = false;        // some boards read as their solder pads
 };
 
 // The board's work RAM as one address space: the battery-backed chips first
@@ -95,6 +97,15 @@ class NesMapper {
     (void)cpuAddress;
     return std::nullopt;
   }
+  // The data lines ReadLow drives; the others float.
+  virtual uint8_t ReadLowMask(uint16_t cpuAddress) const {
+    (void)cpuAddress;
+    return 0xFF;
+  }
+  // The battery-kept memory (NesBoardSize::prgRamBytes, in the save file's order)
+  // for a board whose own chip keeps it instead of a RAM at 0x6000 (a serial
+  // EEPROM): handed over once, after the board is made, and kept by its owner.
+  virtual void KeepNonvolatile(std::vector<uint8_t>& cells) { (void)cells; }
   // The clock fell at the end of a read cycle below the program ROM at
   // `cpuAddress` (chips that step an address pointer on their reads watch these).
   virtual void ReadLowEnded(uint16_t cpuAddress) { (void)cpuAddress; }
@@ -111,6 +122,10 @@ bool NesMapperKnown(int number);
 std::string NesMapperBoardName(int number, unsigned submapper = 0);
 // The character RAM a board of this mapper carries when it has no character ROM.
 uint32_t NesBoardChrRamBytes(int number);
+// The serial EEPROM the board NesBoardSubmapper picks for `size` can carry: its
+// bytes (the LZ93D50 board's 24C02 256, mapper 159's 24C01 128), 0 for a board
+// without one.
+uint32_t NesBoardEepromBytes(const NesBoardSize& size);
 // Which of the mapper's wirings a cartridge is: the submapper where one was given
 // and the bench has that wiring, else what the memories say (MMC1: 512 kB of
 // program ROM is SUROM, 32 kB of battery RAM SXROM, 8 + 8 kB SOROM; mapper 34:
@@ -163,6 +178,24 @@ std::unique_ptr<NesMapper> MakeMmc4(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeNamco163(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeBnromOrNina001(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeFme7(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeUnrom512(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeAction53(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeBandai74161(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeJaleco7417(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeIrem74161(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeIremJaleco78(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNina0306(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeJalecoJf13(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeJaleco87(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeSunsoft2(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeUn1rom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeIremTamS1(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeGtrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeJalecoJf11(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeUnromFixedLow(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeSunsoft1(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeCnromKeyed(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeQuattro(const NesBoardSize& size);
 
 // Bank arithmetic shared by the boards: bank `bank` of `bankBytes` plus the offset
 // inside it, wrapped to the memory the way unconnected high bank bits wrap.

@@ -2,6 +2,8 @@
 // The SNES dialog's (154) control numbers, operation codes and box texts, shared by
 // the dialog, the jobs and the terminal.
 
+#include "ops/VerifyRequest.h"
+
 namespace ostrel {
 
 inline constexpr int IDD_SNES = 154;
@@ -11,9 +13,6 @@ inline constexpr int IDC_SNES_IMAGE_GROUP = 1278;
 inline constexpr int IDC_SNES_IMAGE_FILE = 1301;
 inline constexpr int IDC_SNES_IMAGE_BROWSE = 1300;
 inline constexpr int IDC_SNES_VERIFY_GROUP = 1293;
-inline constexpr int IDC_SNES_VERIFY_NONE = 1246;
-inline constexpr int IDC_SNES_VERIFY = 1220;
-inline constexpr int IDC_SNES_VERIFY_X2 = 1221;
 inline constexpr int IDC_SNES_SRAM_GROUP = 1290;
 inline constexpr int IDC_SNES_TEST_SRAM = 1281;
 inline constexpr int IDC_SNES_CLEAR_SRAM = 1284;

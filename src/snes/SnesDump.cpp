@@ -185,7 +185,7 @@ bool ReadPass(OperationHost& dialog, uint32_t begin, uint32_t end, SnesMap map, 
 
 }  // namespace
 
-bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
+bool SnesDumpRom(OperationHost& dialog, JobFile& image, VerifyRequest verify) {
   const int status = IDC_SNES_STATUS;
   RunVerdict verdict(SnesEdge(), IDC_SNES_STATUS);
   if (!SnesBeginOperation(dialog, verdict, false)) return false;
@@ -198,7 +198,7 @@ bool SnesDumpRom(OperationHost& dialog, JobFile& image) {
                                        code));
     return false;
   }
-  const int level = VerifyLevelOf(dialog, IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY_X2);
+  const int level = verify.level;
   const SnesMap map = SnesCurrentMap();
   // Cartridges under 512 kB (256 kB is common) are one short chunk, not none.
   const uint32_t romBytes = SnesPowerKb(code) * 1024;
@@ -285,15 +285,17 @@ bool SnesSaveOpening(JobContext& ctx) {
   return AskBeforeReplacing(ctx, EnsureExtension(ctx.host, IDC_SNES_IMAGE_FILE, "smc"));
 }
 
-bool SnesSaveJob(JobContext& ctx) {
-  const std::string name = EnsureExtension(ctx.host, IDC_SNES_IMAGE_FILE, "smc");
-  std::string why;
-  switch (OpenOutputFile(ctx, name, IDC_SNES_STATUS, why)) {
-    case OutputOpen::Opened: break;
-    case OutputOpen::Declined: return false;
-    case OutputOpen::Failed: return FileFailure(ctx.host, name, why);
-  }
-  return SnesDumpRom(ctx.host, ctx.file);
+Job SnesSaveJob(VerifyRequest verify) {
+  return {SnesSaveOpening, [verify](JobContext& ctx) {
+            const std::string name = EnsureExtension(ctx.host, IDC_SNES_IMAGE_FILE, "smc");
+            std::string why;
+            switch (OpenOutputFile(ctx, name, IDC_SNES_STATUS, why)) {
+              case OutputOpen::Opened: break;
+              case OutputOpen::Declined: return false;
+              case OutputOpen::Failed: return FileFailure(ctx.host, name, why);
+            }
+            return SnesDumpRom(ctx.host, ctx.file, verify);
+          }};
 }
 
 }  // namespace ostrel

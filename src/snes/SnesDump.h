@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ops/BackgroundOperation.h"
+#include "ops/CartridgeOperation.h"
 #include "snes/SnesAnalyze.h"
 
 namespace ostrel {
@@ -64,12 +65,12 @@ size_t SnesUpperChipBytes(const std::vector<uint8_t>& upperHalf);
 
 // Analyses, then reads the whole ROM into `image` chunk by chunk with progress
 // dots and compares the sum with the header's checksum. Closes the file at the
-// end. False after a reported failure.
-bool SnesDumpRom(OperationHost& dialog, JobFile& image);
+// end. Reads as `verify` asks. False after a reported failure.
+bool SnesDumpRom(OperationHost& dialog, JobFile& image, VerifyRequest verify);
 
 // Operation 2: the image file name from field 1301 (".smc" completed), created,
 // then the dump. Its opening asks before an existing file is replaced.
 bool SnesSaveOpening(JobContext& ctx);
-bool SnesSaveJob(JobContext& ctx);
+Job SnesSaveJob(VerifyRequest verify);
 
 }  // namespace ostrel

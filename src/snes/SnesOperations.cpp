@@ -12,34 +12,47 @@
 #include "snes/SnesSram.h"
 
 namespace ostrel {
+Job SnesOperationJob(int code, VerifyRequest verify) {
+  switch (code) {
+    case kSnesAnalyze: return SnesAnalyzeJob;
+    case kSnesSave: return SnesSaveJob(verify);
+    case kSnesTestSram: return SnesTestSramJob;
+    case kSnesClearSram: return SnesClearSramJob;
+    case kSnesSaveSram: return {SnesSaveSramOpening, SnesSaveSramJob};
+    case kSnesRestoreSram: return SnesRestoreSramJob;
+    default: return {};
+  }
+}
+
 namespace {
 
-constexpr SnesOperation kOperations[kSnesOperationCount] = {
-    {kSnesAnalyze, IDC_SNES_ANALYZE, "Analyze", nullptr, SnesAnalyzeJob},
-    {kSnesSave, IDC_SNES_SAVE, "Save", nullptr, SnesSaveJob, SnesSaveOpening},
-    {kSnesTestSram, IDC_SNES_TEST_SRAM, "Test Static RAM", kSnesTestWarning, SnesTestSramJob},
-    {kSnesClearSram, IDC_SNES_CLEAR_SRAM, "Clear Static RAM", kSnesClearWarning, SnesClearSramJob},
-    {kSnesSaveSram, IDC_SNES_SAVE_SRAM, "Save Static RAM", nullptr, SnesSaveSramJob, SnesSaveSramOpening},
-    {kSnesRestoreSram, IDC_SNES_RESTORE_SRAM, "Restore Static RAM", kSnesRestoreWarning, SnesRestoreSramJob},
+constexpr CartridgeOperation kOperations[] = {
+    {kSnesAnalyze, "analyze", "", "the SNES cartridge header", IDC_SNES_ANALYZE, "Analyze", nullptr, 0, false,
+     false, JobOfCode<SnesOperationJob, kSnesAnalyze>},
+    {kSnesSave, "save", "FILE",
+     "the cartridge ROM to FILE (.smc, no copier header), read twice and compared (verify), checksum checked",
+     IDC_SNES_SAVE, "Save", nullptr, IDC_SNES_IMAGE_FILE, true, false, JobOfCode<SnesOperationJob, kSnesSave>},
+    {kSnesSaveSram, "sram-save", "FILE", "the battery RAM to FILE (.srm)", IDC_SNES_SAVE_SRAM, "Save Static RAM",
+     nullptr, IDC_SNES_SRAM_FILE, false, false, JobOfCode<SnesOperationJob, kSnesSaveSram>},
+    {kSnesRestoreSram, "sram-restore", "FILE", "FILE (.srm) back into the battery RAM (asks first)",
+     IDC_SNES_RESTORE_SRAM, "Restore Static RAM", kSnesRestoreWarning, IDC_SNES_SRAM_FILE, false, false,
+     JobOfCode<SnesOperationJob, kSnesRestoreSram>},
+    {kSnesTestSram, "sram-test", "", "test the battery RAM, which erases it (asks first)", IDC_SNES_TEST_SRAM,
+     "Test Static RAM", kSnesTestWarning, 0, false, false, JobOfCode<SnesOperationJob, kSnesTestSram>},
+    {kSnesClearSram, "sram-clear", "", "clear the battery RAM (asks first)", IDC_SNES_CLEAR_SRAM,
+     "Clear Static RAM", kSnesClearWarning, 0, false, false, JobOfCode<SnesOperationJob, kSnesClearSram>},
+    // The advanced controls: run on the UI thread while idle.
+    {0, "set-command-bit", "RD|WR|RAME|POE", "that command line high, the other three low"},
+    {0, "set-address", "HEX", "put a 24-bit address on the extension's address lines"},
 };
+
+constexpr CartridgeSystem kSystem = {"snes", kOperations, kSnesWarningCaption, SnesFamily, SnesForgetCartridge,
+                                     nullptr, IDC_SNES_STATUS};
 
 }  // namespace
 
-const SnesOperation* SnesOperations() {
-  return kOperations;
-}
-
-const SnesOperation* FindSnesOperation(int code) {
-  for (const SnesOperation& op : kOperations) {
-    if (op.code == code) return &op;
-  }
-  return nullptr;
-}
-
-Job SnesOperationJob(int code) {
-  const SnesOperation* op = FindSnesOperation(code);
-  if (!op) return {};
-  return op->opening ? Job(op->opening, op->job) : Job(op->job);
+const CartridgeSystem& SnesSystem() {
+  return kSystem;
 }
 
 OperationFamily SnesFamily() {

@@ -3,26 +3,16 @@
 #include <string>
 
 #include "ops/BackgroundOperation.h"
+#include "ops/CartridgeOperation.h"
 
 namespace ostrel {
 
-// The six operations of the SNES dialog as one table: code, button, idle text,
-// the warning asked before it starts, and its job: the body and what its opening asks.
-// The dialog and the terminal both start them from here (SnesOperationJob).
-struct SnesOperation {
-  int code;
-  int button;
-  const char* idleText;
-  const char* warning;  // nullptr: starts without asking
-  bool (*job)(JobContext&);
-  bool (*opening)(JobContext&) = nullptr;  // nullptr: asks nothing before it starts
-};
-
-const SnesOperation* SnesOperations();  // six entries, in code order
-inline constexpr int kSnesOperationCount = 6;
-const SnesOperation* FindSnesOperation(int code);
-// The whole job of operation `code`, opening included (an empty Job for another code).
-Job SnesOperationJob(int code);
+// The six operations of the SNES dialog and the terminal's two line tools, as one
+// table the dialog and the terminal both read.
+const CartridgeSystem& SnesSystem();
+// The whole job of operation `code`, opening included, a save reading as `verify`
+// asks (an empty Job for another code).
+Job SnesOperationJob(int code, VerifyRequest verify);
 
 OperationFamily SnesFamily();
 

@@ -101,8 +101,8 @@ void LoadSettings() {
   QSettings store("Tessaly Software", ApplicationName());
   store.beginGroup("Preferences");
   Settings& s = TheSettings();
-  // Anything but 0 or 1 would put the card outside 0x300..0x318.
-  s.CardAddress = ReadValue(store, "CardAddress", kDefaultCardAddress, 0, 1, "0 or 1");
+  s.CardAddress = ReadValue(store, "CardAddress", kDefaultCardAddress, kFirstCardAddress, kLastCardAddress,
+                            "0 or 1");
   s.PulsateDelay = ReadValue(store, "PulsateDelay", kDefaultPulsateDelay, 0, kMaxPulsateDelay,
                              "a number of milliseconds from 0 to 1000000");
   s.Warnings = ReadValue(store, "Warnings", kDefaultWarnings, INT32_MIN, INT32_MAX, "a number");

@@ -243,10 +243,6 @@ void AnimationControl::Stop() {
   timer_->stop();
 }
 
-bool AnimationControl::IsPlaying() const {
-  return timer_->isActive();
-}
-
 void AnimationControl::ShowFrame(int frame) {
   if (frames_ > 0) frame_ = ((frame % frames_) + frames_) % frames_;
   update();

@@ -102,7 +102,6 @@ class AnimationControl : public QWidget {
   bool Open(int number, bool play = true);
   void Play();
   void Stop();
-  bool IsPlaying() const;
   int Clip() const { return clip_; }
   int FrameCount() const { return frames_; }
   int CurrentFrame() const { return frame_; }

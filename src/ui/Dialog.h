@@ -103,7 +103,6 @@ class ControlWindow : public OperationHost {
   W* ControlAs(int id) const {
     return qobject_cast<W*>(Control(id));
   }
-  bool HasControl(int id) const { return Control(id) != nullptr; }
   std::string Text(int id) const;  // UTF-8; multi-line edits give their lines ended by "\r\n"
   void SetText(int id, std::string_view text);
   void Check(int id, bool checked = true);
@@ -187,6 +186,11 @@ class ControlWindow : public OperationHost {
  private:
   class EventRelay;
   struct Group;
+  // The steps of BuildControls: each control made, placed and numbered, then the tab order.
+  QWidget* MakeControl(QWidget* parent, const ControlTemplate& ct, Group*& group);
+  QWidget* MakeRadioButton(QWidget* parent, const ControlTemplate& ct, Group*& group);
+  void PlaceControl(QWidget* w, const ControlTemplate& ct);
+  void SetTabOrder();
   void Connect(int id, const ControlTemplate& ct, QWidget* w);
   const Group* GroupOf(int first) const;
   const ControlTemplate* TemplateOf(int id) const;
@@ -223,7 +227,6 @@ class CDialog : public QDialog, public ControlWindow {
   void EndDialog(int result);
   bool Ended() const { return ended_; }
   int Result() const { return result_; }
-  bool IsModalRunning() const { return running_; }
   QWidget* Owner() const { return owner_; }
 
   void SetHelpTopic(int topic) { helpTopic_ = topic; }
@@ -264,7 +267,6 @@ class CDialog : public QDialog, public ControlWindow {
   int helpTopic_ = 0;
   bool initialised_ = false;
   bool ended_ = false;
-  bool running_ = false;
   int result_ = 0;
 };
 

@@ -45,7 +45,7 @@ void COperationDlg::OnCancel() {
 
 void COperationDlg::OnClose() {
   if (op_.AnyRunning()) {
-    const std::string name = op_.Family().Name(op_.RunningCode());
+    const std::string name = op_.RunningName();
     if (MessageBox(Format("\"%s\" is still running.\n\nStop it and close the window?", name.c_str()),
                    kStopAndCloseCaption, BoxKind::Warning) != BoxAnswer::Yes)
       return;
@@ -58,6 +58,28 @@ void COperationDlg::OnMainMenu() {
   if (op_.AnyRunning()) return;  // the button is disabled while an operation runs
   op_.JoinFinished();
   EndDialog(IDOK);
+}
+
+void COperationDlg::WireOperationButtons(const CartridgeSystem& system) {
+  system_ = &system;
+  for (const CartridgeOperation& op : system.operations) {
+    if (!op.button || !op.job) continue;
+    On(op.button, Notify::Clicked, [this, &op] {
+      op_.StartOrStop(op.code, op.job(*this, VerifyRequestOf(*this)),
+                      [this, &op] { return CheckBeforeStart(*system_, op, *this) == StartCheck::Go; });
+    });
+  }
+}
+
+void COperationDlg::UpdateOperationButtons() {
+  if (!system_) return;
+  const bool idle = !op_.AnyRunning();
+  for (const CartridgeOperation& op : system_->operations) {
+    if (!op.button || !op.job) continue;
+    const bool running = op_.IsRunning(op.code);
+    SetText(op.button, running ? "Stop" : op.idleText);
+    Enable(op.button, (idle || running) && (op.fileField == 0 || !Text(op.fileField).empty()));
+  }
 }
 
 void COperationDlg::OnOperationStarted(int wParam, int lParam) {

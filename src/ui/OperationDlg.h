@@ -33,6 +33,7 @@
 #include <chrono>
 
 #include "ops/BackgroundOperation.h"
+#include "ops/CartridgeOperation.h"
 #include "ops/ProgressText.h"
 #include "ui/Dialog.h"
 
@@ -78,6 +79,15 @@ class COperationDlg : public CDialog {
   // The Main Menu button.
   void OnMainMenu();
 
+  // The buttons of a system's operations (the rows of its table that have one): each
+  // starts its operation, or stops it while it runs. Before a start come the checks
+  // both front ends make (CheckBeforeStart); the job reads the Verify group as it is
+  // when the button is pressed. `system` is a table that lives as long as the program.
+  void WireOperationButtons(const CartridgeSystem& system);
+  // Their texts ("Stop" while their operation runs) and whether they can be pressed:
+  // while no other operation runs, and once the field their file goes in is filled.
+  void UpdateOperationButtons();
+
   BackgroundOperation op_;
 
  private:
@@ -86,6 +96,7 @@ class COperationDlg : public CDialog {
   void OnCopyReport();
   void OnOpenFolder();
 
+  const CartridgeSystem* system_ = nullptr;  // the operations of the buttons
   std::string reportText_;
   std::string reportFolder_;
 

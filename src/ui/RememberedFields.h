@@ -4,7 +4,7 @@
 //
 //   RememberedFields memory_{"Gameboy"};
 //   memory_.Field(IDC_GB_IMAGE_FILE, "ImageFile");
-//   memory_.Radio(IDC_GB_VERIFY_NONE, 3, kVerifyOnce, "Verify");
+//   memory_.Radio(IDC_VERIFY_NONE, 3, kVerifyOnce, "Verify");
 //   memory_.Restore(*this);   // at opening
 //   memory_.Store(*this);     // whenever they may have changed, and when the dialog goes
 #include <string>

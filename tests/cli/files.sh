@@ -81,5 +81,6 @@ done <<'CASES'
 --simulate nes:missing.nes quicktest|--simulate: the NES image missing.nes cannot be opened: No such file or directory
 --simulate gb:ro quicktest|--simulate: gb: the Game Boy image ro is a directory, not a file
 --simulate test --trace no/such/trace quicktest|the trace file no/such/trace could not be created: No such file or directory
+--simulate test --trace /dev/full quicktest|the trace file /dev/full could not be written: No space left on device
 CASES
 echo "files: ok"

@@ -44,19 +44,19 @@ std::vector<FileField> Fields() {
   auto snes = [] { return std::make_unique<CSnesDlg>(nullptr); };
   auto gb = [] { return std::make_unique<CGameboyDlg>(nullptr); };
   return {
-      {"NES image", "nes:demo", nes, IDC_NES_FILENAME, IDC_NES_BROWSE, IDC_NES_ANALYZE, IDC_NES_VERIFY_NONE,
-       IDC_NES_VERIFY_X2, IDC_NES_STATUS, IDC_NES_MAIN_MENU, "nescart.nes", ""},
+      {"NES image", "nes:demo", nes, IDC_NES_FILENAME, IDC_NES_BROWSE, IDC_NES_ANALYZE, IDC_VERIFY_NONE,
+       IDC_VERIFY_X2, IDC_NES_STATUS, IDC_NES_MAIN_MENU, "nescart.nes", ""},
       {"SNES image", "snes:demo", snes, IDC_SNES_IMAGE_FILE, IDC_SNES_IMAGE_BROWSE, IDC_SNES_ANALYZE,
-       IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY_X2, IDC_SNES_STATUS, IDC_SNES_MAIN_MENU, "snescart.smc",
+       IDC_VERIFY_NONE, IDC_VERIFY_X2, IDC_SNES_STATUS, IDC_SNES_MAIN_MENU, "snescart.smc",
        "ostrel_demo_lorom.smc"},
       {"SNES static RAM", "snes:demo", snes, IDC_SNES_SRAM_FILE, IDC_SNES_SRAM_BROWSE, IDC_SNES_ANALYZE,
-       IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY_X2, IDC_SNES_STATUS, IDC_SNES_MAIN_MENU, "snessram.srm",
+       IDC_VERIFY_NONE, IDC_VERIFY_X2, IDC_SNES_STATUS, IDC_SNES_MAIN_MENU, "snessram.srm",
        "ostrel_demo_lorom.srm"},
       {"Game Boy image", "gb:demo", gb, IDC_GB_IMAGE_FILE, IDC_GB_IMAGE_BROWSE, IDC_GB_ANALYZE,
-       IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_TWICE, IDC_GB_STATUS, IDC_GB_MAIN_MENU, "gbcart.gb",
+       IDC_VERIFY_NONE, IDC_VERIFY_X2, IDC_GB_STATUS, IDC_GB_MAIN_MENU, "gbcart.gb",
        "ostrel_demo.gb"},
       {"Game Boy static RAM", "gb:demo", gb, IDC_GB_SRAM_FILE, IDC_GB_SRAM_BROWSE, IDC_GB_ANALYZE,
-       IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_TWICE, IDC_GB_STATUS, IDC_GB_MAIN_MENU, "gbsram.grm",
+       IDC_VERIFY_NONE, IDC_VERIFY_X2, IDC_GB_STATUS, IDC_GB_MAIN_MENU, "gbsram.grm",
        "ostrel_demo.grm"},
   };
 }

@@ -39,7 +39,7 @@ using namespace ostrel::testing;
 constexpr int kOperationButtons[] = {IDC_GB_ANALYZE,    IDC_GB_SAVE,      IDC_GB_SRAM_TEST,
                                      IDC_GB_SRAM_CLEAR, IDC_GB_SRAM_SAVE, IDC_GB_SRAM_RESTORE};
 constexpr int kNeverEnabled[] = {IDC_GB_ADVANCED};
-constexpr int kVerifyControls[] = {IDC_GB_VERIFY_GROUP, IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE};
+constexpr int kVerifyControls[] = {IDC_GB_VERIFY_GROUP, IDC_VERIFY_NONE, IDC_VERIFY, IDC_VERIFY_X2};
 
 // Holds a running job at its next card access once its status pane shows a line, until
 // the job is stopped. A job takes about a microsecond a byte, and its pane lines reach the
@@ -140,7 +140,10 @@ TEST_F(GameboyDlgTest, OpeningResetsTheHeldHeaderAndShowsTheIdleState) {
     EXPECT_TRUE(services.boxes.empty());
     EXPECT_FALSE(GbHeaderHeld());
     EXPECT_EQ(d.Template().caption, "Ostrel Gameboy");
-    for (const GbOperationInfo& op : kGbOperations) EXPECT_EQ(d.Text(op.button), op.idleText);
+    for (const CartridgeOperation& op : GbSystem().operations)
+      if (op.button) {
+        EXPECT_EQ(d.Text(op.button), op.idleText);
+      }
     EXPECT_TRUE(d.IsEnabled(IDC_GB_ANALYZE));
     EXPECT_TRUE(d.IsEnabled(IDC_GB_SRAM_TEST));
     EXPECT_TRUE(d.IsEnabled(IDC_GB_SRAM_CLEAR));
@@ -161,9 +164,9 @@ TEST_F(GameboyDlgTest, OpeningResetsTheHeldHeaderAndShowsTheIdleState) {
     for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
     // The Verify group works while idle and opens on "Verify".
     for (int id : kVerifyControls) EXPECT_TRUE(d.IsEnabled(id)) << id;
-    EXPECT_TRUE(d.IsChecked(IDC_GB_VERIFY_ONCE));
-    EXPECT_FALSE(d.IsChecked(IDC_GB_VERIFY_NONE));
-    EXPECT_FALSE(d.IsChecked(IDC_GB_VERIFY_TWICE));
+    EXPECT_TRUE(d.IsChecked(IDC_VERIFY));
+    EXPECT_FALSE(d.IsChecked(IDC_VERIFY_NONE));
+    EXPECT_FALSE(d.IsChecked(IDC_VERIFY_X2));
     Click(d, IDC_GB_HELP);
     EXPECT_EQ(services.helpTopics, std::vector<int>{47});
     PressKey(d, Qt::Key_F1);
@@ -193,7 +196,10 @@ TEST_F(GameboyDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     EXPECT_TRUE(d.IsEnabled(IDC_COPY_REPORT));
     EXPECT_TRUE(d.IsEnabled(IDC_OPEN_FOLDER));
     EXPECT_NE(d.Text(IDC_GB_STATISTICS).find("OSTREL DEMO"), std::string::npos);
-    for (const GbOperationInfo& op : kGbOperations) EXPECT_EQ(d.Text(op.button), op.idleText);
+    for (const CartridgeOperation& op : GbSystem().operations)
+      if (op.button) {
+        EXPECT_EQ(d.Text(op.button), op.idleText);
+      }
     EXPECT_TRUE(d.IsEnabled(IDC_GB_SAVE));
     for (int id : kNeverEnabled) EXPECT_FALSE(d.IsEnabled(id)) << id;
     Click(d, IDC_GB_MAIN_MENU);
@@ -429,7 +435,7 @@ TEST_F(GameboyDlgTest, TheProgressNamesThePassAndEndsAsTheRunEnded) {
 
     // Verify x2 waits a millisecond a byte: a run long enough to show its time left.
     TheSettings().PulsateDelay = 1;
-    Click(d, IDC_GB_VERIFY_TWICE);
+    Click(d, IDC_VERIFY_X2);
     Type(d, IDC_GB_IMAGE_FILE, "stopped");
     Click(d, IDC_GB_SAVE);
     ASSERT_TRUE(PumpUntil([&] {

@@ -100,12 +100,12 @@ TEST_F(NesDlgTest, OpensInStandardModeWithTheInitialChoices) {
     EXPECT_EQ(d.Text(IDC_NES_PRG_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_CHR_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC1 (SxROM)\n(Mega Man 2)");
-    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), 33);
+    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), int(NesMapperCatalogue().size()));
     EXPECT_EQ(d.Text(IDC_NES_SUBMAPPER), "??");
     // The Wiring box lists the mapper's boards.
     EXPECT_EQ(d.Items(IDC_NES_SUBMAPPER), (std::vector<std::string>{"??", "0", "1 SUROM", "2 SOROM", "4 SXROM"}));
     EXPECT_TRUE(d.Checked(IDC_NES_INES));
-    EXPECT_TRUE(d.Checked(IDC_NES_VERIFY));  // as the other dialogs and the terminal
+    EXPECT_TRUE(d.Checked(IDC_VERIFY));  // as the other dialogs and the terminal
     EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
     EXPECT_TRUE(d.IsEnabled(IDC_NES_ANALYZE));
     EXPECT_EQ(d.Text(IDC_NES_ADVANCED), "Advanced");
@@ -136,17 +136,23 @@ TEST_F(NesDlgTest, ControlUpdateRules) {
       EXPECT_TRUE(d.IsEnabled(id)) << id;
     // A Verify choice applies at once, also to a bank save opened right after it.
     auto& nes = static_cast<CNesDlg&>(d);
-    Click(d, IDC_NES_VERIFY_X2);
+    Click(d, IDC_VERIFY_X2);
     EXPECT_EQ(nes.VerifyLevel(), 2);
-    Click(d, IDC_NES_VERIFY);
+    Click(d, IDC_VERIFY);
     EXPECT_EQ(nes.VerifyLevel(), 1);
-    Click(d, IDC_NES_VERIFY_NONE);
+    Click(d, IDC_VERIFY_NONE);
     EXPECT_EQ(nes.VerifyLevel(), 0);
     ChooseItem(d, IDC_NES_MAPPER, 4);
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC3 (TxROM)\n(Super Mario Bros. 3)");
-    ChooseItem(d, IDC_NES_MAPPER, 26);
+    // The list's place of a mapper.
+    const auto item = [](int mapper) {
+      const auto list = NesMapperCatalogue();
+      const auto at = std::find_if(list.begin(), list.end(), [mapper](const NesMapperItem& m) { return m.number == mapper; });
+      return int(at - list.begin());
+    };
+    ChooseItem(d, IDC_NES_MAPPER, item(33));
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "Taito TC0190\n(Akira)");
-    ChooseItem(d, IDC_NES_MAPPER, 32);
+    ChooseItem(d, IDC_NES_MAPPER, item(206));
     EXPECT_EQ(d.Text(IDC_NES_MAPPER), "206");
     Click(d, IDC_NES_MAIN_MENU);
   });
@@ -349,7 +355,7 @@ TEST_F(NesDlgTest, SaveWritesTheImageAndCompletesTheName) {
     Type(d, IDC_NES_FILENAME, "MegaMan");
     ChooseItem(d, IDC_NES_MIRRORING, 0);
     Click(d, IDC_NES_BATTERY);
-    Click(d, IDC_NES_VERIFY);
+    Click(d, IDC_VERIFY);
     Click(d, IDC_NES_SAVE);
     ASSERT_TRUE(Ended(d, "Saving"));
     EXPECT_EQ(d.Text(IDC_NES_FILENAME), "megaman.nes");
@@ -470,7 +476,7 @@ TEST_F(NesDlgTest, AnalyzeIsItsOwnStopAndEscapeOnlyBeeps) {
   int result = RunModal(dlg, [&](CDialog& d) {
     Type(d, IDC_NES_FILENAME, "x");
     ChooseItem(d, IDC_NES_MAPPER, 19);  // 21
-    Click(d, IDC_NES_VERIFY_X2);
+    Click(d, IDC_VERIFY_X2);
     Click(d, IDC_NES_ANALYZE);
     ASSERT_TRUE(PumpUntil([&] { return Status(d).find("Analyzing started") != std::string::npos; }));
     EXPECT_EQ(d.Text(IDC_NES_ANALYZE), "Stop");
@@ -478,7 +484,7 @@ TEST_F(NesDlgTest, AnalyzeIsItsOwnStopAndEscapeOnlyBeeps) {
     EXPECT_FALSE(d.IsEnabled(IDC_NES_SAVE));
     for (int id :
          {IDC_NES_MAIN_MENU, IDC_NES_PREFERENCES, IDC_NES_HELP, IDC_NES_ADVANCED, IDC_NES_MAPPER,
-          IDC_NES_FILENAME, IDC_NES_VERIFY_NONE, IDC_NES_TRAINER, IDC_NES_MIRRORING, IDC_NES_SUBMAPPER})
+          IDC_NES_FILENAME, IDC_VERIFY_NONE, IDC_NES_TRAINER, IDC_NES_MIRRORING, IDC_NES_SUBMAPPER})
       EXPECT_FALSE(d.IsEnabled(id)) << id;
     PressKey(d, Qt::Key_Escape);
     EXPECT_EQ(services.beeps, 1);
@@ -498,7 +504,7 @@ TEST_F(NesDlgTest, ChecksumDialogRunsWithoutVerification) {
   CNesDlg dlg(nullptr);
   RunModal(dlg, [&](CDialog& d) {
     auto& nes = static_cast<CNesDlg&>(d);
-    Click(d, IDC_NES_VERIFY_X2);
+    Click(d, IDC_VERIFY_X2);
     Click(d, IDC_NES_ADVANCED);
     bool opened = false;
     WhenDialogOpens open(IDD_NES_CHECKSUM, [&](CDialog& c) {
@@ -631,7 +637,7 @@ TEST_F(NesDlgTest, AdvancedBankSaveWithStop) {
       EXPECT_TRUE(a.IsEnabled(IDC_ADV_OK));
       Click(a, IDC_ADV_OK);
     });
-    Click(d, IDC_NES_VERIFY_X2);
+    Click(d, IDC_VERIFY_X2);
     Click(d, IDC_NES_SAVE_BANK);
     EXPECT_TRUE(Status(d).starts_with(
         "\r\n-------- Saving started at 12:00:00 --------\r\n\r\nSaving 4kb of CHR memory to \"chr.bnk\" ."));
@@ -646,7 +652,7 @@ TEST_F(NesDlgTest, DoubleReadsOfTheBankSaveThatDifferAreSettledAndTheSaveFinishe
   bench.Card().SetTrace(nullptr);
   CNesDlg dlg(nullptr);
   RunModal(dlg, [&](CDialog& d) {
-    Click(d, IDC_NES_VERIFY_X2);
+    Click(d, IDC_VERIFY_X2);
     Click(d, IDC_NES_ADVANCED);
     // The clean window first, then the same window through a flaky contact.
     for (const char* name : {"clean", "flaky"}) {

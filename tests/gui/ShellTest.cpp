@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <map>
 #include <QTextBrowser>
@@ -877,6 +878,56 @@ TEST_F(ProgramTest, AnotherProgramOnTheCardIsNamedInTheBoxAndNoPortIsTouched) {
       EXPECT_EQ(card.writes, (Writes{{0x318, 0x5A}}));
     }
     EXPECT_EQ(ClaimedCardBase(), 0) << "the lock goes with the program's card";
+  }
+}
+
+// --trace: every card access goes to the file as it happens, one a line, as the terminal writes
+// it. A trace file that cannot be made ends the start; one that cannot be written ends the
+// program with the terminal's message and its status 4.
+TEST_F(ProgramTest, TheTraceIsWrittenAsItHappensAndAFailedOneIsTold) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string file = dir.filePath("t.txt").toStdString();
+  const std::string noFolder = dir.filePath("none/t.txt").toStdString();
+  struct Case {
+    std::string trace;
+    bool opens;
+    int status;
+    std::string message;  // on stderr; "" for none about the trace
+  };
+  const Case cases[] = {
+      {file, true, 0, ""},
+      {"/dev/full", true, 4, "ostrel: the trace file /dev/full could not be written: No space left on device\n"},
+      {noFolder, false, 2, "ostrel: the trace file " + noFolder + " could not be created: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    ScriptedServices services;
+    StartOptions options;
+    options.simulate = true;
+    options.preset = "test";
+    options.trace = c.trace;
+    bool opened = false;
+    WhenDialogOpens menu(IDD_MAIN_MENU, [&](CDialog& m) {
+      opened = true;
+      CardWrite(OUTPUT_BUFFER, 0x5A);
+      if (c.trace == file) {
+        QFile written(QString::fromStdString(file));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().endsWith("W 0x308 0x5A\n")) << "the line is in the file at once";
+      }
+      PressKey(m, Qt::Key_Escape);
+    });
+    ::testing::internal::CaptureStderr();
+    const int status = RunShell(options);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(opened, c.opens);
+    if (c.message.empty())
+      EXPECT_EQ(err.find("trace file"), std::string::npos) << err;
+    else
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_TRUE(services.boxes.empty());
   }
 }
 

@@ -33,8 +33,8 @@ using namespace ostrel::testing;
 
 constexpr int kOperationButtons[] = {IDC_SNES_ANALYZE,    IDC_SNES_SAVE,      IDC_SNES_TEST_SRAM,
                                      IDC_SNES_CLEAR_SRAM, IDC_SNES_SAVE_SRAM, IDC_SNES_RESTORE_SRAM};
-constexpr int kVerifyControls[] = {IDC_SNES_VERIFY_GROUP, IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY,
-                                   IDC_SNES_VERIFY_X2};
+constexpr int kVerifyControls[] = {IDC_SNES_VERIFY_GROUP, IDC_VERIFY_NONE, IDC_VERIFY,
+                                   IDC_VERIFY_X2};
 constexpr int kAdvancedControls[] = {IDC_SNES_SET_COMMAND_BIT, IDC_SNES_SET_ADDRESS,   IDC_SNES_COMMAND_BIT,
                                      IDC_SNES_ADDRESS,         IDC_SNES_COMMAND_LABEL, IDC_SNES_ADDRESS_LABEL,
                                      IDC_SNES_ADDRESS_H};
@@ -94,8 +94,10 @@ TEST_F(SnesDlgTest, OpeningForgetsTheCartridgeAndShowsTheIdleState) {
     EXPECT_FALSE(SnesHeaderHeld());
     EXPECT_EQ(SramBase, 0u);
     EXPECT_EQ(d.windowTitle().toStdString(), "Ostrel Super Nintendo Entertainment System");
-    for (int i = 0; i < kSnesOperationCount; ++i)
-      EXPECT_EQ(d.Text(SnesOperations()[i].button), SnesOperations()[i].idleText);
+    for (const CartridgeOperation& op : SnesSystem().operations)
+      if (op.button) {
+        EXPECT_EQ(d.Text(op.button), op.idleText);
+      }
     EXPECT_EQ(d.Text(IDC_SNES_ADVANCED), "Advanced");
     EXPECT_EQ(d.Selection(IDC_SNES_COMMAND_BIT), 0);
     EXPECT_EQ(d.Items(IDC_SNES_COMMAND_BIT), (std::vector<std::string>{"RD", "WR", "RAME", "POE"}));
@@ -103,9 +105,9 @@ TEST_F(SnesDlgTest, OpeningForgetsTheCartridgeAndShowsTheIdleState) {
     for (int id : kAdvancedControls) EXPECT_FALSE(d.IsShown(id)) << id;
     // The Verify group works while idle and opens on "Verify".
     for (int id : kVerifyControls) EXPECT_TRUE(d.IsEnabled(id)) << id;
-    EXPECT_TRUE(d.IsChecked(IDC_SNES_VERIFY));
-    EXPECT_FALSE(d.IsChecked(IDC_SNES_VERIFY_NONE));
-    EXPECT_FALSE(d.IsChecked(IDC_SNES_VERIFY_X2));
+    EXPECT_TRUE(d.IsChecked(IDC_VERIFY));
+    EXPECT_FALSE(d.IsChecked(IDC_VERIFY_NONE));
+    EXPECT_FALSE(d.IsChecked(IDC_VERIFY_X2));
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_ANALYZE));
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_TEST_SRAM));
     EXPECT_TRUE(d.IsEnabled(IDC_SNES_CLEAR_SRAM));
@@ -162,8 +164,10 @@ TEST_F(SnesDlgTest, SaveWritesTheRomAndCompletesTheFileName) {
     // The Verify group's default: read twice, compared.
     EXPECT_NE(Status(d).find("Verifying chunk 0\r\n"), std::string::npos);
     EXPECT_NE(d.Text(IDC_SNES_STATISTICS).find("SRAM addr: 700000\r\n"), std::string::npos);
-    for (int i = 0; i < kSnesOperationCount; ++i)
-      EXPECT_EQ(d.Text(SnesOperations()[i].button), SnesOperations()[i].idleText);
+    for (const CartridgeOperation& op : SnesSystem().operations)
+      if (op.button) {
+        EXPECT_EQ(d.Text(op.button), op.idleText);
+      }
     // The second operation of this opening reads the header it uses again, once.
     bench.trace.Clear();
     Click(d, IDC_SNES_ANALYZE);
@@ -187,13 +191,13 @@ TEST_F(SnesDlgTest, VerifyNoneReadsOnceAndSaysSo) {
   const std::vector<uint8_t> rom = Cartridge().Rom();
   CSnesDlg dlg(nullptr);
   RunModal(dlg, [&](CDialog& d) {
-    Click(d, IDC_SNES_VERIFY_NONE);
+    Click(d, IDC_VERIFY_NONE);
     Type(d, IDC_SNES_IMAGE_FILE, "once");
     Click(d, IDC_SNES_SAVE);
     ASSERT_TRUE(Finished(d, "Saving"));
     EXPECT_EQ(Status(d).find("Verifying"), std::string::npos);
     EXPECT_NE(Status(d).find("The dump was read once and not verified (Verify: None).\r\n"), std::string::npos);
-    EXPECT_TRUE(d.IsChecked(IDC_SNES_VERIFY_NONE));
+    EXPECT_TRUE(d.IsChecked(IDC_VERIFY_NONE));
     Click(d, IDC_SNES_MAIN_MENU);
   });
   EXPECT_TRUE(ReadFileBytes("once.smc") == rom);

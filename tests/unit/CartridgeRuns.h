@@ -43,18 +43,18 @@ inline bool RunCartridgeOp(Cart system, CartOp op, FakeHost& host, const std::st
     case Cart::Snes: {
       SnesForgetCartridge();
       const int code = op == CartOp::RomSave ? kSnesSave : op == CartOp::RamSave ? kSnesSaveSram : kSnesRestoreSram;
-      host.SetChecked(IDC_SNES_VERIFY, true);
+      host.SetChecked(IDC_VERIFY, true);
       host.SetText(op == CartOp::RomSave ? IDC_SNES_IMAGE_FILE : IDC_SNES_SRAM_FILE, file);
       OperationHarness run(host, SnesFamily());
-      return run.Run(code, FindSnesOperation(code)->job);
+      return run.Run(code, SnesOperationJob(code, VerifyRequestOf(host)));
     }
     case Cart::Gb: {
       GbForgetHeader();
       const int code = op == CartOp::RomSave ? kGbSave : op == CartOp::RamSave ? kGbSaveSram : kGbRestoreSram;
-      host.SetChecked(IDC_GB_VERIFY_ONCE, true);
+      host.SetChecked(IDC_VERIFY, true);
       host.SetText(op == CartOp::RomSave ? IDC_GB_IMAGE_FILE : IDC_GB_SRAM_FILE, file);
       OperationHarness run(host, GbOperationFamily());
-      return run.Run(code, GbOperationJob(code));
+      return run.Run(code, GbOperationJob(code, VerifyRequestOf(host)));
     }
   }
   return false;

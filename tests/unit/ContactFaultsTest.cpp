@@ -320,7 +320,7 @@ TEST(EmptySlots, EveryOperationThatReadsTheCartridgeStops) {
           host.SetText(IDC_SNES_IMAGE_FILE, "out");
           host.SetText(IDC_SNES_SRAM_FILE, code == kSnesRestoreSram ? "in.srm" : "out");
           OperationHarness run(host, SnesFamily());
-          ok = run.Run(code, FindSnesOperation(code)->job);
+          ok = run.Run(code, SnesOperationJob(code, VerifyRequestOf(host)));
           break;
         }
         case System::Gb: {
@@ -329,7 +329,7 @@ TEST(EmptySlots, EveryOperationThatReadsTheCartridgeStops) {
           host.SetText(IDC_GB_IMAGE_FILE, "out");
           host.SetText(IDC_GB_SRAM_FILE, code == kGbRestoreSram ? "in.sav" : "out");
           OperationHarness run(host, GbOperationFamily());
-          ok = run.Run(code, GbOperationJob(code));
+          ok = run.Run(code, GbOperationJob(code, VerifyRequestOf(host)));
           break;
         }
       }

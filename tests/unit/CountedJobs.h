@@ -65,10 +65,10 @@ struct CountedRun {
 };
 
 inline int SnesRadio(int verify) {
-  return verify == kVerifyNone ? IDC_SNES_VERIFY_NONE : verify == kVerifyTwice ? IDC_SNES_VERIFY_X2 : 0;
+  return verify == kVerifyNone ? IDC_VERIFY_NONE : verify == kVerifyTwice ? IDC_VERIFY_X2 : 0;
 }
 inline int GbRadio(int verify) {
-  return verify == kVerifyNone ? IDC_GB_VERIFY_NONE : verify == kVerifyTwice ? IDC_GB_VERIFY_TWICE : 0;
+  return verify == kVerifyNone ? IDC_VERIFY_NONE : verify == kVerifyTwice ? IDC_VERIFY_X2 : 0;
 }
 
 inline CountedRun DumpNes(const sim::NesImage& image, int verify) {
@@ -86,7 +86,7 @@ inline CountedRun DumpNes(const sim::NesImage& image, int verify) {
   host.SetText(IDC_NES_FILENAME, "cart.nes");
   OperationHarness run(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
   CountedRun m;
-  m.finished = run.Run(kNesSaving, NesSaveJob(verify));
+  m.finished = run.Run(kNesSaving, NesSaveJob(VerifyLevel(verify)));
   m.counts = counted.Counts();
   // The banks after the file's 16-byte header (which the dialog's boxes make).
   std::vector<uint8_t> banks = image.prg;
@@ -107,7 +107,7 @@ inline CountedRun DumpSnes(const sim::SnesDemoOptions& options, int verify) {
   host.SetText(IDC_SNES_IMAGE_FILE, "cart.smc");
   OperationHarness run(host, SnesFamily());
   CountedRun m;
-  m.finished = run.Run(kSnesSave, SnesSaveJob);
+  m.finished = run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host)));
   m.counts = counted.Counts();
   m.bytesRight = ReadFileBytes("cart.smc") == bench.Cartridge().Rom();
   m.status = host.Pane(IDC_SNES_STATUS);
@@ -141,7 +141,7 @@ inline CountedRun DumpGb(const std::vector<uint8_t>& rom, int verify) {
   host.SetText(IDC_GB_IMAGE_FILE, "cart.gb");
   OperationHarness run(host, GbOperationFamily());
   CountedRun m;
-  m.finished = run.Run(kGbSave, GbOperationJob(kGbSave));
+  m.finished = run.Run(kGbSave, GbOperationJob(kGbSave, VerifyRequestOf(host)));
   m.counts = counted.Counts();
   m.bytesRight = ReadFileBytes("cart.gb") == rom;
   m.status = host.Pane(IDC_GB_STATUS);
@@ -193,7 +193,7 @@ inline CountedRun SnesRam(bool hiRom, size_t ramKb, RamRun what) {
   OperationHarness run(host, SnesFamily());
   const int code = what == RamRun::Save ? kSnesSaveSram : kSnesRestoreSram;
   CountedRun m;
-  m.finished = run.Run(code, FindSnesOperation(code)->job);
+  m.finished = run.Run(code, SnesOperationJob(code, VerifyRequestOf(host)));
   m.counts = counted.Counts();
   m.bytesRight = what == RamRun::Save ? ReadFileBytes("out.srm") == bench.Ram() : bench.Ram() == incoming;
   m.status = host.Pane(IDC_SNES_STATUS);
@@ -213,7 +213,7 @@ inline CountedRun GbRam(uint8_t type, uint8_t ramCode, size_t ramKb, RamRun what
   OperationHarness run(host, GbOperationFamily());
   const int code = what == RamRun::Save ? kGbSaveSram : kGbRestoreSram;
   CountedRun m;
-  m.finished = run.Run(code, GbOperationJob(code));
+  m.finished = run.Run(code, GbOperationJob(code, VerifyRequestOf(host)));
   m.counts = counted.Counts();
   m.bytesRight = what == RamRun::Save ? ReadFileBytes("out.grm") == bench.cart->RamImage()
                                       : bench.cart->RamImage() == incoming;

@@ -134,7 +134,7 @@ class DumpReportTest : public ::testing::Test {
     bench.Fixture().Card().SetTrace(nullptr);
     host.SetText(code == kSnesSave ? IDC_SNES_IMAGE_FILE : IDC_SNES_SRAM_FILE, dir.Path(name));
     OperationHarness run(host, SnesFamily());
-    EXPECT_TRUE(run.Run(code, FindSnesOperation(code)->job)) << host.Pane(IDC_SNES_STATUS);
+    EXPECT_TRUE(run.Run(code, SnesOperationJob(code, VerifyRequestOf(host)))) << host.Pane(IDC_SNES_STATUS);
     return host.Pane(IDC_SNES_STATUS);
   }
   std::string SaveGb(const std::vector<uint8_t>& rom, const std::string& name, int code = kGbSave) {
@@ -153,7 +153,7 @@ class DumpReportTest : public ::testing::Test {
     GbForgetHeader();
     host.SetText(code == kGbSave ? IDC_GB_IMAGE_FILE : IDC_GB_SRAM_FILE, dir.Path(name));
     OperationHarness run(host, GbOperationFamily());
-    EXPECT_TRUE(run.Run(code, GbOperationJob(code))) << host.Pane(IDC_GB_STATUS);
+    EXPECT_TRUE(run.Run(code, GbOperationJob(code, VerifyRequestOf(host)))) << host.Pane(IDC_GB_STATUS);
     return host.Pane(IDC_GB_STATUS);
   }
 

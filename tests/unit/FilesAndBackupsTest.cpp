@@ -444,7 +444,7 @@ class SnesFiles : public ::testing::Test {
     host->SetText(IDC_SNES_SRAM_FILE, file);
     SnesForgetCartridge();
     OperationHarness run(*host, SnesFamily());
-    return run.Run(code, FindSnesOperation(code)->job);
+    return run.Run(code, SnesOperationJob(code, VerifyRequestOf(*host)));
   }
   std::unique_ptr<FakeHost> host;
   testing::LowerTempDir dir;
@@ -486,7 +486,7 @@ class GbFiles : public ::testing::Test {
     GbHeader.fill(0);
     GbForgetHeader();
     OperationHarness run(host, GbOperationFamily());
-    return run.Run(code, GbOperationJob(code));
+    return run.Run(code, GbOperationJob(code, VerifyRequestOf(host)));
   }
   testing::WorkingTempDir dir;
   testing::ScratchDataHome dataHome;
@@ -638,7 +638,7 @@ class EveryOutput : public ::testing::TestWithParam<OutputCase> {
         if (text == "." && run.File().BytesWritten() > 0 && ++dots == 1) run.PressStop(c.code);
       };
     }
-    const bool finished = run.Run(c.code, c.gameboy ? GbOperationJob(c.code) : SnesOperationJob(c.code));
+    const bool finished = run.Run(c.code, c.gameboy ? GbOperationJob(c.code, VerifyRequestOf(host)) : SnesOperationJob(c.code, VerifyRequestOf(host)));
     host.onAppend = nullptr;
     return finished;
   }
@@ -706,7 +706,7 @@ TEST_P(EveryOutput, OnlyAFinishedRunReplacesTheFile) {
   host.SetText(c.field, c.name);
   OperationHarness run(host, c.gameboy ? GbOperationFamily() : SnesFamily());
   bench.trace.Clear();
-  EXPECT_FALSE(run.Run(c.code, c.gameboy ? GbOperationJob(c.code) : SnesOperationJob(c.code)));
+  EXPECT_FALSE(run.Run(c.code, c.gameboy ? GbOperationJob(c.code, VerifyRequestOf(host)) : SnesOperationJob(c.code, VerifyRequestOf(host))));
   EXPECT_EQ(ReadFileBytes(c.name), old) << c.what;
   // Asked before the start: nothing started, nothing was read.
   EXPECT_EQ(host.Events(), std::vector<std::string>{"finished 1 " + std::to_string(c.code)}) << c.what;

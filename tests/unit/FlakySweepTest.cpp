@@ -72,7 +72,7 @@ TEST_F(FlakySweep, NesVerifyAndVerifyTwice) {
         FakeHost h;
         testing::SetNesBoxes(h, 1, kNesVideoRom);
         h.SetText(IDC_NES_FILENAME, "sweep.nes");
-        const bool finished = testing::RunNesJob(h, kNesSaving, NesSaveJob(level));
+        const bool finished = testing::RunNesJob(h, kNesSaving, NesSaveJob(VerifyLevel(level)));
         const std::string status = h.Pane(IDC_NES_STATUS);
         ++t.runs;
         if (finished) {
@@ -125,11 +125,11 @@ TEST_F(FlakySweep, SnesRomDumpsWithVerify) {
       SnesForgetCartridge();
       auto ext = std::dynamic_pointer_cast<sim::SnesExtension>(bench.Bench().Plugged());
       FakeHost h;
-      h.SetChecked(IDC_SNES_VERIFY, true);
+      h.SetChecked(IDC_VERIFY, true);
       h.SetText(IDC_SNES_IMAGE_FILE, "sweep.smc");
       OperationHarness run(h, SnesFamily());
       ++t.runs;
-      if (run.Run(kSnesSave, SnesSaveJob)) {
+      if (run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(h)))) {
         ++t.finished;
         EXPECT_TRUE(testing::ReadFileBytes("sweep.smc") == ext->Cartridge()->Rom())
             << "rate " << rate.flaky << " seed " << seed;
@@ -157,11 +157,11 @@ TEST_F(FlakySweep, GameBoyRomDumpsWithVerify) {
       GbForgetHeader();
       auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
       FakeHost h;
-      h.SetChecked(IDC_GB_VERIFY_ONCE, true);
+      h.SetChecked(IDC_VERIFY, true);
       h.SetText(IDC_GB_IMAGE_FILE, "sweep");
       OperationHarness run(h, GbOperationFamily());
       ++t.runs;
-      if (run.Run(kGbSave, GbOperationJob(kGbSave))) {
+      if (run.Run(kGbSave, GbOperationJob(kGbSave, VerifyRequestOf(h)))) {
         ++t.finished;
         EXPECT_TRUE(testing::ReadFileBytes("sweep.gb") == ext->Cartridge()->Rom())
             << "rate " << rate.flaky << " seed " << seed;

@@ -2,8 +2,11 @@
 // global checksum verdict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "FakeHost.h"
 #include "gb/GbAnalysis.h"
@@ -107,42 +110,42 @@ TEST_F(GbAnalysisTest, EveryCatalogueEntry) {
     int code;
     const char* name;
     GbSaveRamKind kind;
-    GbBoard board;
+    const char* board;
     bool clock;
   };
   using K = GbSaveRamKind;
-  using B = GbBoard;
   const TypeCase types[] = {
-      {0x00, "ROM ONLY", K::NoSaveRam, B::RomOnly, false},
-      {0x01, "ROM+MBC1", K::NoSaveRam, B::Mbc1, false},
-      {0x02, "ROM+MBC1+RAM", K::NoSaveRam, B::Mbc1, false},
-      {0x03, "ROM+MBC1+RAM+BATTERY", K::Mbc1Ram, B::Mbc1, false},
-      {0x05, "ROM+MBC2", K::NoSaveRam, B::Mbc2, false},
-      {0x06, "ROM+MBC2+BATTERY", K::Mbc2Ram, B::Mbc2, false},
-      {0x08, "ROM+RAM", K::NoSaveRam, B::RomRam, false},
-      {0x09, "ROM+RAM+BATTERY", K::BankedRam, B::RomRam, false},
-      {0x0B, "ROM+MMM01", K::NoSaveRam, B::Refused, false},
-      {0x0C, "ROM+MMM01+RAM", K::NoSaveRam, B::Refused, false},
-      {0x0D, "ROM+MMM01+RAM+BATTERY", K::BankedRam, B::Refused, false},
-      {0x0F, "ROM+MBC3+TIMER+BATTERY", K::BankedRam, B::Mbc3, true},
-      {0x10, "ROM+MBC3+TIMER+RAM+BATTERY", K::BankedRam, B::Mbc3, true},
-      {0x11, "ROM+MBC3", K::NoSaveRam, B::Mbc3, false},
-      {0x12, "ROM+MBC3+RAM", K::NoSaveRam, B::Mbc3, false},
-      {0x13, "ROM+MBC3+RAM+BATTERY", K::BankedRam, B::Mbc3, false},
-      {0x19, "ROM+MBC5", K::NoSaveRam, B::Mbc5, false},
-      {0x1A, "ROM+MBC5+RAM", K::NoSaveRam, B::Mbc5, false},
-      {0x1B, "ROM+MBC5+RAM+BATTERY", K::BankedRam, B::Mbc5, false},
-      {0x1C, "ROM+MBC5+RUMBLE", K::NoSaveRam, B::Mbc5, false},
-      {0x1D, "ROM+MBC5+RUMBLE+RAM", K::NoSaveRam, B::Mbc5, false},
-      {0x1E, "ROM+MBC5+RUMBLE+RAM+BATTERY", K::BankedRam, B::Mbc5, false},
-      {0x20, "ROM+MBC6", K::BankedRam, B::Refused, false},
-      {0x22, "ROM+MBC7+SENSOR+RUMBLE+RAM+BATTERY", K::BankedRam, B::Refused, false},
-      {0xFC, "POCKET CAMERA", K::BankedRam, B::Camera, false},
-      {0xFD, "BANDAI TAMA5", K::BankedRam, B::Refused, false},
-      {0xFE, "HuC3", K::BankedRam, B::Refused, false},
-      {0xFF, "HuC1+RAM+BATTERY", K::BankedRam, B::HuC1, false},
+      {0x00, "ROM ONLY", K::NoSaveRam, "ROM only", false},
+      {0x01, "ROM+MBC1", K::NoSaveRam, "MBC1", false},
+      {0x02, "ROM+MBC1+RAM", K::NoSaveRam, "MBC1", false},
+      {0x03, "ROM+MBC1+RAM+BATTERY", K::Mbc1Ram, "MBC1", false},
+      {0x05, "ROM+MBC2", K::NoSaveRam, "MBC2", false},
+      {0x06, "ROM+MBC2+BATTERY", K::Mbc2Ram, "MBC2", false},
+      {0x08, "ROM+RAM", K::NoSaveRam, "ROM+RAM", false},
+      {0x09, "ROM+RAM+BATTERY", K::BankedRam, "ROM+RAM", false},
+      {0x0B, "ROM+MMM01", K::NoSaveRam, "MMM01", false},
+      {0x0C, "ROM+MMM01+RAM", K::NoSaveRam, "MMM01", false},
+      {0x0D, "ROM+MMM01+RAM+BATTERY", K::BankedRam, "MMM01", false},
+      {0x0F, "ROM+MBC3+TIMER+BATTERY", K::BankedRam, "MBC3", true},
+      {0x10, "ROM+MBC3+TIMER+RAM+BATTERY", K::BankedRam, "MBC3", true},
+      {0x11, "ROM+MBC3", K::NoSaveRam, "MBC3", false},
+      {0x12, "ROM+MBC3+RAM", K::NoSaveRam, "MBC3", false},
+      {0x13, "ROM+MBC3+RAM+BATTERY", K::BankedRam, "MBC3", false},
+      {0x19, "ROM+MBC5", K::NoSaveRam, "MBC5", false},
+      {0x1A, "ROM+MBC5+RAM", K::NoSaveRam, "MBC5", false},
+      {0x1B, "ROM+MBC5+RAM+BATTERY", K::BankedRam, "MBC5", false},
+      {0x1C, "ROM+MBC5+RUMBLE", K::NoSaveRam, "MBC5", false},
+      {0x1D, "ROM+MBC5+RUMBLE+RAM", K::NoSaveRam, "MBC5", false},
+      {0x1E, "ROM+MBC5+RUMBLE+RAM+BATTERY", K::BankedRam, "MBC5", false},
+      {0x20, "ROM+MBC6", K::BankedRam, "MBC6", false},
+      {0x22, "ROM+MBC7+SENSOR+RUMBLE+RAM+BATTERY", K::BankedRam, "MBC7", false},
+      {0xFC, "POCKET CAMERA", K::BankedRam, "Pocket Camera", false},
+      {0xFD, "BANDAI TAMA5", K::BankedRam, "TAMA5", false},
+      {0xFE, "HuC3", K::BankedRam, "HuC3", false},
+      {0xFF, "HuC1+RAM+BATTERY", K::BankedRam, "HuC1", false},
   };
-  int listed = 0;
+  // The boards the adapter cannot serve.
+  const std::set<std::string> refused = {"MMM01", "MBC6", "MBC7", "TAMA5", "HuC3"};
   for (int code = -1; code <= 0x100; ++code) {
     const TypeCase* t = nullptr;
     for (const TypeCase& c : types) {
@@ -151,18 +154,27 @@ TEST_F(GbAnalysisTest, EveryCatalogueEntry) {
     if (!t) {
       EXPECT_STREQ(GbCartridgeTypeName(code), "UNKNOWN") << code;
       EXPECT_EQ(GbSaveRamKindOf(code), GbSaveRamKind::NoSaveRam) << code;
-      EXPECT_EQ(GbBoardOf(code), GbBoard::Unknown) << code;
+      EXPECT_EQ(GbFindBoard(code), nullptr) << code;
+      EXPECT_FALSE(GbHasClock(code)) << code;
       continue;
     }
-    ++listed;
     EXPECT_STREQ(GbCartridgeTypeName(code), t->name) << code;
     EXPECT_EQ(GbSaveRamKindOf(code), t->kind) << code;
-    EXPECT_EQ(GbBoardOf(code), t->board) << code;
+    ASSERT_NE(GbFindBoard(code), nullptr) << code;
+    EXPECT_STREQ(GbFindBoard(code)->name, t->board) << code;
     EXPECT_EQ(GbHasClock(code), t->clock) << code;
     // Exactly the refused boards say why.
-    EXPECT_EQ(GbRefusalOf(code) != nullptr, t->board == GbBoard::Refused) << code;
+    EXPECT_EQ(GbRefusalOf(code) != nullptr, refused.count(t->board) > 0) << code;
   }
-  EXPECT_EQ(listed, 28);
+  // Every type a record lists is one of the table's, once.
+  std::set<int> seen;
+  for (const GbBoardRecord& r : GbBoardRecords()) {
+    for (const GbCartridgeType& type : r.types) {
+      EXPECT_TRUE(seen.insert(type.code).second) << type.code << " listed twice";
+      EXPECT_TRUE(std::any_of(std::begin(types), std::end(types), [&](const TypeCase& c) { return c.code == type.code; }))
+          << type.code << " (" << type.name << ") is no type of the public table";
+    }
+  }
 
   const std::pair<int, int> roms[] = {{0x00, 32},   {0x01, 64},   {0x02, 128},  {0x03, 256},
                                       {0x04, 512},  {0x05, 1024}, {0x06, 2048}, {0x07, 4096},
@@ -346,7 +358,7 @@ TEST(GbBootLogo, TheFaultThatExplainsTheLogoIsNamed) {
     BenchFixture bench(std::string("gb:demo:mbc1,rom=64,ram=8") + c.fault);
     FakeHost host;
     testing::OperationHarness run(host, GbOperationFamily());
-    ASSERT_TRUE(run.Run(kGbAnalyze, GbOperationJob(kGbAnalyze)));
+    ASSERT_TRUE(run.Run(kGbAnalyze, GbOperationJob(kGbAnalyze, VerifyRequestOf(host))));
     const std::string pane = host.Pane(IDC_GB_STATUS);
     if (!*c.finding) {
       EXPECT_EQ(pane.find("boot logo"), std::string::npos) << pane;

@@ -58,27 +58,15 @@ class GbBoardDumpTest : public ::testing::Test {
     GbHeader.fill(0);
     GbForgetHeader();
     host.SetText(IDC_GB_IMAGE_FILE, name);
-    host.SetChecked(IDC_GB_VERIFY_NONE, verify == IDC_GB_VERIFY_NONE);
-    host.SetChecked(IDC_GB_VERIFY_ONCE, verify == IDC_GB_VERIFY_ONCE);
-    host.SetChecked(IDC_GB_VERIFY_TWICE, false);
+    host.SetChecked(IDC_VERIFY_NONE, verify == IDC_VERIFY_NONE);
+    host.SetChecked(IDC_VERIFY, verify == IDC_VERIFY);
+    host.SetChecked(IDC_VERIFY_X2, false);
     host.SetControlText(IDC_GB_STATUS, "");
     OperationHarness run(host, GbOperationFamily());
-    return run.Run(kGbSave, GbOperationJob(kGbSave));
+    return run.Run(kGbSave, GbOperationJob(kGbSave, VerifyRequestOf(host)));
   }
   std::string Status() const { return host.Pane(IDC_GB_STATUS); }
 
-  // (address, value) of every bank-controller write cycle in the trace.
-  std::vector<std::pair<int, int>> ControllerWrites() const {
-    std::vector<std::pair<int, int>> out;
-    const auto a = bench.trace.Writes();
-    for (size_t i = 0; i + 4 < a.size(); ++i) {
-      if (a[i] == sim::W(0x303, 0x80) && a[i + 1].port == 0x302 && a[i + 2].port == 0x301 &&
-          a[i + 3].port == 0x300 && a[i + 4] == sim::W(0x307, 0x00)) {
-        out.emplace_back(a[i + 2].value << 8 | a[i + 3].value, a[i + 1].value);
-      }
-    }
-    return out;
-  }
 
   testing::TempDir dir;
   BenchFixture bench{"gb:empty"};
@@ -98,17 +86,17 @@ struct BoardCase {
 TEST_F(GbBoardDumpTest, RandomImagesOfEveryBoardDumpByteForByte) {
   bench.Card().SetTrace(nullptr);  // megabytes of accesses are not worth keeping
   const BoardCase cases[] = {
-      {"MBC1 1 MB", 0x03, 0x05, 0x03, 1024, IDC_GB_VERIFY_ONCE},
-      {"MBC1 2 MB", 0x01, 0x06, 0x00, 2048, IDC_GB_VERIFY_NONE},
-      {"MBC3 2 MB 32 kB", 0x13, 0x06, 0x03, 2048, IDC_GB_VERIFY_NONE},
-      {"MBC3 clock 2 MB 32 kB", 0x10, 0x06, 0x03, 2048, IDC_GB_VERIFY_NONE},
-      {"MBC3 clock, no RAM", 0x0F, 0x02, 0x00, 128, IDC_GB_VERIFY_ONCE},
-      {"MBC5 8 MB 128 kB", 0x1B, 0x08, 0x04, 8192, IDC_GB_VERIFY_NONE},
-      {"MBC5 rumble 1 MB", 0x1E, 0x05, 0x05, 1024, IDC_GB_VERIFY_NONE},
-      {"MBC5 64 kB", 0x19, 0x01, 0x00, 64, IDC_GB_VERIFY_ONCE},
-      {"ROM+RAM", 0x09, 0x00, 0x02, 32, IDC_GB_VERIFY_ONCE},
-      {"HuC1 1 MB", 0xFF, 0x05, 0x03, 1024, IDC_GB_VERIFY_NONE},
-      {"Pocket Camera", 0xFC, 0x05, 0x04, 1024, IDC_GB_VERIFY_NONE},
+      {"MBC1 1 MB", 0x03, 0x05, 0x03, 1024, IDC_VERIFY},
+      {"MBC1 2 MB", 0x01, 0x06, 0x00, 2048, IDC_VERIFY_NONE},
+      {"MBC3 2 MB 32 kB", 0x13, 0x06, 0x03, 2048, IDC_VERIFY_NONE},
+      {"MBC3 clock 2 MB 32 kB", 0x10, 0x06, 0x03, 2048, IDC_VERIFY_NONE},
+      {"MBC3 clock, no RAM", 0x0F, 0x02, 0x00, 128, IDC_VERIFY},
+      {"MBC5 8 MB 128 kB", 0x1B, 0x08, 0x04, 8192, IDC_VERIFY_NONE},
+      {"MBC5 rumble 1 MB", 0x1E, 0x05, 0x05, 1024, IDC_VERIFY_NONE},
+      {"MBC5 64 kB", 0x19, 0x01, 0x00, 64, IDC_VERIFY},
+      {"ROM+RAM", 0x09, 0x00, 0x02, 32, IDC_VERIFY},
+      {"HuC1 1 MB", 0xFF, 0x05, 0x03, 1024, IDC_VERIFY_NONE},
+      {"Pocket Camera", 0xFC, 0x05, 0x04, 1024, IDC_VERIFY_NONE},
   };
   for (const BoardCase& c : cases) {
     const std::vector<uint8_t> rom = RandomImage(c.type, c.romCode, c.ramCode, c.kb);
@@ -123,55 +111,63 @@ TEST_F(GbBoardDumpTest, RandomImagesOfEveryBoardDumpByteForByte) {
   }
 }
 
-TEST_F(GbBoardDumpTest, TheMulticartIsRecognisedByItsSecondHeaderAndReadWithItsWiring) {
-  bench.Card().SetTrace(nullptr);
-  const std::vector<uint8_t> rom = sim::GbDemoMulticartRom();
-  Plug(rom);
-  ASSERT_TRUE(Save("multi.gb", IDC_GB_VERIFY_NONE)) << Status();
-  EXPECT_TRUE(testing::ReadFileBytes("multi.gb") == rom);
-  EXPECT_NE(Status().find("MBC1 multicart: bank 0x10 holds a second game (\"OSTREL GAME 1\")"), std::string::npos)
-      << Status();
-  EXPECT_NE(Status().find("Checksum OK!"), std::string::npos);
-
-  // A plain MBC1 of 256 kB: bank 0x10's place in mode 1 mirrors bank 0, which is no
-  // second game.
-  std::vector<uint8_t> small = sim::GbDemoRom({0x01, 0x04, 0x00});
-  bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(small, 0, false)));
-  ASSERT_TRUE(Save("small.gb", IDC_GB_VERIFY_NONE));
-  EXPECT_TRUE(testing::ReadFileBytes("small.gb") == small);
-  EXPECT_EQ(Status().find("multicart"), std::string::npos);
+// Bank `bank` of `rom` opened with a copy of bank 0's header under another title:
+// what a second game of a multicart holds there.
+void PutSecondHeader(std::vector<uint8_t>& rom, size_t bank) {
+  uint8_t* header = &rom[bank * 0x4000 + 0x100];
+  std::memcpy(header, &rom[0x100], 0x50);
+  std::memcpy(header + 0x34, "SECOND GAME", 11);
+  header[0x4D] = sim::GbHeaderChecksumAt(rom, bank * 0x4000);
 }
 
-TEST_F(GbBoardDumpTest, BankRegistersPerBoard) {
+// The multicart check: only a second game's whole header (the boot logo, a right
+// header checksum, not bank 0's header seen again) on an MBC1 of up to 1 MB makes
+// the dump read the multicart wiring; anything short of it is read as a plain MBC1.
+TEST_F(GbBoardDumpTest, OnlyASecondGamesWholeHeaderMakesAMulticart) {
+  bench.Card().SetTrace(nullptr);
   struct Case {
     const char* what;
-    GbBoard board;
-    bool multicart, upper;
-    int bank;
-    int start;
-    std::vector<std::pair<int, int>> writes;
+    std::vector<uint8_t> rom;
+    bool wiring;     // the board is wired as a multicart
+    bool multicart;  // the dump reads it as one
   };
-  const Case cases[] = {
-      {"MBC1 bank 0x21", GbBoard::Mbc1, false, true, 0x21, 0x4000, {{0x2100, 0x01}, {0x4000, 0x01}}},
-      {"MBC1 bank 0x20", GbBoard::Mbc1, false, true, 0x20, 0x0000, {{0x6000, 0x01}, {0x4000, 0x01}}},
-      {"MBC1 bank 0x60", GbBoard::Mbc1, false, true, 0x60, 0x0000, {{0x6000, 0x01}, {0x4000, 0x03}}},
-      {"MBC1 512 kB bank 5", GbBoard::Mbc1, false, false, 5, 0x4000, {{0x2100, 0x05}}},
-      {"multicart bank 0x13", GbBoard::Mbc1, true, false, 0x13, 0x4000, {{0x2100, 0x03}, {0x4000, 0x01}}},
-      {"multicart bank 0x30", GbBoard::Mbc1, true, false, 0x30, 0x0000, {{0x6000, 0x01}, {0x4000, 0x03}}},
-      {"MBC5 bank 0x1FF", GbBoard::Mbc5, false, false, 0x1FF, 0x4000, {{0x2100, 0xFF}, {0x3000, 0x01}}},
-      {"MBC5 bank 0x80", GbBoard::Mbc5, false, false, 0x80, 0x4000, {{0x2100, 0x80}, {0x3000, 0x00}}},
-      {"MBC5 bank 0", GbBoard::Mbc5, false, false, 0, 0x0000, {{0x2100, 0x00}, {0x3000, 0x00}}},
-      {"MBC3 bank 0x7F", GbBoard::Mbc3, false, false, 0x7F, 0x4000, {{0x2100, 0x7F}}},
-  };
-  Plug(sim::GbDemoRom({0x01, 0x00, 0x00}));
+  std::vector<Case> cases;
+  cases.push_back({"the multicart of four games", sim::GbDemoMulticartRom(), true, true});
+  // A plain MBC1 shows bank 0x20 where the multicart shows bank 0x10.
+  {
+    std::vector<uint8_t> rom = RandomImage(0x01, 0x05, 0x00, 1024);
+    PutSecondHeader(rom, 0x20);
+    rom[0x20 * 0x4000 + 0x14D] ^= 0x01;
+    sim::GbFinishHeader(rom);
+    cases.push_back({"a second header with a wrong header checksum", rom, false, false});
+  }
+  {
+    std::vector<uint8_t> rom = RandomImage(0x01, 0x05, 0x00, 1024);
+    PutSecondHeader(rom, 0x20);
+    rom[0x20 * 0x4000 + 0x110] ^= 0x01;  // the logo, outside the header checksum
+    sim::GbFinishHeader(rom);
+    cases.push_back({"a second header without the boot logo", rom, false, false});
+  }
+  {
+    // Past 1 MB no multicart is made: bank 0x20 is program data, whatever it holds.
+    std::vector<uint8_t> rom = RandomImage(0x01, 0x06, 0x00, 2048);
+    PutSecondHeader(rom, 0x20);
+    sim::GbFinishHeader(rom);
+    cases.push_back({"a whole second header on a 2 MB MBC1", rom, false, false});
+  }
+  // 256 kB: bank 0x10's place in mode 1 mirrors bank 0, which is no second game.
+  cases.push_back({"a plain MBC1 of 256 kB", sim::GbDemoRom({0x01, 0x04, 0x00}), false, false});
   for (const Case& c : cases) {
-    bench.trace.Clear();
-    GbRomPlan plan;
-    plan.board = c.board;
-    plan.multicart = c.multicart;
-    plan.upperBits = c.upper;
-    EXPECT_EQ(GbSelectRomBank(plan, c.bank), c.start) << c.what;
-    EXPECT_EQ(ControllerWrites(), c.writes) << c.what;
+    SCOPED_TRACE(c.what);
+    bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(c.rom, 0, false, c.wiring)));
+    ASSERT_TRUE(Save("multi.gb", IDC_VERIFY_NONE)) << Status();
+    EXPECT_TRUE(testing::ReadFileBytes("multi.gb") == c.rom) << testing::ReadFileBytes("multi.gb").size();
+    EXPECT_EQ(Status().find("multicart") != std::string::npos, c.multicart) << Status();
+    if (c.multicart) {
+      EXPECT_NE(Status().find("MBC1 multicart: bank 0x10 holds a second game (\"OSTREL GAME 1\")"), std::string::npos)
+          << Status();
+      EXPECT_NE(Status().find("Checksum OK!"), std::string::npos);
+    }
   }
 }
 
@@ -179,7 +175,7 @@ TEST_F(GbBoardDumpTest, BoardsTheAdapterCannotServeAreRefusedWithTheirReason) {
   for (uint8_t type : {0x0B, 0x0D, 0x20, 0x22, 0xFD, 0xFE}) {
     std::vector<uint8_t> rom = RandomImage(type, 0x01, 0x02, 64);
     bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
-    EXPECT_FALSE(Save("refused.gb", IDC_GB_VERIFY_NONE));
+    EXPECT_FALSE(Save("refused.gb", IDC_VERIFY_NONE));
     EXPECT_NE(Status().find(Format("Cartridge type %d (%s) cannot be read by this adapter: %s, so nothing was saved!",
                                    type, GbCartridgeTypeName(type), GbRefusalOf(type))),
               std::string::npos)
@@ -189,14 +185,14 @@ TEST_F(GbBoardDumpTest, BoardsTheAdapterCannotServeAreRefusedWithTheirReason) {
   }
   std::vector<uint8_t> rom = RandomImage(0x07, 0x01, 0x00, 64);
   bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
-  EXPECT_FALSE(Save("unknown.gb", IDC_GB_VERIFY_NONE));
+  EXPECT_FALSE(Save("unknown.gb", IDC_VERIFY_NONE));
   EXPECT_NE(Status().find("Cartridge type 7 (UNKNOWN) cannot be read by this adapter: which bank registers such a "
                           "board has is not known"),
             std::string::npos);
   // A size past what the board's registers reach.
   rom = RandomImage(0x05, 0x04, 0x00, 64);
   bench.Bench().Plug(std::make_shared<sim::GbExtension>(std::make_unique<sim::GbMbc1>(rom, 0, false)));
-  EXPECT_FALSE(Save("big.gb", IDC_GB_VERIFY_NONE));
+  EXPECT_FALSE(Save("big.gb", IDC_VERIFY_NONE));
   EXPECT_NE(Status().find("ROM size code 4 (512 kB) is more than the bank registers of the MBC2 reach (256 kB)"),
             std::string::npos)
       << Status();

@@ -60,7 +60,7 @@ class GbBoardSramTest : public ::testing::Test {
     host.SetText(IDC_GB_SRAM_FILE, file);
     host.SetControlText(IDC_GB_STATUS, "");
     OperationHarness run(host, GbOperationFamily());
-    return run.Run(code, GbOperationJob(code));
+    return run.Run(code, GbOperationJob(code, VerifyRequestOf(host)));
   }
   std::string Status() const { return host.Pane(IDC_GB_STATUS); }
   // Values written to `address` by bank-controller write cycles, in order.

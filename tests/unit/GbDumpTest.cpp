@@ -43,7 +43,7 @@ class GbDumpTest : public ::testing::Test {
   bool Save(const std::string& name) {
     host.SetText(IDC_GB_IMAGE_FILE, name);
     OperationHarness run(host, GbOperationFamily());
-    return run.Run(kGbSave, GbOperationJob(kGbSave));
+    return run.Run(kGbSave, GbOperationJob(kGbSave, VerifyRequestOf(host)));
   }
   std::string Status() const { return host.Pane(IDC_GB_STATUS); }
 
@@ -212,7 +212,7 @@ TEST_F(GbDumpTest, FlakyDataLinesGiveAWrongImageAndTheWarning) {
   const std::vector<uint8_t> rom = ext->Cartridge()->Rom();
   GbHeader.fill(0);
   GbForgetHeader();
-  host.SetChecked(IDC_GB_VERIFY_NONE, true);
+  host.SetChecked(IDC_VERIFY_NONE, true);
   ASSERT_TRUE(Save("flaky"));
   EXPECT_FALSE(testing::ReadFileBytes("flaky.gb") == rom);
   EXPECT_NE(Status().find("Warning: checksum is wrong"), std::string::npos);
@@ -226,7 +226,7 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 TEST_F(GbDumpTest, VerifyAndVerifyTwiceSettleTheFlakyBytesAndSayHowMany) {
-  for (int radio : {IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE}) {
+  for (int radio : {IDC_VERIFY, IDC_VERIFY_X2}) {
     std::string error;
     ASSERT_TRUE(bench.Bench().Apply("gb:demo:rom,flaky=0.002,seed=7", error)) << error;
     auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
@@ -237,7 +237,7 @@ TEST_F(GbDumpTest, VerifyAndVerifyTwiceSettleTheFlakyBytesAndSayHowMany) {
     h.SetChecked(radio, true);
     h.SetText(IDC_GB_IMAGE_FILE, "settled");
     OperationHarness run(h, GbOperationFamily());
-    ASSERT_TRUE(run.Run(kGbSave, GbOperationJob(kGbSave))) << radio;
+    ASSERT_TRUE(run.Run(kGbSave, GbOperationJob(kGbSave, VerifyRequestOf(h)))) << radio;
     EXPECT_TRUE(testing::ReadFileBytes("settled.gb") == rom) << radio;
     const std::string status = h.Pane(IDC_GB_STATUS);
     EXPECT_NE(status.find("Checksum OK!"), std::string::npos);
@@ -260,7 +260,7 @@ TEST_F(GbDumpTest, StopDuringADumpLeavesTheBytesReadSoFar) {
   host.onAppend = [&](int, std::string_view text) {
     if (text == "Reading bank 3\r\n") run.PressStop(kGbSave);
   };
-  run.Press(kGbSave, GbOperationJob(kGbSave));
+  run.Press(kGbSave, GbOperationJob(kGbSave, VerifyRequestOf(host)));
   run.WaitForEnd();
   host.onAppend = nullptr;
   EXPECT_FALSE(run.File().IsOpen());

@@ -54,7 +54,7 @@ class GbSramTest : public ::testing::Test {
   bool Run(int code, const std::string& file = "") {
     host.SetText(IDC_GB_SRAM_FILE, file);
     OperationHarness run(host, GbOperationFamily());
-    return run.Run(code, GbOperationJob(code));
+    return run.Run(code, GbOperationJob(code, VerifyRequestOf(host)));
   }
   std::string Status() const { return host.Pane(IDC_GB_STATUS); }
   // Values written to `address` by write cycles, in order.

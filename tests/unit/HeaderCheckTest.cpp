@@ -69,7 +69,7 @@ const BadHeader kBadHeaders[] = {
      [](FakeHost& h, int code) {
        SnesForgetCartridge();
        OperationHarness run(h, SnesFamily());
-       return run.Run(code, FindSnesOperation(code)->job);
+       return run.Run(code, SnesOperationJob(code, VerifyRequestOf(h)));
      }},
     // The header checksum fails: one byte of it changed.
     {"Game Boy", IDC_GB_STATUS, -1, IDC_GB_SRAM_FILE, {kGbTestSram, kGbClearSram, kGbRestoreSram}, {kGbAnalyze, kGbSaveSram},
@@ -90,7 +90,7 @@ const BadHeader kBadHeaders[] = {
        GbHeader.fill(0);
        GbForgetHeader();
        OperationHarness run(h, GbOperationFamily());
-       return run.Run(code, GbOperationJob(code));
+       return run.Run(code, GbOperationJob(code, VerifyRequestOf(h)));
      }},
 };
 
@@ -187,14 +187,14 @@ TEST_F(GbHeaderCheck, RamWritesReadTheHeaderOfTheCartridgeInTheSlotNow) {
   GbForgetHeader();
   FakeHost h;
   OperationHarness run(h, GbOperationFamily());
-  ASSERT_TRUE(run.Run(kGbAnalyze, GbOperationJob(kGbAnalyze)));
+  ASSERT_TRUE(run.Run(kGbAnalyze, GbOperationJob(kGbAnalyze, VerifyRequestOf(h))));
   sim::GbMbc1* cart = Plug(sim::GbDemoRom({0x03, 0x01, 0x03}), std::vector<uint8_t>(0x8000, 0));
   testing::TempDir dir;
   std::vector<uint8_t> save(0x8000);
   for (size_t i = 0; i < save.size(); ++i) save[i] = uint8_t(i * 5 + 3);
   testing::WriteFileBytes(dir.Path("save.grm"), save);
   h.SetText(IDC_GB_SRAM_FILE, dir.Path("save.grm"));
-  ASSERT_TRUE(run.Run(kGbRestoreSram, GbOperationJob(kGbRestoreSram))) << h.Pane(IDC_GB_STATUS);
+  ASSERT_TRUE(run.Run(kGbRestoreSram, GbOperationJob(kGbRestoreSram, VerifyRequestOf(h)))) << h.Pane(IDC_GB_STATUS);
   EXPECT_EQ(cart->RamImage(), save);
 }
 

@@ -34,7 +34,8 @@ struct Case {
   const char* name;
   const char* preset;
   int code;
-  std::function<Job()> job;
+  // The job as its dialog would make it: from the dialog's controls (set up first).
+  std::function<Job(FakeHost&)> job;
   std::function<void(FakeHost&, const testing::TempDir&)> setUp;
   // Each pass in the order it first shows, with its own total.
   std::vector<std::pair<std::string, int64_t>> passes;
@@ -43,8 +44,8 @@ struct Case {
 Job NesSramJobOn(int code, int mapper) {
   return NesSramJob(code, mapper, IDC_ADV_FILENAME);
 }
-Job SnesJob(int code) {
-  return FindSnesOperation(code)->job;
+Job SnesJob(int code, FakeHost& host) {
+  return SnesOperationJob(code, VerifyRequestOf(host));
 }
 // A save file of `bytes` bytes to restore from.
 std::function<void(FakeHost&, const testing::TempDir&)> RestoreFrom(int field, const char* name, size_t bytes) {
@@ -80,62 +81,62 @@ Passes Testing(int64_t bytes, int ones) {
 }
 
 const Case kCases[] = {
-    {"nes save, verify", "nes:demo:1,prg=128,chr=64", kNesSaving, [] { return NesSaveJob(kVerifyOnce); },
+    {"nes save, verify", "nes:demo:1,prg=128,chr=64", kNesSaving, [](FakeHost&) { return NesSaveJob(kVerifyOnce); },
      [](FakeHost& h, const testing::TempDir& dir) {
        testing::SetNesBoxes(h, 1);
        h.SetText(IDC_NES_FILENAME, dir.Path("cart"));
      },
      {{"Reading", (128 + 64) * kKb}, {"Verifying", (128 + 64) * kKb}}},
     {"nes save, character RAM, once", "nes:demo:2,prg=64,chr=ram", kNesSaving,
-     [] { return NesSaveJob(kVerifyNone); },
+     [](FakeHost&) { return NesSaveJob(kVerifyNone); },
      [](FakeHost& h, const testing::TempDir& dir) {
        testing::SetNesBoxes(h, 2);
        h.SetText(IDC_NES_FILENAME, dir.Path("cart"));
      },
      {{"Reading", 64 * kKb}}},
     {"nes battery RAM save", "nes:demo:69,wram=8", kNesSramSave,
-     [] { return NesSramJobOn(kNesSramSave, 69); }, Field(IDC_ADV_FILENAME, "game"), {{"Reading", 8 * kKb}}},
+     [](FakeHost&) { return NesSramJobOn(kNesSramSave, 69); }, Field(IDC_ADV_FILENAME, "game"), {{"Reading", 8 * kKb}}},
     {"nes battery RAM restore", "nes:demo:5,wram=8", kNesSramRestore,
-     [] { return NesSramJobOn(kNesSramRestore, 5); }, RestoreFrom(IDC_ADV_FILENAME, "old.sav", 8 * kKb),
+     [](FakeHost&) { return NesSramJobOn(kNesSramRestore, 5); }, RestoreFrom(IDC_ADV_FILENAME, "old.sav", 8 * kKb),
      Restoring(8 * kKb)},
     {"nes battery RAM clear", "nes:demo:19,wram=8", kNesSramClear,
-     [] { return NesSramJobOn(kNesSramClear, 19); }, {}, Clearing(8 * kKb)},
+     [](FakeHost&) { return NesSramJobOn(kNesSramClear, 19); }, {}, Clearing(8 * kKb)},
     {"nes battery RAM test", "nes:demo:4,wram=8", kNesSramTest,
-     [] { return NesSramJobOn(kNesSramTest, 4); }, {}, Testing(8 * kKb, 0xFF)},
-    {"snes save, verify", "snes:demo,rom=512,ram=8", kSnesSave, [] { return SnesJob(kSnesSave); },
+     [](FakeHost&) { return NesSramJobOn(kNesSramTest, 4); }, {}, Testing(8 * kKb, 0xFF)},
+    {"snes save, verify", "snes:demo,rom=512,ram=8", kSnesSave, [](FakeHost& h) { return SnesJob(kSnesSave, h); },
      Field(IDC_SNES_IMAGE_FILE, "game"), {{"Reading", 512 * kKb}, {"Verifying", 512 * kKb}}},
-    {"snes save, none", "snes:demo,rom=256,ram=8", kSnesSave, [] { return SnesJob(kSnesSave); },
-     Field(IDC_SNES_IMAGE_FILE, "game", IDC_SNES_VERIFY_NONE), {{"Reading", 256 * kKb}}},
+    {"snes save, none", "snes:demo,rom=256,ram=8", kSnesSave, [](FakeHost& h) { return SnesJob(kSnesSave, h); },
+     Field(IDC_SNES_IMAGE_FILE, "game", IDC_VERIFY_NONE), {{"Reading", 256 * kKb}}},
     {"snes static RAM save", "snes:demo,rom=256,ram=8", kSnesSaveSram,
-     [] { return SnesJob(kSnesSaveSram); }, Field(IDC_SNES_SRAM_FILE, "game"), {{"Reading", 8 * kKb}}},
+     [](FakeHost& h) { return SnesJob(kSnesSaveSram, h); }, Field(IDC_SNES_SRAM_FILE, "game"), {{"Reading", 8 * kKb}}},
     {"snes static RAM restore", "snes:demo,rom=256,ram=8", kSnesRestoreSram,
-     [] { return SnesJob(kSnesRestoreSram); }, RestoreFrom(IDC_SNES_SRAM_FILE, "old.srm", 8 * kKb),
+     [](FakeHost& h) { return SnesJob(kSnesRestoreSram, h); }, RestoreFrom(IDC_SNES_SRAM_FILE, "old.srm", 8 * kKb),
      Restoring(8 * kKb)},
     {"snes static RAM clear", "snes:demo,rom=256,ram=8", kSnesClearSram,
-     [] { return SnesJob(kSnesClearSram); }, {}, Clearing(8 * kKb)},
+     [](FakeHost& h) { return SnesJob(kSnesClearSram, h); }, {}, Clearing(8 * kKb)},
     {"snes static RAM test", "snes:demo,rom=256,ram=2", kSnesTestSram,
-     [] { return SnesJob(kSnesTestSram); }, {}, Testing(2 * kKb, 0xFF)},
+     [](FakeHost& h) { return SnesJob(kSnesTestSram, h); }, {}, Testing(2 * kKb, 0xFF)},
     {"gb save, verify", "gb:demo:mbc1,rom=64,ram=8", kGbSave,
-     [] { return GbOperationJob(kGbSave); }, Field(IDC_GB_IMAGE_FILE, "game"), {{"Reading", 64 * kKb}, {"Verifying", 64 * kKb}}},
+     [](FakeHost& h) { return GbOperationJob(kGbSave, VerifyRequestOf(h)); }, Field(IDC_GB_IMAGE_FILE, "game"), {{"Reading", 64 * kKb}, {"Verifying", 64 * kKb}}},
     {"gb save, none", "gb:demo:mbc1,rom=64,ram=8", kGbSave,
-     [] { return GbOperationJob(kGbSave); }, Field(IDC_GB_IMAGE_FILE, "game", IDC_GB_VERIFY_NONE), {{"Reading", 64 * kKb}}},
+     [](FakeHost& h) { return GbOperationJob(kGbSave, VerifyRequestOf(h)); }, Field(IDC_GB_IMAGE_FILE, "game", IDC_VERIFY_NONE), {{"Reading", 64 * kKb}}},
     {"gb static RAM save", "gb:demo:mbc1,rom=64,ram=32", kGbSaveSram,
-     [] { return GbOperationJob(kGbSaveSram); }, Field(IDC_GB_SRAM_FILE, "game"), {{"Reading", 32 * kKb}}},
+     [](FakeHost& h) { return GbOperationJob(kGbSaveSram, VerifyRequestOf(h)); }, Field(IDC_GB_SRAM_FILE, "game"), {{"Reading", 32 * kKb}}},
     {"gb static RAM restore", "gb:demo:mbc1,rom=64,ram=8", kGbRestoreSram,
-     [] { return GbOperationJob(kGbRestoreSram); }, RestoreFrom(IDC_GB_SRAM_FILE, "old.grm", 8 * kKb),
+     [](FakeHost& h) { return GbOperationJob(kGbRestoreSram, VerifyRequestOf(h)); }, RestoreFrom(IDC_GB_SRAM_FILE, "old.grm", 8 * kKb),
      Restoring(8 * kKb)},
     {"gb static RAM clear", "gb:demo:mbc1,rom=64,ram=8", kGbClearSram,
-     [] { return GbOperationJob(kGbClearSram); }, {}, Clearing(8 * kKb)},
+     [](FakeHost& h) { return GbOperationJob(kGbClearSram, VerifyRequestOf(h)); }, {}, Clearing(8 * kKb)},
     // Four banks, each written and read back in turn: each pass goes on where it stood.
     {"gb static RAM restore, four banks", "gb:demo:mbc1,rom=64,ram=32", kGbRestoreSram,
-     [] { return GbOperationJob(kGbRestoreSram); }, RestoreFrom(IDC_GB_SRAM_FILE, "old.grm", 32 * kKb),
+     [](FakeHost& h) { return GbOperationJob(kGbRestoreSram, VerifyRequestOf(h)); }, RestoreFrom(IDC_GB_SRAM_FILE, "old.grm", 32 * kKb),
      Restoring(32 * kKb)},
     // Without a backup there is no backup pass (the next case's bench turns backups on again).
     {"gb static RAM clear, no backup", "gb:demo:mbc1,rom=64,ram=8", kGbClearSram,
-     [] { return GbOperationJob(kGbClearSram); }, [](FakeHost&, const testing::TempDir&) { TheSettings().Backups = 0; },
+     [](FakeHost& h) { return GbOperationJob(kGbClearSram, VerifyRequestOf(h)); }, [](FakeHost&, const testing::TempDir&) { TheSettings().Backups = 0; },
      {{"Clearing", 8 * kKb}, {"Reading back", 8 * kKb}}},
     {"gb static RAM test, MBC2", "gb:demo:mbc2,rom=64", kGbTestSram,
-     [] { return GbOperationJob(kGbTestSram); }, {}, Testing(512, 0x0F)},
+     [](FakeHost& h) { return GbOperationJob(kGbTestSram, VerifyRequestOf(h)); }, {}, Testing(512, 0x0F)},
 };
 
 class JobProgress : public ::testing::TestWithParam<int> {
@@ -157,7 +158,7 @@ TEST_P(JobProgress, EachPassReachesItsOwnTotalAndTheJobTheirSum) {
   // its dialog at most ten times a second; that is OpsProgressTest's).
   JobFile file;
   JobContext ctx{host, file, c.code};
-  const Job job = c.job();
+  const Job job = c.job(host);
   ASSERT_TRUE(!job.opening || job.opening(ctx));
   ASSERT_TRUE(job.body(ctx)) << host.Pane(IDC_SNES_STATUS) << host.Pane(IDC_GB_STATUS) << host.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(file.Close());

@@ -77,7 +77,7 @@ class NesBoardVariants : public ::testing::Test {
     std::filesystem::remove("variant.nes.partial");
     OperationHarness run(host, CartridgeFamily(IDC_NES_STATISTICS, IDC_NES_STATUS, true));
     Result out;
-    out.finished = run.Run(kNesSaving, NesSaveJob(verify));
+    out.finished = run.Run(kNesSaving, NesSaveJob(VerifyLevel(verify)));
     out.doubtful = testing::Doubtful(host);
     std::vector<uint8_t> file = testing::ReadFileBytes(out.doubtful ? "variant.nes.partial" : "variant.nes");
     if (file.size() >= 16) out.banks.assign(file.begin() + 16, file.end());
@@ -107,10 +107,13 @@ TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {
     int mapper;
     unsigned sub;
     int prgKb[2], chrKb[2];  // smallest, largest
+    bool largestUnverified = false;  // the largest size at Verify "None" only
+    bool boardGivenOnly = false;     // no probe tells the wiring (the same banks in another order)
   } cases[] = {
       {"Bandai FCG-1/FCG-2", 16, 4, {128, 256}, {128, 256}},
       {"Bandai LZ93D50", 16, 5, {128, 256}, {128, 256}},
       {"LZ93D50 with SRAM", 153, 0, {512, 512}, {0, 0}},
+      {"LZ93D50 with 24C01", 159, 0, {128, 256}, {128, 256}},
       {"AOROM", 7, 0, {64, 256}, {0, 0}},
       {"ANROM", 7, 1, {64, 128}, {0, 0}},
       {"AMROM", 7, 2, {64, 256}, {0, 0}},
@@ -120,6 +123,35 @@ TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {
       {"MMC6", 4, 1, {64, 256}, {64, 128}},
       {"NINA-001", 34, 1, {32, 64}, {16, 64}},
       {"BNROM", 34, 2, {64, 512}, {0, 0}},
+      {"Action 53", 28, 0, {64, 1024}, {0, 0}, true},
+      {"UNROM 512", 30, 0, {64, 512}, {0, 0}, true},
+      {"UNROM 512 flashable", 30, 1, {64, 512}, {0, 0}, true},
+      {"UNROM 512 with bus conflicts", 30, 2, {64, 512}, {0, 0}, true},
+      {"UNROM 512 H/V", 30, 3, {64, 512}, {0, 0}, true},
+      {"Bandai 74161/7432", 70, 0, {64, 256}, {32, 128}, true},
+      {"Jaleco JF-17", 72, 0, {64, 128}, {32, 128}, true},
+      {"Cosmo Carrier", 78, 1, {64, 128}, {32, 128}, true},
+      {"Holy Diver", 78, 3, {64, 128}, {32, 128}, true},
+      {"NINA-03/NINA-06", 79, 0, {32, 64}, {16, 64}, true},
+      {"Jaleco JF-13", 86, 0, {64, 128}, {32, 64}, true},
+      {"Jaleco/Konami 87", 87, 0, {16, 32}, {16, 32}, true},
+      {"Sunsoft-2 on Sunsoft-3", 89, 0, {64, 128}, {32, 128}, true},
+      {"Jaleco JF-19", 92, 0, {64, 256}, {32, 128}, true},
+      {"Sunsoft-2 on Sunsoft-3R", 93, 0, {64, 128}, {0, 0}, true},
+      {"UN1ROM", 94, 0, {64, 128}, {0, 0}, true},
+      {"Irem TAM-S1", 97, 0, {64, 256}, {8, 8}, true},
+      {"GTROM", 111, 0, {64, 512}, {0, 0}, true},
+      {"NINA-03/NINA-06 multicart", 113, 0, {64, 256}, {32, 128}, true},
+      {"Jaleco JF-11/JF-14", 140, 0, {64, 128}, {32, 128}, true},
+      {"Bandai one-screen", 152, 0, {64, 128}, {32, 128}, true},
+      {"UNROM, first bank fixed", 180, 0, {64, 128}, {0, 0}, true},
+      {"Sunsoft-1", 184, 0, {32, 32}, {16, 32}, true},
+      {"CNROM key 0", 185, 4, {16, 32}, {8, 8}, true},
+      {"CNROM key 1", 185, 5, {16, 32}, {8, 8}, true},
+      {"CNROM key 2", 185, 6, {16, 32}, {8, 8}, true},
+      {"CNROM key 3", 185, 7, {16, 32}, {8, 8}, true},
+      {"Quattro", 232, 0, {64, 256}, {0, 0}, true},
+      {"Aladdin Deck Enhancer", 232, 1, {64, 256}, {0, 0}, true, true},
   };
   for (const Case& c : cases) {
     for (int size = 0; size < 2; ++size) {
@@ -130,9 +162,11 @@ TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {
       } runs[] = {{kVerifyNone, true, true},  {kVerifyOnce, true, true},  {kVerifyTwice, true, true},
                   {kVerifyNone, false, false}, {kVerifyOnce, false, false}, {kVerifyTwice, false, false}};
       for (const Run& run : runs) {
+        if (size == 1 && c.largestUnverified && run.verify != kVerifyNone) continue;
         SCOPED_TRACE(Format("%s %d+%d kB, verify %d, sizes %s, board %s", c.what, c.prgKb[size], c.chrKb[size],
-                            run.verify, run.sizes ? "given" : "probed", run.board ? "given" : "probed"));
-        const Result r = Save(image, run.verify, run.sizes, run.board);
+                            run.verify, run.sizes ? "given" : "probed",
+                            run.board || c.boardGivenOnly ? "given" : "probed"));
+        const Result r = Save(image, run.verify, run.sizes, run.board || c.boardGivenOnly);
         EXPECT_TRUE(r.finished) << r.status;
         EXPECT_FALSE(r.doubtful) << r.status;
         EXPECT_TRUE(r.banks == BanksOf(image)) << r.banks.size() << " bytes of " << BanksOf(image).size() << "\n"
@@ -156,6 +190,11 @@ TEST_F(NesBoardVariants, ARecordWithoutWhatItsBoardNeedsFails) {
     cases.push_back({"FCG-1/FCG-2 without its writes at 0x6000", Nes2(16, 4, 256, 256), r});
   }
   {
+    NesBoardRecord r = *NesFindBoard(159, 0);
+    r.prg = NesFindBoard(16, 4)->prg;  // the FCG-1/FCG-2's writes at 0x6008
+    cases.push_back({"LZ93D50 with 24C01 taken for an FCG-1/FCG-2", Nes2(159, 0, 256, 256), r});
+  }
+  {
     NesBoardRecord r = *NesFindBoard(7, 2);
     r.prg = {{{NesStepKind::Plain, 0x8000, 1, 1, 0}}};  // the bank written anywhere
     // A game's bytes, not a bank table where each write lands.
@@ -177,6 +216,70 @@ TEST_F(NesBoardVariants, ARecordWithoutWhatItsBoardNeedsFails) {
     NesBoardStandIn standIn(c.broken);
     const Result wrong = Save(c.image, kVerifyOnce, true, true);
     EXPECT_TRUE(!wrong.finished || wrong.banks != BanksOf(c.image)) << wrong.status;
+  }
+}
+
+// A neighbouring board's bank writes in a board's place: the dump is not the
+// cartridge (the register sits elsewhere, its bits mean other things, the window
+// moved, or the key is another).
+TEST_F(NesBoardVariants, ANeighboursBankWritesFailOnABoard) {
+  struct Case {
+    const char* what;
+    int mapper;
+    unsigned sub;
+    int prgKb, chrKb;
+    int neighbour;
+    unsigned neighbourSub;
+  } cases[] = {
+      {"mapper 28 with GTROM's register", 28, 0, 128, 0, 111, 0},
+      {"UNROM 512 with UN1ROM's bits", 30, 0, 128, 0, 94, 0},
+      {"CNROM with mapper 87's register", 3, 0, 32, 32, 87, 0},
+      {"Bandai 74161 with UxROM's latch", 70, 0, 128, 64, 2, 0},
+      {"JF-17 with the Bandai latch", 72, 0, 128, 64, 70, 0},
+      {"mapper 78 with the Bandai latch", 78, 1, 128, 64, 70, 0},
+      {"NINA-03 with JF-11's register", 79, 0, 64, 64, 140, 0},
+      {"JF-13 with JF-11's bits", 86, 0, 128, 64, 140, 0},
+      {"mapper 87 with CNROM's latch", 87, 0, 32, 32, 3, 0},
+      {"Sunsoft-3 with the Bandai one-screen bits", 89, 0, 128, 128, 152, 0},
+      {"JF-19 with JF-17's window", 92, 0, 128, 64, 72, 0},
+      {"UN1ROM with UxROM's bits", 94, 0, 128, 0, 2, 0},
+      {"TAM-S1 with UxROM's latch", 97, 0, 128, 8, 2, 0},
+      {"GTROM with Action 53's registers", 111, 0, 128, 0, 28, 0},
+      {"NINA-03 multicart with NINA-03's bits", 113, 0, 256, 128, 79, 0},
+      {"JF-11 with JF-13's bits", 140, 0, 128, 128, 86, 0},
+      {"Bandai one-screen with Sunsoft-3's bits", 152, 0, 128, 128, 89, 0},
+      {"mapper 180 with UxROM's window", 180, 0, 128, 0, 2, 0},
+      {"Sunsoft-1 with mapper 87's bits", 184, 0, 32, 32, 87, 0},
+      {"mapper 185 with another key", 185, 5, 32, 8, 185, 4},
+      {"Aladdin Deck Enhancer with the Quattro's bits", 232, 1, 256, 0, 232, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const sim::NesImage image = Nes2(c.mapper, c.sub, c.prgKb, c.chrKb);
+    const Result right = Save(image, kVerifyOnce, true, true);
+    ASSERT_TRUE(right.finished && !right.doubtful && right.banks == BanksOf(image)) << right.status;
+    NesBoardRecord neighbours = *NesFindBoard(c.mapper, c.sub);
+    const NesBoardRecord* other = NesFindBoard(c.neighbour, c.neighbourSub);
+    neighbours.prg = other->prg;
+    neighbours.chr = other->chr;
+    NesBoardStandIn standIn(neighbours);
+    const Result wrong = Save(image, kVerifyOnce, true, true);
+    EXPECT_TRUE(!wrong.finished || wrong.banks != BanksOf(image)) << wrong.status;
+  }
+}
+
+// The key of a mapper 185 board is found on the cartridge and named: the probe's
+// line, the Statistics pane's, and nothing but the key's board after.
+TEST_F(NesBoardVariants, ACnromKeyIsFoundAndNamed) {
+  for (unsigned sub = 4; sub <= 7; ++sub) {
+    SCOPED_TRACE(sub);
+    const Result r = Save(Nes2(185, sub, 32, 8), kVerifyOnce, false, false);
+    EXPECT_TRUE(r.finished && !r.doubtful) << r.status;
+    EXPECT_NE(r.status.find(Format("Testing character ROM enable... latch value %u: submapper %u", sub - 4, sub)),
+              std::string::npos)
+        << r.status;
+    EXPECT_NE(r.statistics.find(Format("Submapper (Wiring): %u", sub)), std::string::npos) << r.statistics;
+    EXPECT_NE(r.statistics.find(Format("Character ROM Enabled By: %u", sub - 4)), std::string::npos) << r.statistics;
   }
 }
 
@@ -221,6 +324,7 @@ TEST_F(NesBoardVariants, BatteryRamsRoundTripThroughTheSaveFile) {
       {"MMC5, two pages", "nes:demo:5,wram=16", 5, -1, 0x4000, 0, 0x4000},
       {"MMC5, 64 kB", "nes:demo:5,wram=64", 5, -1, 0x10000, 0, 0x10000},
       {"mapper 153", "nes:demo:153", 153, -1, 0x2000, 0, 0x2000},
+      {"mapper 159's X24C01", "nes:demo:159", 159, -1, 128, 0, 128},
       {"Namco 163 chip RAM", "nes:demo:19", 19, 1, 128, 0, 128},
       {"Namco 163 work RAM beside its chip RAM", "nes:demo:19,wram=8", 19, 0, 0x2000, 0, 0x2000 + 128},
       {"Namco 163 chip RAM beside its work RAM", "nes:demo:19,wram=8", 19, 1, 128, 0x2000, 0x2000 + 128},

@@ -1,10 +1,10 @@
 // The NES boards beyond the first six: random-content images at each board's
 // smallest and largest sizes saved with every box probed and with every size
 // given, at each verify level, compared byte for byte; the header bytes (iNES and
-// NES 2.0); the register sequence of every bank selection; the bus-conflict search
-// over the whole window; the wiring probe; the refusals of sizes a board cannot
-// serve; and for the boards with registers below the program ROM, tile latches
-// and work RAM, their bus cycles port by port.
+// NES 2.0); the bus-conflict search over the whole window; the wiring probe; the
+// refusals of sizes a board cannot serve; and for the boards with registers below
+// the program ROM, tile latches and work RAM, their bus cycles port by port. (What
+// each bank selection shows is BankPlanTest's.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,7 +130,7 @@ TEST_P(NesBoardSave, FileEqualsTheCartridge) {
     h.SetText(IDC_NES_SUBMAPPER, Format("%u", b.submapper));
   }
   h.SetText(IDC_NES_FILENAME, "board.nes");
-  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(VerifyLevel(c.verify)))) << h.Pane(IDC_NES_STATUS);
   std::vector<uint8_t> got = testing::ReadFileBytes("board.nes");
   std::vector<uint8_t> expect = sim::INesBytes(image);
   EXPECT_EQ(got.size(), expect.size());
@@ -214,224 +214,6 @@ NesCartridgeInfo Board(int mapper, unsigned submapper = 0) {
   info.mapper = mapper;
   info.submapper = submapper;
   return info;
-}
-
-struct SelectCase {
-  const char* name;
-  int mapper;
-  unsigned submapper;
-  int bank;
-  NesMemory memory;
-  std::vector<BusWrite> writes;
-};
-
-// Eight 1 kB registers at `addresses` taking 8b + k for bank b.
-std::vector<BusWrite> OneKb(std::initializer_list<uint32_t> addresses, int bank) {
-  std::vector<BusWrite> out;
-  int k = 0;
-  for (uint32_t a : addresses) out.push_back({a, uint8_t(8 * bank + k++)});
-  return out;
-}
-
-TEST(NesBoardSelect, RegisterSequenceOfEveryBankSelection) {
-  const std::vector<SelectCase> cases = {
-      {"100-in-1 prg 5: mode 3 (A0-A1 = 3)", 15, 0, 5, NesMemory::Program, {{0x8003, 5}}},
-      {"100-in-1 chr: mode 1 for a writable RAM", 15, 0, 2, NesMemory::Character, {{0x8001, 0}}},
-      {"fcg prg 3", 16, 0, 3, NesMemory::Program, {{0x8008, 3}}},
-      {"fcg chr 2", 16, 0, 2, NesMemory::Character,
-       OneKb({0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007}, 2)},
-      {"ss88006 prg 9", 18, 0, 9, NesMemory::Program, {{0x8000, 18}, {0x8001, 1}, {0x8002, 19}, {0x8003, 1}}},
-      {"ss88006 chr 3",
-       18,
-       0,
-       3,
-       NesMemory::Character,
-       {{0xA000, 24},
-        {0xA001, 1},
-        {0xA002, 25},
-        {0xA003, 1},
-        {0xB000, 26},
-        {0xB001, 1},
-        {0xB002, 27},
-        {0xB003, 1},
-        {0xC000, 28},
-        {0xC001, 1},
-        {0xC002, 29},
-        {0xC003, 1},
-        {0xD000, 30},
-        {0xD001, 1},
-        {0xD002, 31},
-        {0xD003, 1}}},
-      {"vrc4a prg 2", 21, 1, 2, NesMemory::Program, {{0x9004, 0}, {0x8000, 4}, {0xA000, 5}}},
-      {"vrc4c prg 2", 21, 2, 2, NesMemory::Program, {{0x9080, 0}, {0x8000, 4}, {0xA000, 5}}},
-      {"vrc4 of unknown wiring: both lines",
-       21,
-       0,
-       2,
-       NesMemory::Program,
-       {{0x9084, 0}, {0x8000, 4}, {0xA000, 5}}},
-      {"vrc4c chr 1",
-       21,
-       2,
-       1,
-       NesMemory::Character,
-       {{0xB000, 8},
-        {0xB040, 0},
-        {0xB080, 9},
-        {0xB0C0, 0},
-        {0xC000, 10},
-        {0xC040, 0},
-        {0xC080, 11},
-        {0xC0C0, 0},
-        {0xD000, 12},
-        {0xD040, 0},
-        {0xD080, 13},
-        {0xD0C0, 0},
-        {0xE000, 14},
-        {0xE040, 0},
-        {0xE080, 15},
-        {0xE0C0, 0}}},
-      {"vrc2a chr 1: values doubled",
-       22,
-       0,
-       1,
-       NesMemory::Character,
-       {{0xB000, 16},
-        {0xB002, 1},
-        {0xB001, 18},
-        {0xB003, 1},
-        {0xC000, 20},
-        {0xC002, 1},
-        {0xC001, 22},
-        {0xC003, 1},
-        {0xD000, 24},
-        {0xD002, 1},
-        {0xD001, 26},
-        {0xD003, 1},
-        {0xE000, 28},
-        {0xE002, 1},
-        {0xE001, 30},
-        {0xE003, 1}}},
-      {"vrc4e chr 2",
-       23,
-       2,
-       2,
-       NesMemory::Character,
-       {{0xB000, 16},
-        {0xB004, 1},
-        {0xB008, 17},
-        {0xB00C, 1},
-        {0xC000, 18},
-        {0xC004, 1},
-        {0xC008, 19},
-        {0xC00C, 1},
-        {0xD000, 20},
-        {0xD004, 1},
-        {0xD008, 21},
-        {0xD00C, 1},
-        {0xE000, 22},
-        {0xE004, 1},
-        {0xE008, 23},
-        {0xE00C, 1}}},
-      {"vrc2/4 of mapper 25, unknown wiring",
-       25,
-       0,
-       0,
-       NesMemory::Character,
-       {{0xB000, 0},
-        {0xB00A, 0},
-        {0xB005, 1},
-        {0xB00F, 0},
-        {0xC000, 2},
-        {0xC00A, 0},
-        {0xC005, 3},
-        {0xC00F, 0},
-        {0xD000, 4},
-        {0xD00A, 0},
-        {0xD005, 5},
-        {0xD00F, 0},
-        {0xE000, 6},
-        {0xE00A, 0},
-        {0xE005, 7},
-        {0xE00F, 0}}},
-      {"vrc6a prg 3", 24, 0, 3, NesMemory::Program, {{0x8000, 3}}},
-      {"vrc6a chr 1: style 0, then eight 1 kB banks",
-       24,
-       0,
-       1,
-       NesMemory::Character,
-       {{0xB003, 0},
-        {0xD000, 8},
-        {0xD001, 9},
-        {0xD002, 10},
-        {0xD003, 11},
-        {0xE000, 12},
-        {0xE001, 13},
-        {0xE002, 14},
-        {0xE003, 15}}},
-      {"vrc6b chr 1: A0 and A1 swapped",
-       26,
-       0,
-       1,
-       NesMemory::Character,
-       {{0xB003, 0},
-        {0xD000, 8},
-        {0xD002, 9},
-        {0xD001, 10},
-        {0xD003, 11},
-        {0xE000, 12},
-        {0xE002, 13},
-        {0xE001, 14},
-        {0xE003, 15}}},
-      {"g-101 prg 2: mode 0 first", 32, 0, 2, NesMemory::Program, {{0x9000, 0}, {0x8000, 4}, {0xA000, 5}}},
-      {"g-101 chr 1", 32, 0, 1, NesMemory::Character,
-       OneKb({0xB000, 0xB001, 0xB002, 0xB003, 0xB004, 0xB005, 0xB006, 0xB007}, 1)},
-      {"tc0190 prg 2", 33, 0, 2, NesMemory::Program, {{0x8000, 4}, {0x8001, 5}}},
-      {"tc0190 chr 1: 2 kB banks counted in 2 kB",
-       33,
-       0,
-       1,
-       NesMemory::Character,
-       {{0x8002, 4}, {0x8003, 5}, {0xA000, 12}, {0xA001, 13}, {0xA002, 14}, {0xA003, 15}}},
-      {"camerica prg 3: the latch at 0xC000", 71, 0, 3, NesMemory::Program, {{0xC000, 3}}},
-      {"camerica chr: RAM, nothing", 71, 0, 1, NesMemory::Character, {}},
-      {"namco 118 prg 3",
-       206,
-       0,
-       3,
-       NesMemory::Program,
-       {{0x8000, 6}, {0x8001, 6}, {0x8000, 7}, {0x8001, 7}}},
-      {"namco 118 chr 1",
-       206,
-       0,
-       1,
-       NesMemory::Character,
-       {{0x8000, 0},
-        {0x8001, 8},
-        {0x8000, 1},
-        {0x8001, 10},
-        {0x8000, 2},
-        {0x8001, 12},
-        {0x8000, 3},
-        {0x8001, 13},
-        {0x8000, 4},
-        {0x8001, 14},
-        {0x8000, 5},
-        {0x8001, 15}}},
-      {"cprom prg: unbanked", 13, 0, 1, NesMemory::Program, {}},
-      {"cprom chr: RAM, nothing", 13, 0, 1, NesMemory::Character, {}},
-  };
-  for (const SelectCase& c : cases) {
-    NesBench bench(sim::MakeNesDemo(c.mapper));
-    FakeHost host;
-    NesReader reader{host, kVerifyNone, 2};
-    NesSelectBank(reader, Board(c.mapper, c.submapper), c.bank, c.memory);
-    auto trace = bench.Trace().Accesses();
-    EXPECT_EQ(ProgramWrites(trace), c.writes) << c.name;
-    EXPECT_EQ(trace.size(), c.writes.size() * 13 + 1) << c.name;  // nothing but the writes and the select
-    EXPECT_EQ(trace.back(), W(0x306, c.memory == NesMemory::Program ? 0xFB : 0xFE)) << c.name;
-    EXPECT_EQ(bench.Extension().StrayWrites(), 0u) << c.name;
-  }
 }
 
 // Boards that switch the whole 32 kB window keep their bank tables anywhere in it:
@@ -776,62 +558,6 @@ std::vector<Cycle> Cycles(const std::vector<sim::BusAccess>& t, size_t& accesses
   return out;
 }
 
-TEST(NesBoardSelection, EachBoardsRegisterSequence) {
-  struct Case {
-    const char* name;
-    int mapper;
-    int bank;
-    NesMemory memory;
-    std::vector<Cycle> cycles;
-  };
-  const auto P = [](uint32_t a, uint8_t v) { return Cycle{'P', a, v}; };
-  const auto L = [](uint32_t a, uint8_t v) { return Cycle{'L', a, v}; };
-  const auto T = [](uint32_t a) { return Cycle{'T', a, 0}; };
-  const std::vector<Cycle> latchChr3 = {P(0xB000, 6), P(0xC000, 6), P(0xD000, 7), P(0xE000, 7), T(0x0FD8),
-                                        T(0x1FD8)};
-  const Case cases[] = {
-      {"mmc5 prg 3", 5, 3, NesMemory::Program, {L(0x5100, 1), L(0x5115, 0x86)}},
-      {"mmc5 chr 5", 5, 5, NesMemory::Character, {L(0x5101, 0), L(0x5127, 5)}},
-      // The ROM bit stays set past bank 63, where the count probe wraps.
-      {"mmc5 prg 64", 5, 64, NesMemory::Program, {L(0x5100, 1), L(0x5115, 0x80)}},
-      {"namco 163 prg 40", 19, 40, NesMemory::Program, {P(0xE000, 80), P(0xE800, 0xD1)}},
-      {"mmc2 prg 5", 9, 5, NesMemory::Program, {P(0xA000, 5)}},
-      {"mmc2 chr 3", 9, 3, NesMemory::Character, latchChr3},
-      {"mmc4 prg 2", 10, 2, NesMemory::Program, {P(0xA000, 2)}},
-      {"mmc4 chr 3", 10, 3, NesMemory::Character, latchChr3},
-      {"namco 163 prg 3", 19, 3, NesMemory::Program, {P(0xE000, 6), P(0xE800, 0xC7)}},
-      {"namco 163 chr 2",
-       19,
-       2,
-       NesMemory::Character,
-       {P(0xE800, 0xC0), P(0x8000, 16), P(0x8800, 17), P(0x9000, 18), P(0x9800, 19), P(0xA000, 20),
-        P(0xA800, 21), P(0xB000, 22), P(0xB800, 23)}},
-      {"nina-001 chr 3", 34, 3, NesMemory::Character, {L(0x7FFE, 6), L(0x7FFF, 7)}},
-      {"fme-7 prg 3", 69, 3, NesMemory::Program, {P(0x8000, 9), P(0xA000, 6), P(0x8000, 10), P(0xA000, 7)}},
-      {"fme-7 chr 1",
-       69,
-       1,
-       NesMemory::Character,
-       {P(0x8000, 0), P(0xA000, 8), P(0x8000, 1), P(0xA000, 9), P(0x8000, 2), P(0xA000, 10), P(0x8000, 3),
-        P(0xA000, 11), P(0x8000, 4), P(0xA000, 12), P(0x8000, 5), P(0xA000, 13), P(0x8000, 6), P(0xA000, 14),
-        P(0x8000, 7), P(0xA000, 15)}},
-  };
-  for (const Case& c : cases) {
-    NesBench bench(sim::MakeNesDemo(c.mapper, 0, 64));
-    FakeHost host;
-    NesReader reader{host, kVerifyNone, 2};
-    NesCartridgeInfo info;
-    info.mapper = c.mapper;
-    NesSelectBank(reader, info, c.bank, c.memory);
-    auto trace = bench.Trace().Accesses();
-    size_t accesses = 0;
-    EXPECT_EQ(Cycles(trace, accesses), c.cycles) << c.name;
-    EXPECT_EQ(trace.size(), accesses + 1) << c.name;  // nothing else but the read select
-    EXPECT_EQ(trace.back(), W(0x306, c.memory == NesMemory::Program ? 0xFB : 0xFE)) << c.name;
-    EXPECT_EQ(bench.Extension().StrayWrites(), 0u) << c.name;
-  }
-}
-
 TEST(NesBoardSelection, MapperThirtyFourProgramBanksReachBothWirings) {
   for (int chrKb : {0, 16}) {  // BNROM (character RAM), NINA-001
     sim::NesImage image = sim::MakeNesDemo(34, chrKb ? 64 : 128, chrKb);
@@ -928,7 +654,7 @@ TEST_P(NesBoardTrip, TheFileEqualsTheImage) {
     h.SetText(IDC_NES_VIDEO_MEMORY, c.chrKb ? kNesVideoRom : kNesVideoRam);
   }
   h.SetText(IDC_NES_FILENAME, "board");
-  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(verify))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(VerifyLevel(verify)))) << h.Pane(IDC_NES_STATUS);
   EXPECT_TRUE(testing::ReadFileBytes("board.nes") == sim::INesBytes(image));
   const std::string stats = h.Pane(IDC_NES_STATISTICS);
   EXPECT_NE(stats.find(Format("Number Of Program Banks: %d\r\nSize Of Program Banks: %d\r\n", c.prgKb / prgBankKb,

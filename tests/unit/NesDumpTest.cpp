@@ -85,7 +85,7 @@ TEST_P(NesRoundTrip, SavedWithUnknownBoxesTheFileEqualsTheImage) {
   h.SetChecked(IDC_NES_INES, !c.raw);
   std::string path = std::string("Cart") + std::to_string(GetParam());
   h.SetText(IDC_NES_FILENAME, path);
-  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(c.verify))) << h.Pane(IDC_NES_STATUS);
+  ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(VerifyLevel(c.verify)))) << h.Pane(IDC_NES_STATUS);
 
   std::vector<uint8_t> expect = sim::INesBytes(image);
   if (c.raw) expect.erase(expect.begin(), expect.begin() + 16 + std::ptrdiff_t(image.trainer.size()));
@@ -242,7 +242,7 @@ TEST_F(NesSave, FlakyBenchVerifySettlesEveryByteAndTheFileEqualsTheImage) {
     bench.Fixture().Card().SetFlaky(0.002, 7);
     FakeHost h;
     testing::SetOneBankNrom(h, "f.nes");
-    ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(level))) << h.Pane(IDC_NES_STATUS);
+    ASSERT_TRUE(testing::RunNesJob(h, kNesSaving, NesSaveJob(VerifyLevel(level)))) << h.Pane(IDC_NES_STATUS);
     EXPECT_TRUE(testing::ReadFileBytes("f.nes") == sim::INesBytes(image)) << level;
     std::string status = h.Pane(IDC_NES_STATUS);
     size_t lines = 0;
@@ -275,7 +275,7 @@ TEST_F(NesSave, ByteThatNeverSettlesEndsTheSaveBeforeItsBankIsWritten) {
     NesBench bench(std::make_shared<Noise>());
     FakeHost h;
     testing::SetOneBankNrom(h, "n.nes");
-    EXPECT_FALSE(testing::RunNesJob(h, kNesSaving, NesSaveJob(level)));
+    EXPECT_FALSE(testing::RunNesJob(h, kNesSaving, NesSaveJob(VerifyLevel(level))));
     std::string status = h.Pane(IDC_NES_STATUS);
     auto error = status.find("\r\n\r\nError reading address 0x00");
     ASSERT_NE(error, std::string::npos) << status;

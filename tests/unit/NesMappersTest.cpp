@@ -26,83 +26,6 @@ NesCartridgeInfo Mapper(int number) {
   return info;
 }
 
-struct SelectCase {
-  const char* name;
-  int mapper;
-  int bank;
-  NesMemory memory;
-  std::vector<BusWrite> writes;
-};
-
-TEST(NesMappers, BankSelectionWritesTheMappersRegistersThenSelectsTheMemory) {
-  const std::vector<SelectCase> cases = {
-      {"mmc1 prg 5",
-       1,
-       5,
-       NesMemory::Program,
-       // Every serial load starts with the reset write; the fifth bank bit goes to bit 4
-       // of both character registers.
-       {{0xFFFF, 0x80}, {0xFFFF, 0x05}, {0xFFFF, 0x02}, {0xFFFF, 0x01}, {0xFFFF, 0x00}, {0xFFFF, 0x00},
-        {0xBFFF, 0x80}, {0xBFFF, 0x00}, {0xBFFF, 0x00}, {0xBFFF, 0x00}, {0xBFFF, 0x00}, {0xBFFF, 0x00},
-        {0xDFFF, 0x80}, {0xDFFF, 0x00}, {0xDFFF, 0x00}, {0xDFFF, 0x00}, {0xDFFF, 0x00}, {0xDFFF, 0x00}}},
-      {"mmc1 prg 21 (the upper 256 kB of SUROM)",
-       1,
-       21,
-       NesMemory::Program,
-       {{0xFFFF, 0x80}, {0xFFFF, 0x05}, {0xFFFF, 0x02}, {0xFFFF, 0x01}, {0xFFFF, 0x00}, {0xFFFF, 0x00},
-        {0xBFFF, 0x80}, {0xBFFF, 0x10}, {0xBFFF, 0x08}, {0xBFFF, 0x04}, {0xBFFF, 0x02}, {0xBFFF, 0x01},
-        {0xDFFF, 0x80}, {0xDFFF, 0x10}, {0xDFFF, 0x08}, {0xDFFF, 0x04}, {0xDFFF, 0x02}, {0xDFFF, 0x01}}},
-      {"mmc1 chr 3",
-       1,
-       3,
-       NesMemory::Character,
-       {{0xBFFF, 0x80},
-        {0xBFFF, 3},
-        {0xBFFF, 1},
-        {0xBFFF, 0},
-        {0xBFFF, 0},
-        {0xBFFF, 0},
-        {0xDFFF, 0x80},
-        {0xDFFF, 3},
-        {0xDFFF, 1},
-        {0xDFFF, 0},
-        {0xDFFF, 0},
-        {0xDFFF, 0}}},
-      {"mmc3 prg 3", 4, 3, NesMemory::Program, {{0x8000, 6}, {0x8001, 6}, {0x8000, 7}, {0x8001, 7}}},
-      {"mmc3 chr 2",
-       4,
-       2,
-       NesMemory::Character,
-       {{0x8000, 0},
-        {0x8001, 16},
-        {0x8000, 1},
-        {0x8001, 18},
-        {0x8000, 2},
-        {0x8001, 20},
-        {0x8000, 3},
-        {0x8001, 21},
-        {0x8000, 4},
-        {0x8001, 22},
-        {0x8000, 5},
-        {0x8001, 23}}},
-      {"cnrom prg", 3, 1, NesMemory::Program, {}},
-      {"uxrom chr", 2, 1, NesMemory::Character, {}},
-      {"axrom chr", 7, 1, NesMemory::Character, {}},
-      {"nrom prg", 0, 1, NesMemory::Program, {}},
-      {"nrom chr", 0, 1, NesMemory::Character, {}},
-  };
-  for (const SelectCase& c : cases) {
-    NesBench bench(sim::MakeNesDemo(c.mapper));
-    FakeHost host;
-    NesReader reader{host, kVerifyNone, 2};
-    NesSelectBank(reader, Mapper(c.mapper), c.bank, c.memory);
-    auto trace = bench.Trace().Accesses();
-    EXPECT_EQ(ProgramWrites(trace), c.writes) << c.name;
-    EXPECT_EQ(trace.size(), c.writes.size() * 13 + 1) << c.name;
-    EXPECT_EQ(trace.back(), W(0x306, c.memory == NesMemory::Program ? 0xFB : 0xFE)) << c.name;
-  }
-}
-
 // A UxROM board whose fixed bank holds the byte 4 first at 0xC123.
 sim::NesImage UxromWithFourAt0xC123() {
   sim::NesImage image = sim::MakeNesDemo(2, 128, 0);
@@ -515,7 +438,15 @@ TEST(NesMappers, CharacterBankSizeIsARule) {
 }
 
 TEST(NesMappers, CatalogueAndNumbers) {
-  EXPECT_EQ(NesMapperCatalogue().size(), 33u);
+  // The list holds each mapper once, in number order, every mapper the program serves among them.
+  const auto list = NesMapperCatalogue();
+  for (size_t i = 1; i < list.size(); ++i) EXPECT_LT(list[i - 1].number, list[i].number) << list[i].number;
+  for (int m = 0; m < 256; ++m) {
+    const bool listed = std::any_of(list.begin(), list.end(), [m](const NesMapperItem& item) { return item.number == m; });
+    if (NesMapperSupported(m)) {
+      EXPECT_TRUE(listed) << m;
+    }
+  }
   EXPECT_EQ(NesMapperCatalogue()[1].itemText, std::string(" 1 "));
   EXPECT_EQ(NesTextNumber(NesMapperCatalogue()[1].itemText), 1);
   // The boards' own names, with a game each.
@@ -526,8 +457,10 @@ TEST(NesMappers, CatalogueAndNumbers) {
   EXPECT_EQ(NesMapperDescription(18), "Jaleco SS88006\n(Pizza Pop!)");
   EXPECT_EQ(NesMapperDescription(19), "Namco 163\n(Megami Tensei II)");
   EXPECT_EQ(NesMapperDescription(14), "Unknown");
-  const std::set<int> supported = {0,  1,  2,  3,  4,  5,  7,  9,  10, 11, 13, 15, 16, 18, 19, 21,
-                                   22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 206};
+  std::set<int> supported = {0,  1,  2,  3,  4,  5,  7,  9,  10, 11, 13, 15, 16, 18, 19, 21,
+                             22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 159, 206};
+  // The discrete-logic and simple latch boards.
+  supported.insert({28, 30, 70, 72, 78, 79, 86, 87, 89, 92, 93, 94, 97, 111, 113, 140, 152, 180, 184, 185, 232});
   for (int m = -1; m < 256; ++m) EXPECT_EQ(NesMapperSupported(m), supported.count(m) > 0) << m;
   // The copier formats stay listed and refused.
   for (int m : {6, 8, 12, 17}) {

@@ -32,7 +32,7 @@ class NesProbeCost : public ::testing::Test {
     host.SetText(IDC_NES_SUBMAPPER, Format("%u", image.submapper));
     if (given) testing::SetNesSizes(host, image, prgBankKb, chrBankKb);
     host.SetText(IDC_NES_FILENAME, given ? "given.nes" : "probed.nes");
-    EXPECT_TRUE(testing::RunNesJob(host, kNesSaving, NesSaveJob(verify))) << host.Pane(IDC_NES_STATUS);
+    EXPECT_TRUE(testing::RunNesJob(host, kNesSaving, NesSaveJob(VerifyLevel(verify)))) << host.Pane(IDC_NES_STATUS);
     EXPECT_TRUE(testing::ReadFileBytes(given ? "given.nes" : "probed.nes") == sim::INesBytes(image))
         << (given ? "given" : "probed") << "\n"
         << host.Pane(IDC_NES_STATUS);

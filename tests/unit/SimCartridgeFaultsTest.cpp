@@ -530,14 +530,21 @@ TEST(NesDemo, TheVectorsOfEveryBankThatCanSitAtTheTopLeadIntoTheRom) {
       const sim::NesImage image = sim::MakeNesDemo(mapper, prgKb);
       const auto& prg = image.prg;
       ASSERT_EQ(prg.size() % 0x2000, 0u);
-      const bool everyBank = mapper == 7 || mapper == 11 || mapper == 15 || mapper == 34 || mapper == 66;
-      const size_t stub = everyBank ? std::min<size_t>(0x8000, prg.size()) : prg.size();
+      const bool everyBank = mapper == 7 || mapper == 11 || mapper == 15 || mapper == 34 || mapper == 66 ||
+                             mapper == 79 || mapper == 86 || mapper == 111 || mapper == 113 || mapper == 140;
+      // The boards with their first bank fixed come up with bank 0 at the top too;
+      // the Quattro in its first block's last page.
+      const bool fixedLow = mapper == 92 || mapper == 97 || mapper == 180;
+      const size_t stub = std::min<size_t>(everyBank ? 0x8000 : fixedLow ? 0x4000 : mapper == 232 ? 0x10000 : prg.size(),
+                                           prg.size());
       for (size_t end = stub; end <= prg.size(); end += stub)
         for (size_t vector : {6u, 4u, 2u})
           ASSERT_GE(prg[end - vector] | prg[end - vector + 1] << 8, 0x8000) << std::hex << end - vector;
       std::vector<size_t> tables;
       if (mapper == 11 || mapper == 66) {
         for (size_t bank = 0; bank < prg.size(); bank += 0x8000) tables.push_back(bank + 0x100);
+      } else if (fixedLow) {
+        tables.push_back(0x100);  // in the fixed bank
       } else {
         tables.push_back(prg.size() - 0x4000);
       }

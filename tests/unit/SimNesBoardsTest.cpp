@@ -107,7 +107,8 @@ TEST(SimNesBoards, EveryCatalogueBoardIsTheBoardOfItsSubmapper) {
       {1, 4, "MMC1 (SXROM)"},   {4, 0, "MMC3 (TxROM)"},   {4, 1, "MMC6 (HKROM)"},
       {7, 0, "AxROM (AOROM)"},  {7, 1, "AxROM (ANROM)"},  {7, 2, "AxROM (AMROM)"},
       {16, 4, "Bandai FCG-1/FCG-2"}, {16, 5, "Bandai FCG (LZ93D50)"},
-      {153, 0, "Bandai FCG (LZ93D50 with SRAM)"}, {13, 0, "CPROM"}, {19, 0, "Namco 163"},
+      {153, 0, "Bandai FCG (LZ93D50 with SRAM)"}, {159, 0, "Bandai FCG (LZ93D50 with 24C01)"},
+      {13, 0, "CPROM"}, {19, 0, "Namco 163"},
   };
   for (const auto& [mapper, submapper, name] : wirings) {
     const bool listed = std::any_of(boards.begin(), boards.end(), [&](const sim::NesBenchBoard& b) {
@@ -953,6 +954,9 @@ TEST(SimNesBoards, PresetsOfTheWirings) {
       {"nes:demo:7,sub=2", "mapper 7 (AxROM (AMROM)), 128 kB PRG ROM, 8 kB CHR RAM"},
       {"nes:demo:16,sub=4", "mapper 16 (Bandai FCG-1/FCG-2), 128 kB PRG ROM, 64 kB CHR ROM"},
       {"nes:demo:153", "mapper 153 (Bandai FCG (LZ93D50 with SRAM)), 512 kB PRG ROM, 8 kB CHR RAM, 8 kB battery RAM"},
+      {"nes:demo:16,sub=5", "mapper 16 (Bandai FCG (LZ93D50)), 128 kB PRG ROM, 64 kB CHR ROM, 256 bytes of serial EEPROM"},
+      {"nes:demo:16,sub=5,wram=0", "mapper 16 (Bandai FCG (LZ93D50)), 128 kB PRG ROM, 64 kB CHR ROM"},
+      {"nes:demo:159", "mapper 159 (Bandai FCG (LZ93D50 with 24C01)), 128 kB PRG ROM, 64 kB CHR ROM, 128 bytes of serial EEPROM"},
       {"nes:demo:19,save=SAVE", "mapper 19 (Namco 163), 128 kB PRG ROM, 128 kB CHR ROM, 128 bytes of chip RAM kept by the battery"},
       {"nes:demo:13", "mapper 13 (CPROM), 32 kB PRG ROM, 16 kB CHR RAM"},
   };
@@ -1002,6 +1006,8 @@ TEST(SimNesBoards, OptionsABoardCannotTakeAreRefused) {
       {"nes:demo:5,wram=32,ram=16", "8 or 32 kB"},
       {"nes:demo:153,wram=0", "wram=8"},
       {"nes:demo:153,chr=64", "chr=ram"},
+      {"nes:demo:16,sub=5,wram=8", "256-byte serial EEPROM or none (wram=0)"},
+      {"nes:demo:159,wram=0", "128-byte serial EEPROM, no work RAM"},
       {"nes:demo:4,wram=24", "0, 1, 8, 16, 32 or 64"},
       {"nes:demo:4,ram=x", "0, 1, 8, 16, 32 or 64"},
       {"nes:demo:2,save=" + dir.Path("x.sav"), "keeps nothing"},

@@ -75,7 +75,7 @@ TEST_P(SnesDumpSizeTest, FileEqualsTheRomAndTheChecksumMatches) {
   bench.Fixture().Card().SetTrace(nullptr);  // millions of accesses: not kept
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("cart"));
   OperationHarness run(host, SnesFamily());
-  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
   EXPECT_EQ(host.ControlText(IDC_SNES_IMAGE_FILE), dir.Path("cart.smc"));
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("cart.smc")) == bench.Cartridge().Rom());
   const std::string status = host.Pane(kStatus);
@@ -103,9 +103,9 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
     int radio;
     std::string middle;
   } cases[] = {
-      {IDC_SNES_VERIFY_NONE, dots + kNotVerifiedLine},
-      {IDC_SNES_VERIFY, dots + verifying},
-      {IDC_SNES_VERIFY_X2, dots + verifying},
+      {IDC_VERIFY_NONE, dots + kNotVerifiedLine},
+      {IDC_VERIFY, dots + verifying},
+      {IDC_VERIFY_X2, dots + verifying},
   };
   for (const Case& c : cases) {
     SnesBench bench(false, 256, 0);
@@ -113,7 +113,7 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
     h.SetChecked(c.radio, true);
     h.SetText(IDC_SNES_IMAGE_FILE, dir.Path("small.smc"));
     OperationHarness run(h, SnesFamily());
-    ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+    ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(h))));
     EXPECT_EQ(h.Pane(kStatus), kStarted + "Reading chunk 0\r\n" + c.middle + "Checksum OK!\r\n" +
                                    testing::kNoFaultSeen + "\r\n" +
                                    testing::CleanSummary("Summary: SNES, LoROM; \"OSTREL DEMO LOROM\"",
@@ -123,7 +123,7 @@ TEST_F(SnesDumpTest, SmallCartridgeExactStatus) {
     EXPECT_TRUE(testing::ReadFileBytes(dir.Path("small.smc")) == bench.Cartridge().Rom());
     // Verify x2 reads every byte twice in each of its two passes; around them the
     // presence check, the header and the header read again at the end.
-    const size_t passes = c.radio == IDC_SNES_VERIFY_NONE ? 1 : c.radio == IDC_SNES_VERIFY ? 2 : 4;
+    const size_t passes = c.radio == IDC_VERIFY_NONE ? 1 : c.radio == IDC_VERIFY ? 2 : 4;
     EXPECT_EQ(testing::ReadsIn(bench.Trace()),
               kSnesPresenceReads + kSnesHeaderReads + passes * 256 * 1024 + kSnesEndCheckReads)
         << c.radio;
@@ -139,7 +139,7 @@ TEST_F(SnesDumpTest, CopierHeaderImageDumpsWithoutTheHeader) {
   SnesForgetCartridge();
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("dump.smc"));
   OperationHarness run(host, SnesFamily());
-  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("dump.smc")) == rom);
   EXPECT_NE(host.Pane(kStatus).find("Checksum OK!"), std::string::npos);
 }
@@ -154,7 +154,7 @@ TEST_F(SnesDumpTest, CorruptedByteGivesTheWarningWithBothSums) {
   SnesBench bench(sim::MakeSnesCartridge(false, rom, 0));
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("bad.smc"));
   OperationHarness run(host, SnesFamily());
-  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
   char line[96];
   std::snprintf(line, sizeof line, "Warning: checksum is wrong (waiting for %X, got %X)\r\n", header, got);
   EXPECT_NE(host.Pane(kStatus).find(line), std::string::npos) << host.Pane(kStatus);
@@ -174,7 +174,7 @@ TEST_F(SnesDumpTest, RomSizeCodeBeyondAnyCartridgeStops) {
   SnesBench bench(testing::SnesCartridgeWithHeader(false, 64, 0, 23, 14));
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("huge.smc"));
   OperationHarness run(host, SnesFamily());
-  EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
+  EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
   EXPECT_EQ(host.Pane(kStatus),
             kStarted +
                 "ROM size code 14 is beyond any SNES cartridge (over 8 MB): the header was "
@@ -189,7 +189,7 @@ TEST_F(SnesDumpTest, FileThatCannotBeCreated) {
   SnesBench bench(false, 64, 0);
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("no/such/dir/Cart"));
   OperationHarness run(host, SnesFamily());
-  EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
+  EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
   ASSERT_EQ(host.Boxes().size(), 1u);
   EXPECT_EQ(host.Boxes()[0].text, std::string("\"") + dir.Path("no/such/dir/cart.smc") +
                                       "\" could not be created: No such file or directory.\n\nPlease correct the "
@@ -214,7 +214,7 @@ TEST_F(SnesDumpTest, WriteAndFinalFlushFailuresAreWriteFailures) {
       testing::FullDisk disk;
       EXPECT_FALSE(run.Run(kSnesSave, [&](JobContext& ctx) {
         if (!ctx.file.Open(full, "wb")) return false;
-        return SnesDumpRom(ctx.host, ctx.file);
+        return SnesDumpRom(ctx.host, ctx.file, VerifyRequestOf(h));
       }));
     }
     EXPECT_FALSE(std::filesystem::exists(full));
@@ -238,7 +238,7 @@ TEST_F(SnesDumpTest, StopLeavesAPartialClosedFile) {
   host.onAppend = [&](int, std::string_view text) {
     if (text == "Reading chunk 1\r\n") run.PressStop(kSnesSave);
   };
-  EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob));
+  EXPECT_FALSE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
   host.onAppend = nullptr;
   EXPECT_TRUE(EndsWith(host.Pane(kStatus), "Reading chunk 1\r\n\r\nWhat was read so far is kept in \"" +
                                                dir.Path("part.smc.partial") + "\".\r\n" + kTerminated));
@@ -255,9 +255,9 @@ TEST_F(SnesDumpTest, EverySaveReadsItsOwnHeaderOnce) {
   SnesBench bench(true, 256, 0);
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("a.smc"));
   OperationHarness run(host, SnesFamily());
-  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
   bench.Trace().Clear();
-  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
   EXPECT_EQ(testing::ReadsIn(bench.Trace()),
             kSnesPresenceReads + kSnesHeaderReads + 2u * 256 * 1024 + kSnesEndCheckReads);
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("a.smc")) == bench.Cartridge().Rom());

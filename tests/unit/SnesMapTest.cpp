@@ -281,11 +281,11 @@ TEST_P(SnesRealSizeTest, DumpsByteForByteWithTheChecksumAndTheRamWindow) {
   bench.Fixture().Card().SetTrace(nullptr);
   for (auto& b : bench.Ram()) b = static_cast<uint8_t>(&b - bench.Ram().data());
   FakeHost host;
-  host.SetChecked(IDC_SNES_VERIFY_NONE, true);
+  host.SetChecked(IDC_VERIFY_NONE, true);
   host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("cart"));
   host.SetText(IDC_SNES_SRAM_FILE, dir.Path("cart"));
   OperationHarness run(host, SnesFamily());
-  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+  ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
   EXPECT_TRUE(testing::ReadFileBytes(dir.Path("cart.smc")) == rom);
   const std::string status = host.Pane(kStatus);
   EXPECT_NE(status.find("Checksum OK!\r\n"), std::string::npos) << status.substr(status.size() - 300);
@@ -400,11 +400,11 @@ TEST_F(SnesMapTest, SpecialChipBoardsDumpThroughThePlainMap) {
     bench.Fixture().Card().SetTrace(nullptr);
     for (auto& b : bench.Ram()) b = static_cast<uint8_t>((&b - bench.Ram().data()) * 7);
     FakeHost host;
-    host.SetChecked(IDC_SNES_VERIFY_NONE, true);
+    host.SetChecked(IDC_VERIFY_NONE, true);
     host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("chip"));
     host.SetText(IDC_SNES_SRAM_FILE, dir.Path("chip"));
     OperationHarness run(host, SnesFamily());
-    ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob));
+    ASSERT_TRUE(run.Run(kSnesSave, SnesSaveJob(VerifyRequestOf(host))));
     EXPECT_TRUE(testing::ReadFileBytes(dir.Path("chip.smc")) == rom);
     EXPECT_NE(host.Pane(kStatus).find("Checksum OK!\r\n"), std::string::npos);
     EXPECT_NE(host.Pane(kStats).find(c.chipLine), std::string::npos) << host.Pane(kStats);
@@ -428,18 +428,14 @@ TEST_F(SnesMapTest, ChipsThatMustRunAreNamedAndRefused) {
     const std::string refused = std::string("This cartridge's ") + c.chip +
                                 " chip maps its ROM and RAM only while it runs, and the extension has no clock "
                                 "or reset line to run it: nothing was done.\r\n";
-    struct Op {
-      int code;
-      bool (*job)(JobContext&);
-    } ops[] = {{kSnesSave, SnesSaveJob}, {kSnesSaveSram, SnesSaveSramJob}, {kSnesClearSram, SnesClearSramJob}};
-    for (const Op& op : ops) {
+    for (int code : {kSnesSave, kSnesSaveSram, kSnesClearSram}) {
       FakeHost host;
       host.SetText(IDC_SNES_IMAGE_FILE, dir.Path("refused"));
       host.SetText(IDC_SNES_SRAM_FILE, dir.Path("refused"));
       OperationHarness run(host, SnesFamily());
       bench.Trace().Clear();
       SnesForgetCartridge();
-      EXPECT_FALSE(run.Run(op.code, op.job));
+      EXPECT_FALSE(run.Run(code, SnesOperationJob(code, VerifyRequestOf(host))));
       EXPECT_NE(host.Pane(kStatus).find(refused), std::string::npos) << host.Pane(kStatus);
       EXPECT_EQ(testing::ReadsIn(bench.Trace()), kSnesPresenceReads + kSnesHeaderReads);
       EXPECT_EQ(testing::WriteCyclesIn(bench.Trace()), 0u);

@@ -60,7 +60,7 @@ class SnesSramTest : public ::testing::Test {
     host = std::make_unique<FakeHost>();
     if (!file.empty()) host->SetText(IDC_SNES_SRAM_FILE, file);
     OperationHarness run(*host, SnesFamily());
-    return run.Run(code, FindSnesOperation(code)->job);
+    return run.Run(code, SnesOperationJob(code, VerifyRequestOf(*host)));
   }
   std::string Status() const { return host->Pane(kStatus); }
   std::unique_ptr<FakeHost> host;

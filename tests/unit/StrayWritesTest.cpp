@@ -75,7 +75,7 @@ void RunGameBoy(StrayWritesTest& t, uint8_t type, uint8_t ramCode, const std::ve
   host.SetText(IDC_GB_SRAM_FILE, "gb-save");
   const auto run = [&](int code) {
     OperationHarness harness(host, GbOperationFamily());
-    return harness.Run(code, GbOperationJob(code));
+    return harness.Run(code, GbOperationJob(code, VerifyRequestOf(host)));
   };
   // Save first, then everything that must leave the save alone.
   for (int code : {kGbSaveSram, kGbAnalyze, kGbSave, kGbSaveSram, kGbRestoreSram, kGbAnalyze}) {
@@ -101,7 +101,7 @@ void RunSnes(StrayWritesTest& t, bool hiRom, size_t ramKb) {
   host.SetText(IDC_SNES_SRAM_FILE, "snes-save");
   const auto run = [&](int code) {
     OperationHarness harness(host, SnesFamily());
-    return harness.Run(code, FindSnesOperation(code)->job);
+    return harness.Run(code, SnesOperationJob(code, VerifyRequestOf(host)));
   };
   for (int code : {kSnesSaveSram, kSnesAnalyze, kSnesSave, kSnesSaveSram, kSnesRestoreSram, kSnesAnalyze}) {
     ASSERT_TRUE(run(code)) << host.Pane(IDC_SNES_STATUS);

@@ -16,25 +16,7 @@ namespace {
 // Controls usable only while no operation runs.
 constexpr int kIdleOnly[] = {IDC_GB_PREFERENCES, IDC_GB_HELP,        IDC_GB_MAIN_MENU, IDC_GB_IMAGE_BROWSE,
                              IDC_GB_IMAGE_FILE,  IDC_GB_SRAM_BROWSE, IDC_GB_SRAM_FILE, IDC_GB_VERIFY_GROUP,
-                             IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE};
-
-// The file field an operation's button needs filled in (0: none).
-struct ButtonNeed {
-  int code;
-  int field;
-};
-constexpr ButtonNeed kButtonNeeds[] = {
-    {kGbSave, IDC_GB_IMAGE_FILE},
-    {kGbSaveSram, IDC_GB_SRAM_FILE},
-    {kGbRestoreSram, IDC_GB_SRAM_FILE},
-};
-
-int FieldNeeded(int code) {
-  for (const ButtonNeed& need : kButtonNeeds) {
-    if (need.code == code) return need.field;
-  }
-  return 0;
-}
+                             IDC_VERIFY_NONE, IDC_VERIFY, IDC_VERIFY_X2};
 
 }  // namespace
 
@@ -42,9 +24,7 @@ CGameboyDlg::CGameboyDlg(QWidget* owner)
     : COperationDlg(GbTemplate(), owner, GbOperationFamily(), {[this] { UpdateControls(); }, {}, {}},
                     {IDC_GB_PREFERENCES, IDC_GB_HELP, IDC_GB_MAIN_MENU}) {
   SetHelpTopic(kGbHelpTopic);
-  // Each operation's button starts it, or stops it while it runs.
-  for (const GbOperationInfo& info : kGbOperations)
-    On(info.button, Notify::Clicked, [this, code = info.code] { StartOrStop(code); });
+  WireOperationButtons(GbSystem());
   SetHandlers<CGameboyDlg>({
       {IDC_GB_IMAGE_BROWSE, Notify::Clicked, &CGameboyDlg::OnBrowseImage},
       {IDC_GB_SRAM_BROWSE, Notify::Clicked, &CGameboyDlg::OnBrowseSram},
@@ -53,8 +33,8 @@ CGameboyDlg::CGameboyDlg(QWidget* owner)
   });
   memory_.Field(IDC_GB_IMAGE_FILE, "ImageFile");
   memory_.Field(IDC_GB_SRAM_FILE, "SramFile");
-  memory_.Radio(IDC_GB_VERIFY_NONE, 3, kVerifyOnce, "Verify");
-  for (int radio : {IDC_GB_VERIFY_NONE, IDC_GB_VERIFY_ONCE, IDC_GB_VERIFY_TWICE})
+  memory_.Radio(IDC_VERIFY_NONE, 3, kVerifyOnce, "Verify");
+  for (int radio : {IDC_VERIFY_NONE, IDC_VERIFY, IDC_VERIFY_X2})
     On(radio, Notify::Clicked, [this] { memory_.Store(*this); });
 }
 
@@ -72,13 +52,6 @@ bool CGameboyDlg::OnInitDialog() {
   memory_.Restore(*this);  // the names and the Verify choice of the last time
   UpdateControls();
   return true;
-}
-
-void CGameboyDlg::StartOrStop(int code) {
-  const GbOperationInfo* info = GbOperationByCode(code);
-  op_.StartOrStop(code, GbOperationJob(code), [this, info] {
-    return !info->warning || ConfirmWarning(*this, info->warning, kGbWarningCaption);
-  });
 }
 
 void CGameboyDlg::OnBrowseImage() {
@@ -102,14 +75,8 @@ void CGameboyDlg::OnFieldChange() {
 }
 
 void CGameboyDlg::UpdateControls() {
-  const bool idle = !op_.AnyRunning();
-  for (const GbOperationInfo& info : kGbOperations) {
-    const bool running = op_.IsRunning(info.code);
-    SetText(info.button, running ? "Stop" : info.idleText);
-    const int field = FieldNeeded(info.code);
-    Enable(info.button, (idle || running) && (field == 0 || !Text(field).empty()));
-  }
-  for (int id : kIdleOnly) Enable(id, idle);
+  UpdateOperationButtons();
+  for (int id : kIdleOnly) Enable(id, !op_.AnyRunning());
   memory_.Store(*this);
 }
 

@@ -15,7 +15,6 @@ class CGameboyDlg : public COperationDlg {
   bool OnInitDialog() override;
 
  private:
-  void StartOrStop(int code);
   void OnBrowseImage();
   void OnBrowseSram();
   void OnFieldChange();

@@ -5,11 +5,10 @@
 #include "gui/nes/NesTemplate.h"
 #include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "nes/NesControls.h"
+#include "nes/NesCartridge.h"
 #include "nes/NesMappers.h"
 #include "nes/NesSram.h"
 #include "ops/FieldRules.h"
-#include "ops/Stop.h"
-#include "ops/UiDispatcher.h"
 #include "ui/FileNamePrompt.h"
 #include "ui/Services.h"
 
@@ -57,45 +56,6 @@ constexpr int kIdleOnly[] = {IDC_ADV_LENGTH,    IDC_ADV_FILE_GROUP,  IDC_ADV_LEN
                              IDC_ADV_BROWSE,    IDC_NES_PREFERENCES, IDC_ADV_PROGRAM,
                              IDC_ADV_CHARACTER, IDC_ADV_FILENAME,    IDC_ADV_OK};
 
-// The NES dialog as the bank save's worker reaches it: each call runs on the UI
-// thread while the worker waits, and is a stop point of the save.
-class ParentFromWorker final : public OperationHost {
- public:
-  ParentFromWorker(CNesDlg& parent, UiDispatcher& ui) : parent_(parent), ui_(ui) {}
-  void AppendToPane(int pane, std::string_view text) override {
-    CallOnUi(ui_, CurrentStop(), [&] { parent_.AppendToPane(pane, text); });
-  }
-  std::string ControlText(int id) override {
-    std::string text;
-    CallOnUi(ui_, CurrentStop(), [&] { text = parent_.ControlText(id); });
-    return text;
-  }
-  bool IsChecked(int id) override {
-    bool on = false;
-    CallOnUi(ui_, CurrentStop(), [&] { on = parent_.IsChecked(id); });
-    return on;
-  }
-  void SetControlText(int id, std::string_view text) override {
-    CallOnUi(ui_, CurrentStop(), [&] { parent_.SetControlText(id, text); });
-  }
-  BoxAnswer MessageBox(std::string_view text, std::string_view caption, BoxKind kind) override {
-    BoxAnswer answer = BoxAnswer::No;
-    CallOnUi(ui_, CurrentStop(), [&] { answer = parent_.MessageBox(text, caption, kind); });
-    return answer;
-  }
-  void SendStarted(int code) override {
-    CallOnUi(ui_, CurrentStop(), [&] { parent_.SendStarted(code); });
-  }
-  // The NES dialog runs nothing now: it only writes its own end line.
-  void SendFinished(bool stopped, int code) override {
-    CallOnUi(ui_, CurrentStop(), [&] { parent_.SendFinished(stopped, code); });
-  }
-
- private:
-  CNesDlg& parent_;
-  UiDispatcher& ui_;
-};
-
 }  // namespace
 
 CNesAdvancedDlg::CNesAdvancedDlg(CNesDlg& parent, int mode)
@@ -128,6 +88,15 @@ void CNesAdvancedDlg::AppendToPane(int pane, std::string_view text) {
     parent_.AppendToPane(pane, text);
   else
     COperationDlg::AppendToPane(pane, text);
+}
+
+void CNesAdvancedDlg::SendFinished(bool stopped, int code) {
+  // The bank save's reads stop the NES dialog's own operation code (it runs none then:
+  // it only writes its end line); the save itself ends here.
+  if (mode_ == kNesAdvancedSave && code == kNesSaving)
+    parent_.SendFinished(stopped, code);
+  else
+    COperationDlg::SendFinished(stopped, code);
 }
 
 void CNesAdvancedDlg::Progress(const ProgressReport& report) {
@@ -196,13 +165,10 @@ void CNesAdvancedDlg::OnCommand() {
       SendFinished(true, code);
       return;
     }
-    if (const char* warning = NesSramWarning(code); warning && !ConfirmWarning(*this, warning, kNesWarningCaption))
-      return;
-    const int mapper = NesTextNumber(parent_.Text(IDC_NES_MAPPER));
-    // The board the Wiring box names, else recognised on the cartridge.
-    const std::string board = parent_.Text(IDC_NES_SUBMAPPER);
-    const int submapper = board == kNesUnknown ? -1 : NesTextNumber(board);
-    op_.StartOrStop(code, NesSramJob(code, mapper, submapper, IDC_ADV_FILENAME));
+    // The NES dialog's boxes name the board, as they do for the terminal.
+    const CartridgeOperation& op = *FindOperation(NesSystem(), code);
+    if (CheckBeforeStart(NesSystem(), op, *this) != StartCheck::Go) return;
+    op_.StartOrStop(code, op.job(parent_, parent_.Verify()));
     return;
   }
   NesAdvancedRequest request = NesAdvancedBegin(*this);
@@ -210,12 +176,11 @@ void CNesAdvancedDlg::OnCommand() {
     case kNesAdvancedWrite: NesAdvancedWrite(*this, request); break;
     case kNesAdvancedRead: NesAdvancedRead(*this, request); break;
     case kNesAdvancedSave: {
-      const int verify = parent_.VerifyLevel();
-      CNesDlg* parent = &parent_;
-      UiDispatcher* ui = &Dispatcher();
-      op_.StartOrStop(kNesBankSaving, {NesBankSaveOpening, [parent, ui, verify, request](JobContext& ctx) {
-                        ParentFromWorker nes(*parent, *ui);
-                        NesReader reader{nes, verify, kNesSaving};
+      // The save's worker reaches the NES dialog through this dialog's own host: its
+      // Status lines go there (AppendToPane), and so does its end (SendFinished).
+      const VerifyRequest verify = parent_.Verify();
+      op_.StartOrStop(kNesBankSaving, {NesBankSaveOpening, [verify, request](JobContext& ctx) {
+                        NesReader reader{ctx.host, verify.level, kNesSaving};
                         return NesBankSaveOperation(ctx, reader, request);
                       }});
       break;

@@ -30,6 +30,8 @@ class CNesAdvancedDlg : public COperationDlg {
 
   // The Status pane is the NES dialog's.
   void AppendToPane(int pane, std::string_view text) override;
+  // The NES dialog's end line of a bank save's reads goes to that dialog.
+  void SendFinished(bool stopped, int code) override;
   // The bank save's progress shows under the NES dialog's Status pane, beside its text.
   void Progress(const ProgressReport& report) override;
   void StartProgress() override;

@@ -41,12 +41,12 @@ bool CNesChecksumDlg::OnInitDialog() {
 }
 
 void CNesChecksumDlg::OnProgram() {
-  NesReader reader{parent_, parent_.VerifyLevel(), kNesSaving};
+  NesReader reader{parent_, parent_.Verify().level, kNesSaving};
   NesProgramChecksums(reader);
 }
 
 void CNesChecksumDlg::OnCharacter() {
-  NesReader reader{parent_, parent_.VerifyLevel(), kNesSaving};
+  NesReader reader{parent_, parent_.Verify().level, kNesSaving};
   NesCharacterChecksums(reader);
 }
 

@@ -19,7 +19,7 @@ namespace {
 constexpr int kIdleOnly[] = {
     IDC_NES_MAPPER_TEXT,  IDC_NES_PREFERENCES, IDC_NES_HELP,          IDC_NES_MAIN_MENU,
     IDC_NES_ADVANCED,     IDC_NES_READ,        IDC_NES_WRITE,         IDC_NES_CHECKSUM,
-    IDC_NES_SAVE_BANK,    IDC_NES_VERIFY_NONE, IDC_NES_VERIFY,        IDC_NES_VERIFY_X2,
+    IDC_NES_SAVE_BANK,    IDC_VERIFY_NONE, IDC_VERIFY,        IDC_VERIFY_X2,
     IDC_NES_FILENAME,     IDC_NES_INES,        IDC_NES_RAW,           IDC_NES_BROWSE,
     IDC_NES_PRG_BANKS,    IDC_NES_CHR_BANKS,   IDC_NES_PRG_BANK_SIZE, IDC_NES_CHR_BANK_SIZE,
     IDC_NES_VIDEO_MEMORY, IDC_NES_MAPPER,      IDC_NES_SUBMAPPER,     IDC_NES_SRAM_SAVE,
@@ -52,17 +52,16 @@ CNesDlg::CNesDlg(QWidget* owner)
                     {[this] { UpdateControls(); }, {}, {}},
                     {IDC_NES_PREFERENCES, IDC_NES_HELP, IDC_NES_MAIN_MENU}) {
   SetHelpTopic(kNesHelpTopic);
+  WireOperationButtons(NesSystem());
   SetHandlers<CNesDlg>({
-      {IDC_NES_ANALYZE, Notify::Clicked, &CNesDlg::OnAnalyze},
-      {IDC_NES_SAVE, Notify::Clicked, &CNesDlg::OnSave},
       {IDC_NES_ADVANCED, Notify::Clicked, &CNesDlg::OnModeSwitch},
       {IDC_NES_BROWSE, Notify::Clicked, &CNesDlg::OnBrowse},
       {IDC_NES_INES, Notify::Clicked, &CNesDlg::OnControlsChanged},
       {IDC_NES_RAW, Notify::Clicked, &CNesDlg::OnControlsChanged},
       // A Verify choice is a state change too: the next Save must use it.
-      {IDC_NES_VERIFY_NONE, Notify::Clicked, &CNesDlg::OnControlsChanged},
-      {IDC_NES_VERIFY, Notify::Clicked, &CNesDlg::OnControlsChanged},
-      {IDC_NES_VERIFY_X2, Notify::Clicked, &CNesDlg::OnControlsChanged},
+      {IDC_VERIFY_NONE, Notify::Clicked, &CNesDlg::OnControlsChanged},
+      {IDC_VERIFY, Notify::Clicked, &CNesDlg::OnControlsChanged},
+      {IDC_VERIFY_X2, Notify::Clicked, &CNesDlg::OnControlsChanged},
       {IDC_NES_FILENAME, Notify::Changed, &CNesDlg::OnControlsChanged},
       {IDC_NES_MAPPER, Notify::SelChange, &CNesDlg::OnMapperChange},
       {IDC_NES_PRG_BANKS, Notify::KillFocus, &CNesDlg::OnPrgBanksLeave},
@@ -77,7 +76,7 @@ CNesDlg::CNesDlg(QWidget* owner)
       {IDC_NES_SRAM_CLEAR, Notify::Clicked, &CNesDlg::OnSramClear},
   });
   memory_.Field(IDC_NES_FILENAME, "File");
-  memory_.Radio(IDC_NES_VERIFY_NONE, 3, kVerifyOnce, "Verify");
+  memory_.Radio(IDC_VERIFY_NONE, 3, kVerifyOnce, "Verify");
 }
 
 CNesDlg::~CNesDlg() {
@@ -86,7 +85,7 @@ CNesDlg::~CNesDlg() {
 
 bool CNesDlg::OnInitDialog() {
   SetRadioIndex(IDC_NES_INES, formatIndex_);
-  SetRadioIndex(IDC_NES_VERIFY_NONE, verifyLevel_);
+  SetRadioIndex(IDC_VERIFY_NONE, kVerifyOnce);  // as the other dialogs and the terminal start
   if (!ConfirmWarning(*this, kNesWarningText, kNesWarningCaption)) {
     EndDialog(IDOK);
     return false;
@@ -103,18 +102,13 @@ bool CNesDlg::OnInitDialog() {
 
 void CNesDlg::UpdateControls() {
   formatIndex_ = RadioIndex(IDC_NES_INES) == 1 ? 1 : 0;
-  int verify = RadioIndex(IDC_NES_VERIFY_NONE);
-  verifyLevel_ = verify < 0 ? 0 : verify;
   const bool analysing = op_.IsRunning(kNesAnalyzing), saving = op_.IsRunning(kNesSaving);
   const bool idle = !analysing && !saving;
   SetText(IDC_NES_ADVANCED, advanced_ ? "Standard" : "Advanced");
-  SetText(IDC_NES_SAVE, saving ? "Stop" : "Save");
-  SetText(IDC_NES_ANALYZE, analysing ? "Stop" : "Analyze");
   for (int id : kAdvancedButtons) Show(id, advanced_);
   for (int id : kIdleOnly) Enable(id, idle);
-  Enable(IDC_NES_ANALYZE, !saving);
   for (int id : kHeaderOnly) Enable(id, idle && formatIndex_ == 0);
-  Enable(IDC_NES_SAVE, !Text(IDC_NES_FILENAME).empty() && !analysing);
+  UpdateOperationButtons();
   memory_.Store(*this);
 }
 
@@ -122,23 +116,8 @@ void CNesDlg::ShowMapperDescription() {
   SetText(IDC_NES_MAPPER_TEXT, NesMapperDescription(NesTextNumber(Text(IDC_NES_MAPPER))));
 }
 
-void CNesDlg::StartOrStop(int code) {
-  Job job = code == kNesAnalyzing ? NesAnalyzeJob(verifyLevel_) : NesSaveJob(verifyLevel_);
-  op_.StartOrStop(code, std::move(job), [this] {
-    int mapper = NesTextNumber(Text(IDC_NES_MAPPER));
-    if (NesMapperSupported(mapper)) return true;
-    AppendToPane(IDC_NES_STATUS, Format("\r\n\r\niNES Memory Mapper #%d Not Supported Yet!", mapper));
-    return false;
-  });
-}
-
-void CNesDlg::OnAnalyze() {
-  if (!op_.IsRunning(kNesAnalyzing)) UpdateControls();
-  StartOrStop(kNesAnalyzing);
-}
-
-void CNesDlg::OnSave() {
-  StartOrStop(kNesSaving);
+VerifyRequest CNesDlg::Verify() {
+  return checksumOpen_ ? VerifyRequest(kVerifyNone) : VerifyRequestOf(*this);
 }
 
 void CNesDlg::OnModeSwitch() {
@@ -224,13 +203,12 @@ void CNesDlg::OnSramClear() {
 
 void CNesDlg::OnChecksum() {
   // The checksums are single passes: nothing in them may stop or report.
-  const int previous = verifyLevel_;
-  verifyLevel_ = kVerifyNone;
+  checksumOpen_ = true;
   {
     CNesChecksumDlg dialog(*this);
     dialog.DoModal();
   }
-  verifyLevel_ = previous;
+  checksumOpen_ = false;
 }
 
 }  // namespace ostrel

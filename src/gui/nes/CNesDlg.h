@@ -13,9 +13,10 @@ class CNesDlg : public COperationDlg {
   explicit CNesDlg(QWidget* owner);
   ~CNesDlg() override;
 
-  // The Verify group as copied at the last control update (0 while the checksum
-  // dialog is open).
-  int VerifyLevel() const { return verifyLevel_; }
+  // The verify request of the jobs the advanced and checksum dialogs run for this
+  // dialog: its Verify group, but None while the checksum dialog is open.
+  VerifyRequest Verify();
+  int VerifyLevel() { return Verify().level; }
   int FormatIndex() const { return formatIndex_; }
   bool Advanced() const { return advanced_; }
 
@@ -23,9 +24,6 @@ class CNesDlg : public COperationDlg {
   bool OnInitDialog() override;
 
  private:
-  void OnAnalyze();
-  void OnSave();
-  void StartOrStop(int code);
   void OnModeSwitch();
   void OnBrowse();
   void OnControlsChanged();
@@ -48,7 +46,7 @@ class CNesDlg : public COperationDlg {
 
   bool advanced_ = false;
   int formatIndex_ = 0;
-  int verifyLevel_ = 1;  // Verify, as the other dialogs and the terminal start
+  bool checksumOpen_ = false;
   // The file names and the Verify choice, kept from one opening to the next.
   RememberedFields memory_{"Nes"};
 };

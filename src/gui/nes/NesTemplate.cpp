@@ -33,9 +33,9 @@ const DialogTemplate& NesTemplate() {
           {IDC_NES_RAW, ControlKind::RadioButton, "Raw", 184, 31, 31, 10},
           {IDC_NES_TRAINER, ControlKind::CheckBox, "512-byte Trainer", 221, 31, 69, 10, kGroup},
           {IDC_NES_VERIFY_GROUP, ControlKind::GroupBox, "Verify", 299, 3, 57, 45},
-          {IDC_NES_VERIFY_NONE, ControlKind::RadioButton, "None", 306, 16, 43, 9, kGroup},
-          {IDC_NES_VERIFY, ControlKind::RadioButton, "Verify", 306, 26, 43, 9},
-          {IDC_NES_VERIFY_X2, ControlKind::RadioButton, "Verify x2", 306, 36, 43, 9},
+          {IDC_VERIFY_NONE, ControlKind::RadioButton, "None", 306, 16, 43, 9, kGroup},
+          {IDC_VERIFY, ControlKind::RadioButton, "Verify", 306, 26, 43, 9},
+          {IDC_VERIFY_X2, ControlKind::RadioButton, "Verify x2", 306, 36, 43, 9},
           {IDC_NES_MEMORY_GROUP, ControlKind::GroupBox, "Memory", 7, 50, 349, 90, kGroup},
           // Three lines of text: a little taller than the box's 24 units so the last one shows.
           {IDC_STATIC, ControlKind::Static, "iNES Memory Mapper", 13, 63, 26, 27},

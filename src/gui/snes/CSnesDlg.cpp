@@ -18,31 +18,13 @@ constexpr int kIdleOnly[] = {IDC_SNES_SET_COMMAND_BIT, IDC_SNES_SET_ADDRESS, IDC
                              IDC_SNES_ADDRESS,         IDC_SNES_PREFERENCES, IDC_SNES_HELP,
                              IDC_SNES_MAIN_MENU,       IDC_SNES_ADVANCED,    IDC_SNES_IMAGE_BROWSE,
                              IDC_SNES_IMAGE_FILE,      IDC_SNES_SRAM_BROWSE, IDC_SNES_SRAM_FILE,
-                             IDC_SNES_VERIFY_GROUP,    IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY,
-                             IDC_SNES_VERIFY_X2};
+                             IDC_SNES_VERIFY_GROUP,    IDC_VERIFY_NONE, IDC_VERIFY,
+                             IDC_VERIFY_X2};
 
 // Shown in advanced mode only.
 constexpr int kAdvancedOnly[] = {IDC_SNES_SET_COMMAND_BIT, IDC_SNES_SET_ADDRESS,   IDC_SNES_COMMAND_BIT,
                                  IDC_SNES_ADDRESS,         IDC_SNES_COMMAND_LABEL, IDC_SNES_ADDRESS_LABEL,
                                  IDC_SNES_ADDRESS_H};
-
-// The file field an operation's button needs filled in.
-struct ButtonNeed {
-  int code;
-  int field;
-};
-constexpr ButtonNeed kButtonNeeds[] = {
-    {kSnesSave, IDC_SNES_IMAGE_FILE},
-    {kSnesSaveSram, IDC_SNES_SRAM_FILE},
-    {kSnesRestoreSram, IDC_SNES_SRAM_FILE},
-};
-
-int FieldNeeded(int code) {
-  for (const ButtonNeed& need : kButtonNeeds) {
-    if (need.code == code) return need.field;
-  }
-  return 0;
-}
 
 // The panes give up this many pixels to the row of advanced controls.
 constexpr int kAdvancedRowPixels = 32;
@@ -54,11 +36,7 @@ CSnesDlg::CSnesDlg(QWidget* owner)
     : COperationDlg(SnesTemplate(), owner, SnesFamily(), {[this] { UpdateControls(); }, {}, {}},
                     {IDC_SNES_PREFERENCES, IDC_SNES_HELP, IDC_SNES_MAIN_MENU}) {
   SetHelpTopic(kSnesHelpTopic);
-  // Each operation's button starts it, or stops it while it runs.
-  for (int i = 0; i < kSnesOperationCount; ++i) {
-    const SnesOperation& op = SnesOperations()[i];
-    On(op.button, Notify::Clicked, [this, code = op.code] { StartOrStop(code); });
-  }
+  WireOperationButtons(SnesSystem());
   SetHandlers<CSnesDlg>({
       {IDC_SNES_ADVANCED, Notify::Clicked, &CSnesDlg::OnAdvanced},
       {IDC_SNES_IMAGE_BROWSE, Notify::Clicked, &CSnesDlg::OnBrowseImage},
@@ -72,8 +50,8 @@ CSnesDlg::CSnesDlg(QWidget* owner)
   });
   memory_.Field(IDC_SNES_IMAGE_FILE, "ImageFile");
   memory_.Field(IDC_SNES_SRAM_FILE, "SramFile");
-  memory_.Radio(IDC_SNES_VERIFY_NONE, 3, kVerifyOnce, "Verify");
-  for (int radio : {IDC_SNES_VERIFY_NONE, IDC_SNES_VERIFY, IDC_SNES_VERIFY_X2})
+  memory_.Radio(IDC_VERIFY_NONE, 3, kVerifyOnce, "Verify");
+  for (int radio : {IDC_VERIFY_NONE, IDC_VERIFY, IDC_VERIFY_X2})
     On(radio, Notify::Clicked, [this] { memory_.Store(*this); });
 }
 
@@ -95,13 +73,6 @@ bool CSnesDlg::OnInitDialog() {
   // static RAM address.
   SnesForgetCartridge();
   return true;
-}
-
-void CSnesDlg::StartOrStop(int code) {
-  const SnesOperation* op = FindSnesOperation(code);
-  op_.StartOrStop(code, SnesOperationJob(code), [this, op] {
-    return !op->warning || ConfirmWarning(*this, op->warning, kSnesWarningCaption);
-  });
 }
 
 void CSnesDlg::OnAdvanced() {
@@ -157,15 +128,8 @@ void CSnesDlg::OnSetAddress() {
 void CSnesDlg::UpdateControls() {
   SetText(IDC_SNES_ADVANCED, advanced_ ? "Standard" : "Advanced");
   for (int id : kAdvancedOnly) Show(id, advanced_);
-  const bool idle = !op_.AnyRunning();
-  for (int i = 0; i < kSnesOperationCount; ++i) {
-    const SnesOperation& op = SnesOperations()[i];
-    const bool running = op_.IsRunning(op.code);
-    SetText(op.button, running ? "Stop" : op.idleText);
-    const int field = FieldNeeded(op.code);
-    Enable(op.button, (idle || running) && (field == 0 || !Text(field).empty()));
-  }
-  for (int id : kIdleOnly) Enable(id, idle);
+  UpdateOperationButtons();
+  for (int id : kIdleOnly) Enable(id, !op_.AnyRunning());
   memory_.Store(*this);
 }
 

@@ -19,7 +19,6 @@ class CSnesDlg : public COperationDlg {
   bool OnInitDialog() override;
 
  private:
-  void StartOrStop(int code);
   void OnAdvanced();
   void OnBrowseImage();
   void OnBrowseSram();

@@ -1,6 +1,7 @@
 #pragma once
 // What both programs' command lines share: the version line, the one-line usage error and the
-// wording of the parser's complaints (CLI11, header-only; the front ends alone include this).
+// wording of the parser's complaints (CLI11, header-only; front-end glue, which only the
+// start-up and the front ends include).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>

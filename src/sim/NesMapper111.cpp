@@ -1,0 +1,42 @@
+// GTROM (mapper 111, Membler Industries' Cheapocabra): one register below the
+// program ROM at 0x5000-0x5FFF and 0x7000-0x7FFF (A14 and A12 high), taken on the
+// falling CPU clock (no bus conflict): [GRNC PPPP], PPPP the 32 kB program bank of
+// the 512 kB flash, C the 8 kB bank of 16 kB character RAM, N the nametable page
+// of its own 16 kB of nametable RAM, R and G the red and green LEDs. The flash is
+// held here as a plain ROM: its command writes are not modelled. The register
+// comes up clear.
+#include "sim/NesMapper.h"
+
+namespace ostrel::sim {
+
+namespace {
+
+class Gtrom final : public NesMapper {
+ public:
+  explicit Gtrom(const NesBoardSize& size) : size_(size) {}
+  uint32_t PrgOffset(uint16_t cpu) const override {
+    return NesBankOffset(reg_ & 0x0Fu, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
+  }
+  uint32_t ChrOffset(uint16_t ppu) const override {
+    return NesBankOffset(uint32_t(reg_ >> 4) & 1u, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+  }
+  void Write(uint16_t, uint8_t) override {}
+  bool WriteLow(uint16_t cpu, uint8_t value) override {
+    if ((cpu & 0x5000) != 0x5000) return false;
+    reg_ = value;
+    return true;
+  }
+  Latch LatchEdge() const override { return Latch::CpuClockFall; }
+
+ private:
+  NesBoardSize size_;
+  uint8_t reg_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<NesMapper> MakeGtrom(const NesBoardSize& size) {
+  return std::make_unique<Gtrom>(size);
+}
+
+}  // namespace ostrel::sim

@@ -1,0 +1,39 @@
+// Jaleco JF-11 / JF-14 (mapper 140, Bio Senshi Dan, Mississippi Satsujin Jiken): a
+// 74LS174 latch below the program ROM at 0x6000-0x7FFF, taken on the falling CPU
+// clock (no bus conflict): [..PP CCCC], bits 4-5 the 32 kB program bank, bits 0-3
+// the 8 kB character bank. The latch comes up clear.
+#include "sim/NesMapper.h"
+
+namespace ostrel::sim {
+
+namespace {
+
+class JalecoJf11 final : public NesMapper {
+ public:
+  explicit JalecoJf11(const NesBoardSize& size) : size_(size) {}
+  uint32_t PrgOffset(uint16_t cpu) const override {
+    return NesBankOffset(uint32_t(latch_ >> 4) & 3u, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
+  }
+  uint32_t ChrOffset(uint16_t ppu) const override {
+    return NesBankOffset(latch_ & 0x0Fu, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+  }
+  void Write(uint16_t, uint8_t) override {}
+  bool WriteLow(uint16_t cpu, uint8_t value) override {
+    if ((cpu & 0x6000) != 0x6000) return false;
+    latch_ = value;
+    return true;
+  }
+  Latch LatchEdge() const override { return Latch::CpuClockFall; }
+
+ private:
+  NesBoardSize size_;
+  uint8_t latch_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<NesMapper> MakeJalecoJf11(const NesBoardSize& size) {
+  return std::make_unique<JalecoJf11>(size);
+}
+
+}  // namespace ostrel::sim

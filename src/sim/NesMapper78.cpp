@@ -1,0 +1,48 @@
+// Mapper 78: a CNROM and a UNROM on one board. Two 74HC161 make an 8-bit latch at
+// 0x8000-0xFFFF, loaded when the select ends the write, with the ROM driving the
+// bus meanwhile (a bus conflict): [CCCC MPPP], bits 0-2 the 16 kB program bank at
+// 0x8000 (a 74HC32 pins the last bank at 0xC000), bits 4-7 the 8 kB character
+// bank, bit 3 the nametables, wired two ways:
+//   submapper 1 (Uchuusen - Cosmo Carrier, JF-16): straight to CIRAM A10, a
+//     one-screen page as on AxROM;
+//   submapper 3 (Holy Diver, Irem): through a 74HC00 that picks PPU A10 or A11,
+//     0 horizontal, 1 vertical.
+// A file without a submapper gets the Cosmo Carrier wiring.
+#include "sim/NesMapper.h"
+
+namespace ostrel::sim {
+
+namespace {
+
+class IremJaleco78 final : public NesMapper {
+ public:
+  explicit IremJaleco78(const NesBoardSize& size) : size_(size), holyDiver_(NesBoardSubmapper(78, size) == 3) {}
+  uint32_t PrgOffset(uint16_t cpu) const override {
+    const uint32_t bank = (cpu & 0x4000) ? size_.prgBytes / 0x4000 - 1 : latch_ & 0x07u;
+    return NesBankOffset(bank, 0x4000, cpu & 0x3FFFu, size_.prgBytes);
+  }
+  uint32_t ChrOffset(uint16_t ppu) const override {
+    return NesBankOffset(uint32_t(latch_ >> 4), 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+  }
+  void Write(uint16_t, uint8_t value) override { latch_ = value; }
+  Latch LatchEdge() const override { return Latch::SelectRise; }
+  bool BusConflicts() const override { return true; }
+  // The nametable CIRAM A10 follows for PPU address `ppu` (0x2000-0x2FFF).
+  unsigned CiramA10(uint16_t ppu) const {
+    if (!holyDiver_) return (latch_ >> 3) & 1u;
+    return (latch_ & 0x08) ? (ppu >> 10) & 1u : (ppu >> 11) & 1u;
+  }
+
+ private:
+  NesBoardSize size_;
+  bool holyDiver_;
+  uint8_t latch_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<NesMapper> MakeIremJaleco78(const NesBoardSize& size) {
+  return std::make_unique<IremJaleco78>(size);
+}
+
+}  // namespace ostrel::sim

@@ -1,0 +1,41 @@
+// Jaleco JF-13 (mapper 86, Moero!! Pro Yakyuu): a 74LS174 latch below the program
+// ROM at 0x6000-0x6FFF (A14-A12 = 110), taken on the falling CPU clock of the
+// write (no bus conflict): [.CPP ..CC], bits 4-5 the 32 kB program bank, bits 0-1
+// the 8 kB character bank with its third bit in bit 6. 0x7000-0x7FFF drives the
+// µPD7755 speech chip, not modelled. The latch comes up clear.
+#include "sim/NesMapper.h"
+
+namespace ostrel::sim {
+
+namespace {
+
+class JalecoJf13 final : public NesMapper {
+ public:
+  explicit JalecoJf13(const NesBoardSize& size) : size_(size) {}
+  uint32_t PrgOffset(uint16_t cpu) const override {
+    return NesBankOffset((reg_ >> 4) & 3u, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
+  }
+  uint32_t ChrOffset(uint16_t ppu) const override {
+    const uint32_t bank = (reg_ & 3u) | ((reg_ >> 4) & 4u);
+    return NesBankOffset(bank, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+  }
+  void Write(uint16_t, uint8_t) override {}
+  bool WriteLow(uint16_t cpu, uint8_t value) override {
+    if ((cpu & 0x7000) != 0x6000) return false;
+    reg_ = value;
+    return true;
+  }
+  Latch LatchEdge() const override { return Latch::CpuClockFall; }
+
+ private:
+  NesBoardSize size_;
+  uint8_t reg_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<NesMapper> MakeJalecoJf13(const NesBoardSize& size) {
+  return std::make_unique<JalecoJf13>(size);
+}
+
+}  // namespace ostrel::sim
