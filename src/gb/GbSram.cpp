@@ -241,8 +241,9 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
 
 std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::string& why) {
   const GbSaveRamKind kind = GbSaveRamKindOf(type);
-  const GbBoardRecord* board = GbFindBoard(type);
   const std::optional<int> kb = GbRamSizeKb(ramSizeCode);
+  // The ROM's size does not change the RAM's layout: the RAM's alone picks the chip.
+  const GbBoardRecord* board = GbFindBoard(type, std::nullopt, kb);
   auto unknownSize = [&] {
     why = Format("RAM size code %d is unknown: the size of the static RAM is not known, so nothing was done!\r\n",
                  ramSizeCode);
@@ -254,10 +255,10 @@ std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::
     return std::nullopt;
   }
   const bool reachable = kind == GbSaveRamKind::Mbc1Ram || kind == GbSaveRamKind::BankedRam;
-  if (reachable && kb && *kb > GbBoardMaxRamKb(type)) {
+  if (reachable && kb && *kb > GbBoardMaxRamKb(type, board)) {
     why = Format("RAM size code %d (%d kB) is more than the %s reaches (%d kB): the layout of the static RAM is "
                  "not known, so nothing was done!\r\n",
-                 ramSizeCode, *kb, board->name, GbBoardMaxRamKb(type));
+                 ramSizeCode, *kb, board->name, GbBoardMaxRamKb(type, board));
     return std::nullopt;
   }
   if (kind != GbSaveRamKind::BankedRam) {

@@ -75,6 +75,30 @@ TEST(GbMbc3Test, SevenBankBitsRamBanksAndClockSelection) {
   EXPECT_EQ(cart.Read(0xA000), 0xFF);  // nothing answers there
 }
 
+// The MBC30: bit 7 of the ROM bank and RAM banks 4-7 reach the chips; the clock
+// is selected as on the MBC3.
+TEST(GbMbc3Test, TheMbc30DecodesEightBankBitsAndEightRamBanks) {
+  GbMbc3 cart(GbDemoRom({0x10, 0x07, 0x05}), 0x10000, true, true, true);
+  EXPECT_EQ(cart.ChipName(), "MBC30 with clock");
+  cart.SetTimeSource([] { return int64_t{1000}; });
+  for (uint8_t bank : {0x80, 0xFF, 0x7F}) {
+    cart.Write(0x2000, bank);
+    EXPECT_EQ(cart.Read(0x4123), BankByte(cart, bank)) << int(bank);
+  }
+  cart.Write(0x2000, 0x00);
+  EXPECT_EQ(cart.Read(0x4123), BankByte(cart, 0x01));
+  cart.Write(0x0000, 0x0A);
+  for (uint8_t bank = 0; bank < 8; ++bank) {
+    cart.Write(0x4000, bank);
+    cart.Write(0xA000, static_cast<uint8_t>(0x40 + bank));
+  }
+  for (size_t bank = 0; bank < 8; ++bank) EXPECT_EQ(cart.RamImage()[bank * 0x2000], 0x40 + bank);
+  cart.Write(0x4000, 0x0C);
+  cart.Write(0xA000, 0xFF);  // the control register keeps bits 0, 6 and 7
+  EXPECT_EQ(cart.Read(0xA000), 0xC1);
+  for (size_t bank = 0; bank < 8; ++bank) EXPECT_EQ(cart.RamImage()[bank * 0x2000], 0x40 + bank);
+}
+
 TEST(GbMbc3Test, TheClockRunsLatchesHaltsAndCarries) {
   int64_t now = 5000;
   GbMbc3 cart(GbDemoRom({0x10, 0x02, 0x02}), 0x2000, true, true);
