@@ -157,6 +157,8 @@ bool gHeaderHeld = false;
 
 void SnesForgetCartridge() {
   gHeaderHeld = false;
+  // A header set by hand afterwards gets no other cartridge's expansion header.
+  SnesExpansionHeader.fill(0);
   SramBase = 0;
   SnesMapFound = SnesMapScore{};
 }
