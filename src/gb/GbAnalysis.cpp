@@ -179,7 +179,7 @@ int GbRamSizeCode() {
   return GbHeader[kGbRamSizeOffset];
 }
 const GbBoardRecord* GbHeaderBoard() {
-  return GbFindBoard(GbCartridgeTypeCode());
+  return GbFindBoard(GbCartridgeTypeCode(), GbRomSizeKb(GbRomSizeCode()), GbRamSizeKb(GbRamSizeCode()));
 }
 
 uint8_t GbHeaderChecksum(const std::array<uint8_t, kGbHeaderSize>& header) {
@@ -393,6 +393,11 @@ void GbAnalyze(OperationHost& dialog) {
   dialog.AppendToPane(IDC_GB_STATISTICS, Format("Game name:\r\n%s\r\n\r\n", GbGameName().c_str()));
   dialog.AppendToPane(IDC_GB_STATISTICS,
                       Format("Cartridge type: %d\r\n(%s)\r\n\r\n", type, GbCartridgeTypeName(type)));
+  // A larger chip under the same type is told by the sizes alone: say which.
+  if (const GbBoardRecord* board = GbHeaderBoard(); board && board->largerOf) {
+    dialog.AppendToPane(IDC_GB_STATISTICS, Format("Board: %s (ROM or RAM size past the %s's reach)\r\n\r\n",
+                                                  board->name, board->largerOf));
+  }
   if (const std::optional<int> romKb = GbRomSizeKb(romCode)) {
     dialog.AppendToPane(IDC_GB_STATISTICS, Format("ROM size: %d (%d kB)\r\n", romCode, *romKb));
   } else {

@@ -51,13 +51,15 @@ std::vector<GbBoardRecord> MakeRecords() {
   add(Refused("MMM01", {{0x0B, "ROM+MMM01"}, {0x0C, "ROM+MMM01+RAM"}, {0x0D, "ROM+MMM01+RAM+BATTERY", true}},
               "an MMM01 starts in its menu mapping and shows the games only after an unlock sequence this adapter "
               "does not write"));
-  add(Served("MBC3",
-             {{0x0F, "ROM+MBC3+TIMER+BATTERY", true, true},
-              {0x10, "ROM+MBC3+TIMER+RAM+BATTERY", true, true},
-              {0x11, "ROM+MBC3"},
-              {0x12, "ROM+MBC3+RAM"},
-              {0x13, "ROM+MBC3+RAM+BATTERY", true}},
-             K::BankedRam, 2048, 32));
+  const std::vector<GbCartridgeType> mbc3Types = {{0x0F, "ROM+MBC3+TIMER+BATTERY", true, true},
+                                                  {0x10, "ROM+MBC3+TIMER+RAM+BATTERY", true, true},
+                                                  {0x11, "ROM+MBC3"},
+                                                  {0x12, "ROM+MBC3+RAM"},
+                                                  {0x13, "ROM+MBC3+RAM+BATTERY", true}};
+  add(Served("MBC3", mbc3Types, K::BankedRam, 2048, 32));
+  // The MBC30: the MBC3 with all eight bits of its ROM bank register and three RAM
+  // bank bits, and its clock; the header names it as an MBC3.
+  add(Served("MBC30", mbc3Types, K::BankedRam, 4096, 64)).largerOf = "MBC3";
   {
     // The ninth ROM bank bit in its own register at 0x3000; bank 0 is a bank like
     // any other. A rumble board spends bit 3 of the RAM bank on the motor.
@@ -105,6 +107,18 @@ const GbBoardRecord* GbFindBoard(int code) {
   return nullptr;
 }
 
+const GbBoardRecord* GbFindBoard(int code, std::optional<int> romKb, std::optional<int> ramKb) {
+  const GbBoardRecord* base = GbFindBoard(code);
+  if (!base) return nullptr;
+  const auto past = [&](const GbBoardRecord& r) {
+    return (romKb && *romKb > r.maxRomKb) || (ramKb && *ramKb > GbBoardMaxRamKb(code, &r));
+  };
+  if (!past(*base)) return base;
+  for (const GbBoardRecord& r : Records())
+    if (r.largerOf && std::strcmp(r.largerOf, base->name) == 0 && !past(r)) return &r;
+  return base;
+}
+
 const GbCartridgeType* GbFindType(int code) {
   for (const GbBoardRecord& r : Records())
     for (const GbCartridgeType& t : r.types)
@@ -132,8 +146,8 @@ bool GbHasClock(int code) {
   return t && t->clock;
 }
 
-int GbBoardMaxRamKb(int code) {
-  const GbBoardRecord* b = GbFindBoard(code);
+int GbBoardMaxRamKb(int code, const GbBoardRecord* board) {
+  const GbBoardRecord* b = board ? board : GbFindBoard(code);
   if (!b) return 0;
   return GbFindType(code)->rumble ? b->rumbleMaxRamKb : b->maxRamKb;
 }

@@ -67,6 +67,10 @@ struct GbBoardRecord {
   std::optional<GbMulticart> multicart{};
   const char* refusal = nullptr;  // why the adapter cannot serve the board
   const char* bench = nullptr;    // the bench board that models it (its ChipName)
+  // A larger chip sold under the types of the board named here, which the header
+  // cannot tell apart from it (the MBC30 of an MBC3): taken for a header whose ROM
+  // or RAM size is past that board's reach and within its own.
+  const char* largerOf = nullptr;
 };
 
 // Every record.
@@ -75,6 +79,10 @@ std::span<const GbBoardRecord> GbBoardRecords();
 // lists.
 const GbBoardRecord* GbFindBoard(int code);
 const GbCartridgeType* GbFindType(int code);
+// The board a header describes: that of its cartridge type, or the larger chip sold
+// under the same type when the header's sizes (in kB; nullopt: not known) ask for
+// it. nullptr for a code no record lists.
+const GbBoardRecord* GbFindBoard(int code, std::optional<int> romKb, std::optional<int> ramKb);
 
 // Lookups by cartridge type; a code no record lists gives "UNKNOWN", NoSaveRam, no
 // clock and no refusal.
@@ -84,8 +92,9 @@ GbSaveRamKind GbSaveRamKindOf(int code);
 const char* GbRefusalOf(int code);
 // The type carries an MBC3 real-time clock.
 bool GbHasClock(int code);
-// The most RAM the type's board reaches, in kB (0: none).
-int GbBoardMaxRamKb(int code);
+// The most RAM the type's board reaches, in kB (0: none); on `board` when given
+// (the type's larger chip).
+int GbBoardMaxRamKb(int code, const GbBoardRecord* board = nullptr);
 
 // The bank plan a dump of `romKb` follows on `board` (its multicart wiring's with
 // `multicart`).

@@ -25,6 +25,8 @@ namespace {
 constexpr int kMbc1BankKb = 8;
 constexpr int kMbc1Window = 0x2000;
 constexpr int kMbc2Cells = 512;
+// Bytes of the packed MBC2 save: two cells a byte.
+constexpr size_t kMbc2PackedBytes = kMbc2Cells / 2;
 
 // Test patterns, in order; each is masked with the board's data mask.
 constexpr uint8_t kTestPatterns[] = {0xFF, 0x00};
@@ -241,8 +243,9 @@ std::optional<GbSramLayout> GbSramLayoutFor(GbSaveRamKind kind, int ramSizeCode)
 
 std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::string& why) {
   const GbSaveRamKind kind = GbSaveRamKindOf(type);
-  const GbBoardRecord* board = GbFindBoard(type);
   const std::optional<int> kb = GbRamSizeKb(ramSizeCode);
+  // The ROM's size does not change the RAM's layout: the RAM's alone picks the chip.
+  const GbBoardRecord* board = GbFindBoard(type, std::nullopt, kb);
   auto unknownSize = [&] {
     why = Format("RAM size code %d is unknown: the size of the static RAM is not known, so nothing was done!\r\n",
                  ramSizeCode);
@@ -254,10 +257,10 @@ std::optional<GbSramLayout> GbSramLayoutForType(int type, int ramSizeCode, std::
     return std::nullopt;
   }
   const bool reachable = kind == GbSaveRamKind::Mbc1Ram || kind == GbSaveRamKind::BankedRam;
-  if (reachable && kb && *kb > GbBoardMaxRamKb(type)) {
+  if (reachable && kb && *kb > GbBoardMaxRamKb(type, board)) {
     why = Format("RAM size code %d (%d kB) is more than the %s reaches (%d kB): the layout of the static RAM is "
                  "not known, so nothing was done!\r\n",
-                 ramSizeCode, *kb, board->name, GbBoardMaxRamKb(type));
+                 ramSizeCode, *kb, board->name, GbBoardMaxRamKb(type, board));
     return std::nullopt;
   }
   if (kind != GbSaveRamKind::BankedRam) {
@@ -322,7 +325,18 @@ bool GbRestoreSram(OperationHost& dialog, JobFile& file) {
   // The whole image is read before anything is done: a short file leaves the
   // cartridge's save untouched instead of half overwritten.
   std::vector<uint8_t> image(static_cast<size_t>(layout->TotalSize()));
-  if (!image.empty() && file.Read(image.data(), image.size()) != image.size()) {
+  const size_t got = image.empty() ? 0 : file.Read(image.data(), image.size());
+  if (layout->kind == GbSaveRamKind::Mbc2Ram && got == kMbc2PackedBytes) {
+    // The packed form some emulators write: two cells a byte, the even cell in the
+    // low nibble. Unpacked from the end, to the cells as they read (high nibble set).
+    for (size_t i = kMbc2PackedBytes; i-- > 0;) {
+      const uint8_t pair = image[i];
+      image[2 * i + 1] = static_cast<uint8_t>(0xF0 | pair >> 4);
+      image[2 * i] = static_cast<uint8_t>(0xF0 | (pair & 0x0F));
+    }
+    Status(dialog, Format("Save file: %zu bytes, two cells a byte (the even cell in the low nibble).\r\n",
+                          kMbc2PackedBytes));
+  } else if (got != image.size()) {
     Status(dialog, "Unexpected End Of File!\r\n");
     const std::string why = ShortFileProblem(file, image.size(), "static RAM");
     GbFileErrorBox(dialog, dialog.ControlText(IDC_GB_SRAM_FILE), why, kGbSramFileErrorCaption);

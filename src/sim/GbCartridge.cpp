@@ -102,20 +102,30 @@ std::unique_ptr<GbCartridge> MakeGbCartridge(std::vector<uint8_t> rom, std::stri
   }
   const uint8_t code = rom[kTypeOffset];
   const std::vector<GbBenchBoard> boards = GbBenchBoards();
+  // The first board of the type whose reach fits the image; the last one's reason
+  // (the largest reach) when none does.
+  bool listed = false;
   for (const GbBenchBoard& board : boards) {
     for (const GbBenchType& type : board.types) {
       if (type.code != code) continue;
+      listed = true;
       long ram = 0;
       if (type.ram) {
         ram = GbRamBytesForCode(rom[kRamCodeOffset]);
         if (ram < 0 || ram > board.maxRamBytes || (board.exactRam && ram != board.maxRamBytes)) {
           error = std::string(board.ramLimit) + "; the RAM size code does not fit";
-          return nullptr;
+          break;
         }
+      }
+      if (board.maxRomBytes != 0 && static_cast<long>(rom.size()) > board.maxRomBytes) {
+        error = "the " + std::string(board.name) + " reaches at most " + std::to_string(board.maxRomBytes / 1024) +
+                " kB of ROM; the image is larger";
+        break;
       }
       return board.make(std::move(rom), static_cast<size_t>(ram), type, error);
     }
   }
+  if (listed) return nullptr;
   std::string names;
   for (const GbBenchBoard& board : boards) names += (names.empty() ? "" : ", ") + std::string(board.name);
   char text[200];

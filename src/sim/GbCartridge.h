@@ -132,8 +132,9 @@ struct GbBenchDemo {
 };
 
 // A board of the bench: its name (its ChipName without options), the types it is
-// built for, the most RAM its bank register reaches (`exactRam`: the only size
-// made) and why no more fits, its demo cartridges and how it is made.
+// built for, the most RAM and ROM its bank registers reach (`exactRam`: the only
+// RAM size made) and why no more fits, its demo cartridges and how it is made. Of
+// the boards built for one type, an image gets the first whose reach fits it.
 struct GbBenchBoard {
   using Make = std::unique_ptr<GbCartridge> (*)(std::vector<uint8_t> rom, size_t ramBytes, const GbBenchType& type,
                                                 std::string& error);
@@ -144,6 +145,7 @@ struct GbBenchBoard {
   const char* ramLimit = "";
   std::vector<GbBenchDemo> demos;
   Make make = nullptr;
+  long maxRomBytes = 0;  // the most ROM its bank register reaches (0: any image)
 };
 
 // Adds a board to the catalogue: each board's file registers its own at start-up.

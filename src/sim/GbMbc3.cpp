@@ -18,9 +18,10 @@ constexpr uint8_t kRegisterMasks[] = {0x3F, 0x3F, 0x1F, 0xFF, 0xC1};
 
 }  // namespace
 
-GbMbc3::GbMbc3(std::vector<uint8_t> rom, size_t ramSize, bool battery, bool hasClock)
+GbMbc3::GbMbc3(std::vector<uint8_t> rom, size_t ramSize, bool battery, bool hasClock, bool mbc30)
     : GbCartridge(std::move(rom), ramSize, battery),
       hasClock_(hasClock),
+      mbc30_(mbc30),
       now_([] { return static_cast<int64_t>(std::time(nullptr)); }) {
   last_ = now_();
 }
@@ -85,7 +86,7 @@ void GbMbc3::SetRunning(const GbClock& clock) {
 }
 
 long GbMbc3::RamIndex(uint16_t address) const {
-  if (!ramEnabled_ || ram_.empty() || select_ > 0x03) return -1;
+  if (!ramEnabled_ || ram_.empty() || select_ > (mbc30_ ? 0x07 : 0x03)) return -1;
   return static_cast<long>((size_t{select_} * 0x2000 + (address - 0xA000u)) % ram_.size());
 }
 
@@ -120,7 +121,7 @@ bool GbMbc3::LatchRegister(uint16_t address, uint8_t value) {
   switch (address >> 13) {
     case 0: ramEnabled_ = (value & 0x0F) == 0x0A; return true;
     case 1:
-      romBank_ = value & 0x7F;
+      romBank_ = value & (mbc30_ ? 0xFF : 0x7F);
       if (romBank_ == 0) romBank_ = 1;
       return true;
     case 2: select_ = value & 0x0F; return true;
@@ -182,14 +183,28 @@ std::unique_ptr<GbCartridge> Make(std::vector<uint8_t> rom, size_t ramBytes, con
   return std::make_unique<GbMbc3>(std::move(rom), ramBytes, type.battery, type.extra);
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterGbBenchBoard(
-    {"MBC3",
-     {{0x0F, false, true, true}, {0x10, true, true, true}, {0x11}, {0x12, true}, {0x13, true, true}},
-     32 * 1024,
-     false,
-     "an MBC3 reaches at most 32 kB of RAM",
-     {{"mbc3", 0x13, 512, 32, 2048, 32}, {"mbc3rtc", 0x10, 512, 32, 2048, 32}},
-     Make});
+std::unique_ptr<GbCartridge> Make30(std::vector<uint8_t> rom, size_t ramBytes, const GbBenchType& type,
+                                    std::string&) {
+  return std::make_unique<GbMbc3>(std::move(rom), ramBytes, type.battery, type.extra, true);
+}
+
+// Both chips are sold under the same types; an image larger than the MBC3 reaches
+// gets the MBC30.
+const std::vector<GbBenchType> kTypes = {
+    {0x0F, false, true, true}, {0x10, true, true, true}, {0x11}, {0x12, true}, {0x13, true, true}};
+
+[[maybe_unused]] const bool kRegistered = RegisterGbBenchBoard({"MBC3",
+                                                                kTypes,
+                                                                32 * 1024,
+                                                                false,
+                                                                "an MBC3 reaches at most 32 kB of RAM",
+                                                                {{"mbc3", 0x13, 512, 32, 2048, 32},
+                                                                 {"mbc3rtc", 0x10, 512, 32, 2048, 32}},
+                                                                Make,
+                                                                2048 * 1024});
+[[maybe_unused]] const bool kRegistered30 =
+    RegisterGbBenchBoard({"MBC30", kTypes, 64 * 1024, false, "an MBC30 reaches at most 64 kB of RAM",
+                          {{"mbc30", 0x10, 4096, 64, 4096, 64}}, Make30, 4096 * 1024});
 
 }  // namespace
 

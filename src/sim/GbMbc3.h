@@ -11,6 +11,10 @@
 // when the 9-bit day counter overflows; it stays set until written as 0). A write
 // to a register reaches the running clock; reads show the latched copy, which a
 // write updates too. The disabled window reads 0xFF.
+//
+// The MBC30 is the same chip grown: its ROM bank register takes all eight bits (256
+// banks, 4 MB) and the selection at 0x4000 reaches RAM banks 0x00-0x07 (64 kB); an
+// MBC3 ignores bit 7 of the ROM bank and shows no RAM for banks 0x04-0x07.
 #include <cstdint>
 #include <functional>
 
@@ -31,8 +35,10 @@ class GbMbc3 final : public GbCartridge {
  public:
   // `clock` gives the time in whole seconds (UNIX time by default); the board's
   // clock advances with it.
-  GbMbc3(std::vector<uint8_t> rom, size_t ramSize, bool battery, bool hasClock);
-  std::string ChipName() const override { return hasClock_ ? "MBC3 with clock" : "MBC3"; }
+  GbMbc3(std::vector<uint8_t> rom, size_t ramSize, bool battery, bool hasClock, bool mbc30 = false);
+  std::string ChipName() const override {
+    return std::string(mbc30_ ? "MBC30" : "MBC3") + (hasClock_ ? " with clock" : "");
+  }
   bool LatchRegister(uint16_t address, uint8_t value) override;
   std::optional<uint8_t> ReadRam(uint16_t address) const override;
   bool WriteRam(uint16_t address, uint8_t value) override;
@@ -54,6 +60,7 @@ class GbMbc3 final : public GbCartridge {
   static void Tick(GbClock& c);
 
   bool hasClock_;
+  bool mbc30_;
   bool ramEnabled_ = false;
   uint8_t romBank_ = 1;
   uint8_t select_ = 0;

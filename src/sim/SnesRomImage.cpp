@@ -153,7 +153,10 @@ void FitSnesCoprocessor(SnesCartridge& cart) {
   if (rom.size() < h + 64 || h < 16) return;
   const uint8_t chipset = rom[h + 22];
   const uint8_t subtype = rom[h - 1];
-  if ((chipset & 0x0F) < 3 || (chipset & 0x0F) > 6) return;  // no coprocessor
+  // Low nibble 3-6 a chip with or without RAM and battery, 9 with the RTC-4513 as
+  // well, 0xA overclocked; the others no coprocessor.
+  const unsigned parts = chipset & 0x0F;
+  if ((parts < 3 || parts > 6) && parts != 0x9 && parts != 0xA) return;
   const bool hiRom = cart.IsHiRom();
   switch (chipset >> 4) {
     case 0x0:  // DSP-n: data and status registers

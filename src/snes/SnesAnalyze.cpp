@@ -120,6 +120,16 @@ std::string ChipName(uint8_t chipset, uint8_t subtype) {
   return {};
 }
 
+// The low nibble of the chipset byte: what the board holds besides ROM and chip.
+// 3-6: the chip alone, with RAM, with RAM and battery, with battery; 9: RAM,
+// battery and the RTC-4513 clock; 0xA: RAM and battery, the chip overclocked.
+constexpr unsigned kChipWithRtc = 0x9;
+constexpr unsigned kChipOverclocked = 0xA;
+bool HasCoprocessor(uint8_t chipset) {
+  const unsigned parts = chipset & 0x0F;
+  return (parts >= 3 && parts <= 6) || parts == kChipWithRtc || parts == kChipOverclocked;
+}
+
 bool ExpansionHeaderPresent() {
   return SnesHeader[kSnesLicenseeOffset] == 0x33;
 }
@@ -147,6 +157,8 @@ bool gHeaderHeld = false;
 
 void SnesForgetCartridge() {
   gHeaderHeld = false;
+  // A header set by hand afterwards gets no other cartridge's expansion header.
+  SnesExpansionHeader.fill(0);
   SramBase = 0;
   SnesMapFound = SnesMapScore{};
 }
@@ -256,7 +268,7 @@ int SnesStaticRamSizeCode() {
   const int code = SnesSramSizeCode();
   if (code != 0) return code;
   const uint8_t chipset = SnesHeader[kSnesRomTypeOffset];
-  const bool superFx = (chipset >> 4) == 0x1 && (chipset & 0x0F) >= 3 && (chipset & 0x0F) <= 6;
+  const bool superFx = (chipset >> 4) == 0x1 && HasCoprocessor(chipset);
   return superFx ? SnesExpansionRamSizeCode() : 0;
 }
 uint16_t SnesHeaderChecksum() {
@@ -295,17 +307,18 @@ std::string SnesChipsetText(uint8_t chipset, uint8_t subtype) {
     return kPlain[parts];
   }
   const std::string chip = ChipName(chipset, subtype);
-  // 9: the SPC7110 board with its real-time clock (0xF9).
-  if (!chip.empty() && parts == 9 && chipset >> 4 == 0xF) return Format("ROM, %s, RAM, battery and real-time clock", chip.c_str());
-  if (chip.empty() || parts < 3 || parts > 6) return "Unknown";
+  if (chip.empty() || !HasCoprocessor(chipset)) return "Unknown";
+  // 9: the RTC-4513 beside RAM and battery (the SPC7110 board 0xF9); 0xA: a chip
+  // run faster than its family's usual clock.
+  if (parts == kChipWithRtc) return Format("ROM, %s, RAM, battery and real-time clock", chip.c_str());
+  if (parts == kChipOverclocked) return Format("ROM, %s (overclocked), RAM and battery", chip.c_str());
   constexpr const char* kWith[] = {"ROM and %s", "ROM, %s and RAM", "ROM, %s, RAM and battery",
                                    "ROM, %s and battery"};
   return Format(kWith[parts - 3], chip.c_str());
 }
 
 const char* SnesChipNeedingClock(uint8_t chipset, uint8_t subtype) {
-  const unsigned parts = chipset & 0x0F;
-  if ((parts < 3 || parts > 6) && parts != 9) return nullptr;
+  if (!HasCoprocessor(chipset)) return nullptr;
   switch (chipset >> 4) {
     case 0x3: return "SA-1";
     case 0x4: return "S-DD1";

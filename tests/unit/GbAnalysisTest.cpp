@@ -166,9 +166,18 @@ TEST_F(GbAnalysisTest, EveryCatalogueEntry) {
     // Exactly the refused boards say why.
     EXPECT_EQ(GbRefusalOf(code) != nullptr, refused.count(t->board) > 0) << code;
   }
-  // Every type a record lists is one of the table's, once.
+  // Every type a record lists is one of the table's, once (a larger chip lists its
+  // smaller one's types again, and only those).
   std::set<int> seen;
   for (const GbBoardRecord& r : GbBoardRecords()) {
+    if (r.largerOf) {
+      const GbBoardRecord* smaller = GbFindBoard(r.types.front().code);
+      ASSERT_NE(smaller, nullptr);
+      EXPECT_STREQ(smaller->name, r.largerOf);
+      ASSERT_EQ(r.types.size(), smaller->types.size()) << r.name;
+      for (size_t i = 0; i < r.types.size(); ++i) EXPECT_EQ(r.types[i].code, smaller->types[i].code) << r.name;
+      continue;
+    }
     for (const GbCartridgeType& type : r.types) {
       EXPECT_TRUE(seen.insert(type.code).second) << type.code << " listed twice";
       EXPECT_TRUE(std::any_of(std::begin(types), std::end(types), [&](const TypeCase& c) { return c.code == type.code; }))

@@ -52,6 +52,16 @@ TEST(GbMbc1LargeTest, TheMulticartWiringDropsBitFourAndShiftsTheUpperBits) {
   EXPECT_EQ(cart.Read(0x0123), BankByte(cart, 0x10));
 }
 
+// Writes 0x40 + n to the first cell of each RAM bank n below `banks` through the
+// bank selection at 0x4000 (the RAM enabled), and expects each in its own bank.
+void ExpectEachRamBankOwnCells(GbCartridge& cart, uint8_t banks) {
+  for (uint8_t bank = 0; bank < banks; ++bank) {
+    cart.Write(0x4000, bank);
+    cart.Write(0xA000, static_cast<uint8_t>(0x40 + bank));
+  }
+  for (size_t bank = 0; bank < banks; ++bank) EXPECT_EQ(cart.RamImage()[bank * 0x2000], 0x40 + bank) << bank;
+}
+
 TEST(GbMbc3Test, SevenBankBitsRamBanksAndClockSelection) {
   GbMbc3 cart(GbDemoRom({0x10, 0x06, 0x03}), 0x8000, true, true);
   cart.SetTimeSource([] { return int64_t{1000}; });
@@ -62,17 +72,33 @@ TEST(GbMbc3Test, SevenBankBitsRamBanksAndClockSelection) {
   cart.Write(0xA000, 0x11);
   EXPECT_EQ(cart.Read(0xA000), 0xFF);  // disabled
   cart.Write(0x0000, 0x0A);
-  for (uint8_t bank = 0; bank < 4; ++bank) {
-    cart.Write(0x4000, bank);
-    cart.Write(0xA000, static_cast<uint8_t>(0x40 + bank));
-  }
-  for (size_t bank = 0; bank < 4; ++bank) EXPECT_EQ(cart.RamImage()[bank * 0x2000], 0x40 + bank);
+  ExpectEachRamBankOwnCells(cart, 4);
   cart.Write(0x4000, 0x08);
   cart.Write(0xA000, 75);  // seconds keep six bits
   EXPECT_EQ(cart.Read(0xA000), 75 & 0x3F);
   EXPECT_EQ(cart.RamImage()[0], 0x40);  // the clock write reached no RAM cell
   cart.Write(0x4000, 0x05);
   EXPECT_EQ(cart.Read(0xA000), 0xFF);  // nothing answers there
+}
+
+// The MBC30: bit 7 of the ROM bank and RAM banks 4-7 reach the chips; the clock
+// is selected as on the MBC3.
+TEST(GbMbc3Test, TheMbc30DecodesEightBankBitsAndEightRamBanks) {
+  GbMbc3 cart(GbDemoRom({0x10, 0x07, 0x05}), 0x10000, true, true, true);
+  EXPECT_EQ(cart.ChipName(), "MBC30 with clock");
+  cart.SetTimeSource([] { return int64_t{1000}; });
+  for (uint8_t bank : {0x80, 0xFF, 0x7F}) {
+    cart.Write(0x2000, bank);
+    EXPECT_EQ(cart.Read(0x4123), BankByte(cart, bank)) << int(bank);
+  }
+  cart.Write(0x2000, 0x00);
+  EXPECT_EQ(cart.Read(0x4123), BankByte(cart, 0x01));
+  cart.Write(0x0000, 0x0A);
+  ExpectEachRamBankOwnCells(cart, 8);
+  cart.Write(0x4000, 0x0C);
+  cart.Write(0xA000, 0xFF);  // the control register keeps bits 0, 6 and 7
+  EXPECT_EQ(cart.Read(0xA000), 0xC1);
+  EXPECT_EQ(cart.RamImage()[7 * 0x2000], 0x47);  // the clock write reached no RAM cell
 }
 
 TEST(GbMbc3Test, TheClockRunsLatchesHaltsAndCarries) {

@@ -91,6 +91,8 @@ TEST_F(GbBoardDumpTest, RandomImagesOfEveryBoardDumpByteForByte) {
       {"MBC3 2 MB 32 kB", 0x13, 0x06, 0x03, 2048, IDC_VERIFY_NONE},
       {"MBC3 clock 2 MB 32 kB", 0x10, 0x06, 0x03, 2048, IDC_VERIFY_NONE},
       {"MBC3 clock, no RAM", 0x0F, 0x02, 0x00, 128, IDC_VERIFY},
+      // The MBC30, told from an MBC3 by its sizes: all eight ROM bank bits.
+      {"MBC30 clock 4 MB 64 kB", 0x10, 0x07, 0x05, 4096, IDC_VERIFY_NONE},
       {"MBC5 8 MB 128 kB", 0x1B, 0x08, 0x04, 8192, IDC_VERIFY_NONE},
       {"MBC5 rumble 1 MB", 0x1E, 0x05, 0x05, 1024, IDC_VERIFY_NONE},
       {"MBC5 64 kB", 0x19, 0x01, 0x00, 64, IDC_VERIFY},

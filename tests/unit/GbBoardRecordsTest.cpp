@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,24 @@ const sim::GbBenchBoard* BenchBoard(const std::vector<sim::GbBenchBoard>& boards
   return nullptr;
 }
 
-// The bench's cartridge of type `code`, with the first RAM size code its board takes.
-std::unique_ptr<sim::GbCartridge> Build(uint8_t code, std::string& error) {
+// The bench's cartridge of type `code` for record `r`, with the first RAM size code
+// its board takes: 64 kB of ROM, or for a larger chip under the type the ROM that
+// only it reaches.
+std::unique_ptr<sim::GbCartridge> Build(uint8_t code, const GbBoardRecord& r, std::string& error) {
+  uint8_t rom = 0x01;
+  if (r.largerOf)
+    while ((32 << rom) < r.maxRomKb) ++rom;
   for (uint8_t ram = 0; ram <= 5; ++ram)
-    if (auto cart = sim::MakeGbCartridge(sim::GbDemoRom({code, 0x01, ram}), error)) return cart;
+    if (auto cart = sim::MakeGbCartridge(sim::GbDemoRom({code, rom, ram}), error)) return cart;
+  return nullptr;
+}
+
+// The records that list cartridge type `code`, and the one of them modelled by
+// bench board `bench`.
+const GbBoardRecord* RecordOf(int code, const char* bench) {
+  for (const GbBoardRecord& r : GbBoardRecords())
+    for (const GbCartridgeType& t : r.types)
+      if (t.code == code && r.bench && std::strcmp(r.bench, bench) == 0) return &r;
   return nullptr;
 }
 
@@ -54,7 +69,7 @@ TEST(GbBoardRecords, EveryRecordHasABenchBoardAndTheOtherWayRound) {
         return bt.code == t.code;
       })) << r.bench << " is not built for this type";
       std::string error;
-      const std::unique_ptr<sim::GbCartridge> cart = Build(uint8_t(t.code), error);
+      const std::unique_ptr<sim::GbCartridge> cart = Build(uint8_t(t.code), r, error);
       ASSERT_TRUE(cart) << error;
       EXPECT_EQ(cart->ChipName().rfind(r.bench, 0), 0u) << cart->ChipName();
       EXPECT_EQ(cart->HasBattery(), t.battery);
@@ -65,11 +80,17 @@ TEST(GbBoardRecords, EveryRecordHasABenchBoardAndTheOtherWayRound) {
     SCOPED_TRACE(b.name);
     ASSERT_FALSE(b.types.empty());
     for (const sim::GbBenchType& bt : b.types) {
-      const GbBoardRecord* r = GbFindBoard(bt.code);
-      ASSERT_NE(r, nullptr) << "bench type " << int(bt.code) << " has no record";
-      ASSERT_NE(r->bench, nullptr);
-      EXPECT_STREQ(r->bench, b.name) << int(bt.code);
+      ASSERT_NE(GbFindBoard(bt.code), nullptr) << "bench type " << int(bt.code) << " has no record";
+      const GbBoardRecord* r = RecordOf(bt.code, b.name);
+      ASSERT_NE(r, nullptr) << "no record of type " << int(bt.code) << " names " << b.name;
       EXPECT_EQ(GbFindType(bt.code)->battery, bt.battery) << int(bt.code);
+      // The bench's reach is the record's.
+      if (b.maxRomBytes != 0) {
+        EXPECT_EQ(b.maxRomBytes, long(r->maxRomKb) * 1024) << int(bt.code);
+      }
+      if (bt.ram) {
+        EXPECT_EQ(b.maxRamBytes, long(r->maxRamKb) * 1024) << int(bt.code);
+      }
     }
   }
 }
@@ -90,13 +111,14 @@ TEST(GbBoardRecords, EveryDemoCartridgeBuildsAsItsRecordsBoard) {
       EXPECT_EQ(cart.ChipName().rfind(b.name, 0), 0u) << cart.ChipName();
       const uint8_t type = cart.Rom()[0x147];
       EXPECT_EQ(type, d.type);
-      const GbBoardRecord* r = GbFindBoard(type);
+      // The board the dump picks by the header, its sizes included.
+      const GbBoardRecord* r = GbFindBoard(type, d.romKb, d.ramKb);
       ASSERT_NE(r, nullptr);
       ASSERT_NE(r->bench, nullptr);
       EXPECT_STREQ(r->bench, b.name);
       EXPECT_EQ(cart.Rom().size(), size_t(d.romKb) * 1024);
       EXPECT_EQ(d.maxRomKb, d.multicart ? r->multicart->largestKb : r->maxRomKb);
-      EXPECT_LE(d.maxRamKb, GbBoardMaxRamKb(type));
+      EXPECT_LE(d.maxRamKb, GbBoardMaxRamKb(type, r));
       // The largest the demo board takes is a cartridge the bench builds.
       if (!d.multicart) {
         ASSERT_TRUE(bench.Apply(std::string("gb:demo:") + d.name + ",rom=" + std::to_string(d.maxRomKb), error))

@@ -3,6 +3,7 @@
 // in the footer emulators write behind the RAM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -42,9 +43,9 @@ class GbBoardSramTest : public ::testing::Test {
     std::filesystem::current_path(previous_);
   }
 
-  sim::GbCartridge* Plug(uint8_t type, uint8_t ramCode, const std::vector<uint8_t>& ram = {}) {
+  sim::GbCartridge* Plug(uint8_t type, uint8_t ramCode, const std::vector<uint8_t>& ram = {}, uint8_t romCode = 0x01) {
     std::string error;
-    auto cart = sim::MakeGbCartridge(sim::GbDemoRom({type, 0x01, ramCode}), error);
+    auto cart = sim::MakeGbCartridge(sim::GbDemoRom({type, romCode, ramCode}), error);
     EXPECT_TRUE(cart) << error;
     if (!cart) return nullptr;
     if (!ram.empty()) cart->LoadRamImage(ram);
@@ -93,10 +94,12 @@ struct RamCase {
   int banks;
   bool bankRegister;
   bool clock;
+  uint8_t romCode = 0x01;
 };
 const RamCase kRams[] = {
     {"MBC3 32 kB", 0x13, 3, 32768, 4, true, false},
     {"MBC3 clock 32 kB", 0x10, 3, 32768, 4, true, true},
+    {"MBC30 clock 4 MB 64 kB", 0x10, 5, 65536, 8, true, true, 0x07},
     {"MBC5 128 kB", 0x1B, 4, 131072, 16, true, false},
     {"MBC5 rumble 64 kB", 0x1E, 5, 65536, 8, true, false},
     {"ROM+RAM 8 kB", 0x09, 2, 8192, 1, false, false},
@@ -108,7 +111,7 @@ TEST_F(GbBoardSramTest, SaveRestoreTestAndClearReachEveryBank) {
   TheSettings().Backups = 0;  // the backups are the older boards' tests' business
   for (const RamCase& c : kRams) {
     const std::vector<uint8_t> ram = RandomBytes(c.size, c.type);
-    sim::GbCartridge* cart = Plug(c.type, c.ramCode, ram);
+    sim::GbCartridge* cart = Plug(c.type, c.ramCode, ram, c.romCode);
     ASSERT_TRUE(cart);
     ASSERT_TRUE(Run(kGbSaveSram, "saved")) << c.what << Status();
     const std::vector<uint8_t> file = testing::ReadFileBytes("saved.grm");
@@ -152,6 +155,17 @@ const std::vector<uint8_t> kDay300Footer = {
     0x00, 0xF1, 0x53, 0x65, 0, 0, 0, 0,                                          // 1700000000
 };
 
+// A footer whose current and latched registers are both `regs`, written at `at`
+// (`timeBytes`: 8, or 4 in the older form).
+std::vector<uint8_t> FooterOf(std::initializer_list<uint8_t> regs, uint64_t at, int timeBytes) {
+  std::vector<uint8_t> out;
+  for (int copy = 0; copy < 2; ++copy) {
+    for (uint8_t r : regs) out.insert(out.end(), {r, 0, 0, 0});
+  }
+  for (int i = 0; i < timeBytes; ++i) out.push_back(static_cast<uint8_t>(at >> (8 * i)));
+  return out;
+}
+
 sim::GbMbc3* Mbc3(sim::GbCartridge* cart) {
   return dynamic_cast<sim::GbMbc3*>(cart);
 }
@@ -193,14 +207,7 @@ TEST_F(GbBoardSramTest, TheOlderFooterAndAHaltedClockAndTheDayCarry) {
     std::vector<uint8_t> footer;
     sim::GbClock wanted;
   };
-  auto footer = [](std::initializer_list<uint8_t> regs, uint64_t at, int timeBytes) {
-    std::vector<uint8_t> out;
-    for (int copy = 0; copy < 2; ++copy) {
-      for (uint8_t r : regs) out.insert(out.end(), {r, 0, 0, 0});
-    }
-    for (int i = 0; i < timeBytes; ++i) out.push_back(static_cast<uint8_t>(at >> (8 * i)));
-    return out;
-  };
+  const auto footer = FooterOf;
   now = kSavedAt + 1000;
   const Case cases[] = {
       // 44 bytes: a 32-bit time. 1000 s later: 16 minutes 40 seconds on.
@@ -233,6 +240,48 @@ TEST_F(GbBoardSramTest, TheOlderFooterAndAHaltedClockAndTheDayCarry) {
   EXPECT_EQ(cart->RamImage(), ram);
   EXPECT_EQ(cart->Running().seconds, 7);
   EXPECT_NE(Status().find("The file has no clock footer: the clock is left as it is.\r\n"), std::string::npos);
+}
+
+// The MBC30 of 4 MB and 64 kB through the bench's save file: RAM and clock come in
+// from save=, Save Static RAM writes them as the file holds them, and what Restore
+// puts in goes back out to the save file with the clock. The clocks are halted, so
+// the time the files lay on the disk adds nothing.
+TEST_F(GbBoardSramTest, AnMbc30AndItsClockThroughTheBenchsSaveFile) {
+  const std::vector<uint8_t> ram = RandomBytes(65536, 30);
+  const std::vector<uint8_t> clock = FooterOf({5, 6, 7, 0x2C, 0x41}, kSavedAt, 8);  // day 300, 07:06:05
+  std::vector<uint8_t> kept = ram;
+  kept.insert(kept.end(), clock.begin(), clock.end());
+  ASSERT_TRUE(testing::WriteFileBytes("crystal.sav", kept));
+  ASSERT_TRUE(testing::WriteFileBytes("crystal.gb", sim::GbDemoRom({0x10, 0x07, 0x05})));
+  std::string error;
+  ASSERT_TRUE(bench.Bench().Apply("gb:" + dir.Path("crystal.gb") + ",save=" + dir.Path("crystal.sav"), error))
+      << error;
+  auto ext = std::dynamic_pointer_cast<sim::GbExtension>(bench.Bench().Plugged());
+  ASSERT_TRUE(ext && ext->Cartridge());
+  EXPECT_EQ(ext->Cartridge()->ChipName(), "MBC30 with clock");
+  EXPECT_EQ(ext->Cartridge()->Rom().size(), 4096u * 1024);
+
+  ASSERT_TRUE(Run(kGbSaveSram, "saved")) << Status();
+  EXPECT_EQ(testing::ReadFileBytes("saved.grm"), kept);
+  EXPECT_NE(Status().find("Reading bank 7\r\n"), std::string::npos) << Status();
+  EXPECT_NE(Status().find("Clock: day 300, 07:06:05, halted\r\n"), std::string::npos) << Status();
+  EXPECT_NE(host.Pane(IDC_GB_STATISTICS).find("Board: MBC30 (ROM or RAM size past the MBC3's reach)"),
+            std::string::npos)
+      << host.Pane(IDC_GB_STATISTICS);
+
+  const std::vector<uint8_t> other = RandomBytes(65536, 31);
+  const std::vector<uint8_t> otherClock = FooterOf({1, 2, 3, 4, 0x40}, kSavedAt, 8);
+  std::vector<uint8_t> given = other;
+  given.insert(given.end(), otherClock.begin(), otherClock.end());
+  ASSERT_TRUE(testing::WriteFileBytes("given.grm", given));
+  ASSERT_TRUE(Run(kGbRestoreSram, "given")) << Status();
+  EXPECT_EQ(ext->Cartridge()->RamImage(), other);
+  ASSERT_TRUE(bench.Bench().Persist(error)) << error;
+  const std::vector<uint8_t> back = testing::ReadFileBytes(dir.Path("crystal.sav"));
+  ASSERT_EQ(back.size(), kept.size());
+  EXPECT_TRUE(std::equal(other.begin(), other.end(), back.begin()));
+  // The registers as restored; the bench stamps its own time behind them.
+  EXPECT_TRUE(std::equal(otherClock.begin(), otherClock.begin() + 40, back.begin() + 65536));
 }
 
 TEST_F(GbBoardSramTest, TheClockAloneOfATimerBoardWithoutRam) {

@@ -187,7 +187,16 @@ TEST(GbCartridgeKindTest, TheHeaderTypeChoosesTheBoard) {
   EXPECT_NE(error.find("0x0B"), std::string::npos);
   // RAM sizes past what the board's bank register reaches.
   EXPECT_FALSE(MakeGbCartridge(Demo(0x03, 0x01, 0x04), error));
-  EXPECT_FALSE(MakeGbCartridge(Demo(0x13, 0x01, 0x05), error));
+  EXPECT_FALSE(MakeGbCartridge(Demo(0x13, 0x01, 0x04), error));  // past the MBC30's 64 kB too
+  EXPECT_NE(error.find("MBC30 reaches at most 64 kB"), std::string::npos) << error;
+  EXPECT_FALSE(MakeGbCartridge(Demo(0x13, 0x08, 0x02), error));  // 8 MB: past the MBC30's ROM
+  EXPECT_NE(error.find("MBC30 reaches at most 4096 kB of ROM"), std::string::npos) << error;
+  // An MBC3's type with more ROM or RAM than an MBC3 reaches is the MBC30.
+  for (const auto& [rom, ram] : {std::pair{0x07, 0x02}, std::pair{0x01, 0x05}}) {
+    auto cart = MakeGbCartridge(Demo(0x13, uint8_t(rom), uint8_t(ram)), error);
+    ASSERT_TRUE(cart) << error;
+    EXPECT_EQ(cart->ChipName(), "MBC30");
+  }
   EXPECT_FALSE(MakeGbCartridge(Demo(0x1E, 0x01, 0x04), error));
   EXPECT_FALSE(MakeGbCartridge(Demo(0x09, 0x01, 0x03), error));
   EXPECT_FALSE(MakeGbCartridge(Demo(0xFC, 0x01, 0x03), error));  // the camera has 128 kB

@@ -186,6 +186,45 @@ TEST_F(GbSramTest, RestoreStatusLines) {
             "\r\n-------- Restoring Static RAM finished at 12:00:00 --------\r\n");
 }
 
+// The MBC2's 512 cells from the packed file of 256 bytes some emulators write (two
+// cells a byte, the even cell in the low nibble) become the same cells as from the
+// usual file of one cell a byte; a file of any other size short of 512 bytes is
+// still refused and leaves the cells as they were.
+TEST_F(GbSramTest, AnMbc2TakesThePackedFileOfTwoCellsAByte) {
+  TheSettings().Backups = 0;
+  std::vector<uint8_t> cells = Pattern(512, 12);
+  for (uint8_t& b : cells) b |= 0xF0;  // as the cells read
+  std::vector<uint8_t> packed(256);
+  for (size_t i = 0; i < packed.size(); ++i)
+    packed[i] = static_cast<uint8_t>((cells[2 * i] & 0x0F) | (cells[2 * i + 1] << 4));
+  ASSERT_TRUE(testing::WriteFileBytes("usual.grm", cells));
+  ASSERT_TRUE(testing::WriteFileBytes("packed.grm", packed));
+  const std::string packedLine = "Save file: 256 bytes, two cells a byte (the even cell in the low nibble).\r\n";
+  for (const char* name : {"usual", "packed"}) {
+    sim::GbCartridge* cart = Plug(0x06, 0);
+    ASSERT_TRUE(Run(kGbRestoreSram, name)) << name << Status();
+    EXPECT_EQ(cart->RamImage(), cells) << name;
+    EXPECT_EQ(Status().find(packedLine) != std::string::npos, std::string(name) == "packed") << Status();
+  }
+  // A save writes the usual form.
+  ASSERT_TRUE(Run(kGbSaveSram, "again"));
+  EXPECT_EQ(testing::ReadFileBytes("again.grm"), cells);
+
+  const std::vector<uint8_t> before(512, 0xF3);
+  for (size_t length : {size_t{0}, size_t{255}, size_t{257}, size_t{511}}) {
+    GbHeader.fill(0);
+    GbForgetHeader();
+    host = FakeHost();
+    sim::GbCartridge* cart = Plug(0x06, 0, before);
+    ASSERT_TRUE(testing::WriteFileBytes("odd.grm", std::vector<uint8_t>(length, 0x21)));
+    EXPECT_FALSE(Run(kGbRestoreSram, "odd")) << length;
+    EXPECT_EQ(cart->RamImage(), before) << length;
+    EXPECT_NE(Status().find("Unexpected End Of File!\r\n"), std::string::npos) << length;
+    EXPECT_EQ(Status().find("two cells a byte"), std::string::npos) << length;
+    ASSERT_EQ(host.Boxes().size(), 1u) << length;
+  }
+}
+
 TEST_F(GbSramTest, AShortFileLeavesTheRamUntouched) {
   const std::vector<uint8_t> before = Pattern(8192, 7);
   for (size_t length : {size_t{0}, size_t{100}, size_t{8191}}) {

@@ -3,6 +3,7 @@
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
 #include "ops/TimeText.h"
+#include "sim/SnesRomImage.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
 #include "snes/SnesOperations.h"
@@ -169,6 +170,46 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{0, {'Z', 'E', 0, 'L'}, "Cartridge name:\r\nZE\r\n\r\n"},
         // half-width katakana of a Japanese title
         LineCase{0, {0xB6, 0xB0, 0, 0}, "Cartridge name:\r\n\xEF\xBD\xB6\xEF\xBD\xB0\r\n\r\n"}));
+
+// The expansion header's RAM size is a Statistics line only where the licensee byte
+// (0x00FFDA) says an expansion header is there (0x33); elsewhere 0x00FFB0-0x00FFBF
+// are the ROM's own bytes. The demo cartridges have one without expansion RAM.
+TEST(SnesAnalyzeTest, TheExpansionRamLineOnlyWithAnExpansionHeader) {
+  const sim::SnesDemoOptions demos[] = {{false, 512, 8}, {true, 1024, 8}, {false, 6144, 8, true}};
+  for (const sim::SnesDemoOptions& d : demos) {
+    SnesBench bench(sim::MakeSnesDemoCartridge(d));
+    SnesForgetCartridge();
+    FakeHost host;
+    SnesAnalyze(host);
+    EXPECT_NE(host.Pane(kStats).find("Chipset: 02 (ROM, RAM and battery)\r\n"), std::string::npos);
+    EXPECT_EQ(host.Pane(kStats).find("Expansion RAM"), std::string::npos) << host.Pane(kStats);
+  }
+  struct Case {
+    uint8_t licensee, ramCode;
+    const char* line;  // nullptr: none
+  } cases[] = {{0x01, 162, nullptr},
+               {0x01, 5, nullptr},
+               {0x33, 0, nullptr},
+               {0x33, 5, "Expansion RAM: 5 (32 kB)\r\n"},
+               {0x33, 162, "Expansion RAM: 162 (Unknown)\r\n"}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> rom = sim::MakeSnesDemoRom({false, 512, 8});
+    rom[0x7FC0 + kSnesLicenseeOffset] = c.licensee;
+    rom[0x7FBD] = c.ramCode;
+    sim::SnesFixChecksum(rom, 0x7FC0);
+    SnesBench bench(sim::MakeSnesCartridge(false, rom, 8192));
+    SnesForgetCartridge();
+    FakeHost host;
+    SnesAnalyze(host);
+    const size_t at = host.Pane(kStats).find("Expansion RAM");
+    if (c.line) {
+      EXPECT_NE(host.Pane(kStats).find(c.line), std::string::npos) << host.Pane(kStats);
+    } else {
+      EXPECT_EQ(at, std::string::npos) << int(c.licensee) << " " << int(c.ramCode) << host.Pane(kStats);
+    }
+  }
+  SnesForgetCartridge();
+}
 
 // No cartridge: the data lines float high and every byte reads 0xFF.
 TEST(SnesAnalyzeTest, EmptySlotIsDescribedAsItReads) {

@@ -339,7 +339,15 @@ TEST(SnesChipsetTest, EveryValueOfThePublicTableIsNamed) {
       {0x13, 0, "ROM and Super FX"},
       {0x14, 0, "ROM, Super FX and RAM"},
       {0x15, 0, "ROM, Super FX, RAM and battery"},
-      {0x1A, 0, "Unknown"},
+      {0x19, 0, "ROM, Super FX, RAM, battery and real-time clock"},
+      {0x1A, 0, "ROM, Super FX (overclocked), RAM and battery"},
+      {0x3A, 0, "ROM, SA-1 (overclocked), RAM and battery"},
+      {0xFA, 0x10, "ROM, Cx4 (overclocked), RAM and battery"},
+      {0x59, 0, "ROM, S-RTC, RAM, battery and real-time clock"},
+      {0x0A, 0, "ROM, DSP (overclocked), RAM and battery"},
+      {0x7A, 0, "Unknown"},
+      {0x08, 0, "Unknown"},
+      {0x0B, 0, "Unknown"},
       {0x25, 0, "ROM, OBC1, RAM and battery"},
       {0x32, 0, "Unknown"},
       {0x34, 0, "ROM, SA-1 and RAM"},
@@ -351,7 +359,7 @@ TEST(SnesChipsetTest, EveryValueOfThePublicTableIsNamed) {
       {0xE5, 0, "ROM, Super Game Boy or Satellaview, RAM and battery"},
       {0xF5, 0x00, "ROM, SPC7110, RAM and battery"},
       {0xF9, 0x00, "ROM, SPC7110, RAM, battery and real-time clock"},
-      {0x09, 0x00, "Unknown"},
+      {0x09, 0x00, "ROM, DSP, RAM, battery and real-time clock"},
       {0xF6, 0x01, "ROM, ST010/ST011 and battery"},
       {0xF5, 0x02, "ROM, ST018, RAM and battery"},
       {0xF3, 0x10, "ROM and Cx4"},
@@ -368,6 +376,11 @@ TEST(SnesChipsetTest, EveryValueOfThePublicTableIsNamed) {
   EXPECT_STREQ(SnesChipNeedingClock(0x43, 0), "S-DD1");
   EXPECT_STREQ(SnesChipNeedingClock(0xF5, 0x00), "SPC7110");
   EXPECT_STREQ(SnesChipNeedingClock(0xF9, 0x00), "SPC7110");
+  EXPECT_STREQ(SnesChipNeedingClock(0xFA, 0x00), "SPC7110");
+  EXPECT_STREQ(SnesChipNeedingClock(0x3A, 0), "SA-1");
+  EXPECT_STREQ(SnesChipNeedingClock(0x49, 0), "S-DD1");
+  EXPECT_EQ(SnesChipNeedingClock(0x1A, 0), nullptr);
+  EXPECT_EQ(SnesChipNeedingClock(0x32, 0), nullptr);
   EXPECT_EQ(SnesChipNeedingClock(0xF3, 0x10), nullptr);
   EXPECT_EQ(SnesChipNeedingClock(0xF5, 0x02), nullptr);
 }
@@ -388,6 +401,13 @@ TEST_F(SnesMapTest, SpecialChipBoardsDumpThroughThePlainMap) {
       {{SnesBoardMap::HiRom, 1024, 2, 0x55}, "Chipset: 55 (ROM, S-RTC, RAM and battery)\r\n", 2048},
       // Super FX: the work RAM's size comes from the expansion header.
       {{SnesBoardMap::LoRom, 1024, 0, 0x15, 0, 5}, "Chipset: 15 (ROM, Super FX, RAM and battery)\r\n", 32768},
+      // RAM, battery and the RTC-4513; RAM and battery with the chip overclocked.
+      {{SnesBoardMap::LoRom, 1024, 0, 0x1A, 0, 5}, "Chipset: 1A (ROM, Super FX (overclocked), RAM and battery)\r\n",
+       32768},
+      {{SnesBoardMap::LoRom, 512, 8, 0x29}, "Chipset: 29 (ROM, OBC1, RAM, battery and real-time clock)\r\n", 8192},
+      {{SnesBoardMap::HiRom, 1024, 2, 0x09}, "Chipset: 09 (ROM, DSP, RAM, battery and real-time clock)\r\n", 2048},
+      {{SnesBoardMap::LoRom, 1024, 8, 0xFA, 0x10}, "Chipset: FA (ROM, Cx4 (overclocked), RAM and battery)\r\n",
+       8192},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chipLine);
@@ -418,7 +438,8 @@ TEST_F(SnesMapTest, ChipsThatMustRunAreNamedAndRefused) {
   struct Case {
     uint8_t mapMode, chipset, subtype;
     const char* chip;
-  } cases[] = {{0x23, 0x35, 0, "SA-1"}, {0x32, 0x45, 0, "S-DD1"}, {0x3A, 0xF9, 0x00, "SPC7110"}};
+  } cases[] = {{0x23, 0x35, 0, "SA-1"},     {0x32, 0x45, 0, "S-DD1"}, {0x3A, 0xF9, 0x00, "SPC7110"},
+               {0x23, 0x3A, 0, "SA-1"},     {0x32, 0x49, 0, "S-DD1"}, {0x3A, 0xFA, 0x00, "SPC7110"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chip);
     std::vector<uint8_t> rom = RandomImage({SnesBoardMap::LoRom, 1024, 8, c.chipset, c.subtype}, 3);
