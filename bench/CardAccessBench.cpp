@@ -4,7 +4,7 @@
 #include "FakeHost.h"
 #include "card/CardIo.h"
 #include "diag/QuickTest.h"
-#include "ops/Stop.h"
+#include "worker/Stop.h"
 
 namespace ostrel {
 namespace {

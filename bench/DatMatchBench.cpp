@@ -9,9 +9,9 @@
 #include <random>
 
 #include "FakeHost.h"
-#include "ops/DatFile.h"
-#include "ops/DumpDigest.h"
-#include "ops/Format.h"
+#include "digests/DatFile.h"
+#include "digests/DumpDigest.h"
+#include "text/Format.h"
 
 namespace ostrel {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "ops/DatFile.h"
+#include "digests/DatFile.h"
 
 using namespace ostrel;
 

@@ -5,7 +5,7 @@
 #include "gb/GbAnalysis.h"
 #include "gb/GbControls.h"
 #include "gb/GbSram.h"
-#include "ops/JobFile.h"
+#include "files/JobFile.h"
 #include "sim/SaveFile.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"

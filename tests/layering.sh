@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # The include arrows point down only: front ends (app/, cli/) -> windows (gui/, ui/, res/) and
-# the shared start-up (startup/) -> logic (diag/ nes/ snes/ gb/) and the bench (sim/) -> ops/ ->
-# card/ -> core/. Each folder may include only the folders listed for it; logic and the bench
+# the shared start-up (startup/) -> logic (diag/ nes/ snes/ gb/) and the bench (sim/) -> the
+# job layers (batteryram/ -> checks/ -> worker/ -> digests/ -> files/ -> text/) -> card/ -> core/. Each folder may include only the folders listed for it; logic and the bench
 # include no Qt header, and only the start-up and the front ends include the command-line
 # parser (CLI11). The build gives each file its library by folder alone, never by file name.
 set -uo pipefail
 src=$(realpath "${1:-"$(dirname "$0")/../src"}")
 root="$src/.."
 
-logic_base="card ops core"
+# The job layers, each over the ones after it.
+jobs="batteryram checks worker digests files text"
+logic_base="card core $jobs"
 declare -A allowed=(
   [card]="card core"
-  [ops]="$logic_base"
+  [text]="text core"
+  [files]="files text core"
+  [digests]="digests files text core"
+  [worker]="worker digests files text card core"
+  [checks]="checks worker digests files text card core"
+  [batteryram]="batteryram checks worker digests files text card core"
   [core]="core"
   [store]="$logic_base"
   [diag]="$logic_base diag"

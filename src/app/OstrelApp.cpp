@@ -17,7 +17,7 @@
 #include "app/PreferencesDlg.h"
 #include "core/Settings.h"
 #include "gui/sim/BenchWindow.h"
-#include "ops/BackgroundOperation.h"
+#include "worker/BackgroundOperation.h"
 #include "sim/Bench.h"
 #include "startup/CardSession.h"
 #include "startup/CommandLine.h"

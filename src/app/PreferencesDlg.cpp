@@ -8,7 +8,7 @@
 #include "app/PreferencesTemplate.h"
 #include "card/CardLock.h"
 #include "core/Settings.h"
-#include "ops/DatFile.h"
+#include "digests/DatFile.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
 

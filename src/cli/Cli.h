@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "ops/BackgroundOperation.h"
-#include "ops/CartridgeOperation.h"
-#include "ops/DumpSummary.h"
-#include "ops/OperationHost.h"
-#include "ops/ProgressText.h"
-#include "ops/UiDispatcher.h"
+#include "worker/BackgroundOperation.h"
+#include "worker/CartridgeOperation.h"
+#include "digests/DumpSummary.h"
+#include "worker/OperationHost.h"
+#include "worker/ProgressText.h"
+#include "worker/UiDispatcher.h"
 #include "startup/ExitStatus.h"  // kExitFinished ... kExitDoubtful
 
 namespace ostrel::cli {

@@ -9,7 +9,7 @@
 
 #include "cli/Cli.h"
 #include "startup/CommandLine.h"
-#include "ops/ProgressText.h"
+#include "worker/ProgressText.h"
 
 namespace ostrel::cli {
 

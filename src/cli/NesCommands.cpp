@@ -11,9 +11,9 @@
 #include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "nes/NesControls.h"
 #include "nes/NesSram.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
-#include "ops/TimeText.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
+#include "text/TimeText.h"
 
 namespace ostrel::cli {
 

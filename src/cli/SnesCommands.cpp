@@ -2,7 +2,7 @@
 #include <string>
 
 #include "cli/Cli.h"
-#include "ops/FieldRules.h"
+#include "worker/FieldRules.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesControls.h"
 #include "snes/SnesOperations.h"

@@ -8,8 +8,8 @@
 
 #include "cli/Cli.h"
 #include "core/Settings.h"
-#include "ops/DumpSummary.h"
-#include "ops/JobFile.h"
+#include "digests/DumpSummary.h"
+#include "files/JobFile.h"
 #include "startup/CardSession.h"
 #include "startup/CommandLine.h"
 #include "startup/EndSignals.h"

@@ -2,7 +2,7 @@
 
 #include "card/CardIo.h"
 #include "card/Ppi8255Words.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 
 namespace ostrel {
 

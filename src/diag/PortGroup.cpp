@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "ops/Format.h"
+#include "text/Format.h"
 
 namespace ostrel {
 

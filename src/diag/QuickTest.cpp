@@ -3,8 +3,8 @@
 #include "card/CardIo.h"
 #include "card/Ppi8255Words.h"
 #include "core/Settings.h"
-#include "ops/Format.h"
-#include "ops/Stop.h"
+#include "text/Format.h"
+#include "worker/Stop.h"
 
 namespace ostrel {
 

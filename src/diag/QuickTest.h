@@ -1,5 +1,5 @@
 #pragma once
-#include "ops/BackgroundOperation.h"
+#include "worker/BackgroundOperation.h"
 
 namespace ostrel {
 

@@ -9,11 +9,11 @@
 #include "gb/GbBus.h"
 #include "gb/GbContacts.h"
 #include "gb/GbControls.h"
-#include "ops/Format.h"
-#include "ops/Presence.h"
-#include "ops/Reread.h"
-#include "ops/SramBackup.h"
-#include "ops/Verdict.h"
+#include "text/Format.h"
+#include "checks/Presence.h"
+#include "checks/Reread.h"
+#include "batteryram/SramBackup.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 

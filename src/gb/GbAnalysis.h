@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gb/GbBoards.h"
-#include "ops/OperationHost.h"
+#include "worker/OperationHost.h"
 
 namespace ostrel {
 

@@ -1,6 +1,6 @@
 #include "gb/GbContacts.h"
 
-#include "ops/Format.h"
+#include "text/Format.h"
 
 namespace ostrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Game Boy cartridge edge (32 pins) as the Contacts lines name it: the address
 // and data lines with their pins, and the bank numbers the bank controller sets.
-#include "ops/Verdict.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Control numbers of the Game Boy dialog (155) that the jobs and front ends use.
-#include "ops/VerifyRequest.h"
+#include "worker/VerifyRequest.h"
 
 namespace ostrel {
 

@@ -13,13 +13,14 @@
 #include "gb/GbContacts.h"
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
-#include "ops/ContentChecks.h"
-#include "ops/DumpReport.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
-#include "ops/Reread.h"
-#include "ops/Stop.h"
-#include "ops/Verdict.h"
+#include "checks/ContentChecks.h"
+#include "checks/DumpReport.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
+#include "checks/Reread.h"
+#include "worker/VerifyRequest.h"
+#include "worker/Stop.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 

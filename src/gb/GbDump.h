@@ -1,9 +1,9 @@
 #pragma once
 // The Game Boy ROM dump: every 16 kB bank in turn, bank 0 from 0x0000 and every
 // other bank through the 0x4000-0x7FFF window, then the global checksum verdict.
-#include "ops/CartridgeOperation.h"
-#include "ops/JobFile.h"
-#include "ops/OperationHost.h"
+#include "worker/CartridgeOperation.h"
+#include "files/JobFile.h"
+#include "worker/OperationHost.h"
 
 namespace ostrel {
 

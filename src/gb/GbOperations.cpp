@@ -7,10 +7,10 @@
 #include "gb/GbControls.h"
 #include "gb/GbDump.h"
 #include "gb/GbSram.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
-#include "ops/InputFile.h"
-#include "ops/Verdict.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
+#include "files/InputFile.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 

@@ -3,8 +3,8 @@
 // names, warnings and the worker bodies, as one table the dialog and the terminal read.
 #include <string>
 
-#include "ops/BackgroundOperation.h"
-#include "ops/CartridgeOperation.h"
+#include "worker/BackgroundOperation.h"
+#include "worker/CartridgeOperation.h"
 
 namespace ostrel {
 

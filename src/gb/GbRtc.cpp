@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "gb/GbBus.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 
 namespace ostrel {
 

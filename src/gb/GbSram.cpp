@@ -13,10 +13,10 @@
 #include "gb/GbDump.h"
 #include "gb/GbOperations.h"
 #include "gb/GbRtc.h"
-#include "ops/BatteryRam.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
-#include "ops/Verdict.h"
+#include "batteryram/BatteryRam.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 

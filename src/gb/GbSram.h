@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gb/GbAnalysis.h"
-#include "ops/JobFile.h"
-#include "ops/OperationHost.h"
+#include "files/JobFile.h"
+#include "worker/OperationHost.h"
 
 namespace ostrel {
 

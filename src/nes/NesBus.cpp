@@ -11,10 +11,11 @@
 #include "card/Ppi8255Words.h"
 #include "core/Settings.h"
 #include "nes/NesControls.h"
-#include "ops/Format.h"
-#include "ops/Reread.h"
-#include "ops/Stop.h"
-#include "ops/Verdict.h"
+#include "text/Format.h"
+#include "checks/Reread.h"
+#include "worker/VerifyRequest.h"
+#include "worker/Stop.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "ops/OperationHost.h"
-#include "ops/Presence.h"
-#include "ops/Reread.h"
+#include "worker/OperationHost.h"
+#include "checks/Presence.h"
+#include "checks/Reread.h"
+#include "worker/VerifyRequest.h"
 
 namespace ostrel {
 class RunVerdict;

@@ -13,12 +13,12 @@
 #include "nes/NesContacts.h"
 #include "nes/NesControls.h"
 #include "nes/NesSram.h"
-#include "ops/ContentChecks.h"
-#include "ops/DumpReport.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
-#include "ops/Presence.h"
-#include "ops/Verdict.h"
+#include "checks/ContentChecks.h"
+#include "checks/DumpReport.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
+#include "checks/Presence.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "nes/NesMappers.h"
-#include "ops/BackgroundOperation.h"
-#include "ops/CartridgeOperation.h"
+#include "worker/BackgroundOperation.h"
+#include "worker/CartridgeOperation.h"
 
 namespace ostrel {
 

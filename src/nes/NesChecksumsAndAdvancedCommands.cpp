@@ -11,8 +11,8 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
 #include "nes/NesMappers.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
 
 namespace ostrel {
 

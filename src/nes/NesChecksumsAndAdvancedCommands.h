@@ -3,7 +3,7 @@
 #include <string>
 
 #include "nes/NesBus.h"
-#include "ops/BackgroundOperation.h"
+#include "worker/BackgroundOperation.h"
 
 namespace ostrel {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ops/Format.h"
+#include "text/Format.h"
 
 namespace ostrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The NES cartridge edge (72 pins) as the Contacts lines name it: each CPU and PPU
 // address and data line with its pin, and the bank numbers the mapper sets.
-#include "ops/Verdict.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 

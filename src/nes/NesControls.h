@@ -3,7 +3,7 @@
 // writes the dialogs' controls by these numbers, so the desktop dialogs, the
 // terminal and the tests all hold the same texts in the same places.
 
-#include "ops/VerifyRequest.h"
+#include "worker/VerifyRequest.h"
 
 namespace ostrel {
 

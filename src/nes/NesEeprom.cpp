@@ -4,7 +4,7 @@
 
 #include "nes/NesBus.h"
 #include "nes/NesContacts.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 
 namespace ostrel {
 

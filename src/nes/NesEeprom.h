@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "nes/NesBoards.h"
-#include "ops/BatteryRam.h"
+#include "batteryram/BatteryRam.h"
 
 namespace ostrel {
 

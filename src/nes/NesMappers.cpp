@@ -11,8 +11,8 @@
 #include "card/CardIo.h"
 #include "nes/NesBoards.h"
 #include "nes/NesControls.h"
-#include "ops/Format.h"
-#include "ops/Verdict.h"
+#include "text/Format.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 

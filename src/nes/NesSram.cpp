@@ -16,11 +16,11 @@
 #include "nes/NesControls.h"
 #include "nes/NesEeprom.h"
 #include "nes/NesMappers.h"
-#include "ops/BatteryRam.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
-#include "ops/InputFile.h"
-#include "ops/Presence.h"
+#include "batteryram/BatteryRam.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
+#include "files/InputFile.h"
+#include "checks/Presence.h"
 
 namespace ostrel {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "ops/BackgroundOperation.h"
+#include "worker/BackgroundOperation.h"
 
 namespace ostrel {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "card/Registers.h"
-#include "ops/JobFile.h"
+#include "files/JobFile.h"
 
 namespace ostrel::sim {
 

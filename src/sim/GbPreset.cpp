@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ops/InputFile.h"
+#include "files/InputFile.h"
 #include "sim/Bench.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"

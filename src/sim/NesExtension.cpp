@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "card/Registers.h"
-#include "ops/JobFile.h"
+#include "files/JobFile.h"
 #include "sim/Bench.h"
 #include "sim/CartridgeFaults.h"
 #include "sim/SaveFile.h"

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "ops/InputFile.h"
+#include "files/InputFile.h"
 #include "sim/NesMapper.h"
 
 namespace ostrel::sim {

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "ops/InputFile.h"
+#include "files/InputFile.h"
 
 namespace ostrel::sim {
 

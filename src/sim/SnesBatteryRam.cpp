@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "sim/SaveFile.h"
-#include "ops/JobFile.h"
+#include "files/JobFile.h"
 
 namespace ostrel::sim {
 

@@ -1,6 +1,6 @@
 #include "sim/SnesRomImage.h"
 
-#include "ops/InputFile.h"
+#include "files/InputFile.h"
 
 namespace ostrel::sim {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "ops/Format.h"
-#include "ops/Presence.h"
-#include "ops/Reread.h"
-#include "ops/SramBackup.h"
-#include "ops/Verdict.h"
+#include "text/Format.h"
+#include "checks/Presence.h"
+#include "checks/Reread.h"
+#include "batteryram/SramBackup.h"
+#include "checks/Verdict.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesContacts.h"
 #include "snes/SnesControls.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/OperationHost.h"
+#include "worker/OperationHost.h"
 
 namespace ostrel {
 

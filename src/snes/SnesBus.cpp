@@ -5,7 +5,7 @@
 #include "card/CardIo.h"
 #include "card/Ppi8255Words.h"
 #include "core/Settings.h"
-#include "ops/Stop.h"
+#include "worker/Stop.h"
 #include "snes/SnesAnalyze.h"
 
 namespace ostrel {

@@ -1,6 +1,6 @@
 #include "snes/SnesContacts.h"
 
-#include "ops/Format.h"
+#include "text/Format.h"
 
 namespace ostrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The SNES cartridge edge (62 pins) as the Contacts lines name it.
-#include "ops/Verdict.h"
+#include "checks/Verdict.h"
 #include "snes/SnesAnalyze.h"
 
 namespace ostrel {

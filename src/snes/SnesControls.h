@@ -2,7 +2,7 @@
 // The SNES dialog's (154) control numbers, operation codes and box texts, shared by
 // the dialog, the jobs and the terminal.
 
-#include "ops/VerifyRequest.h"
+#include "worker/VerifyRequest.h"
 
 namespace ostrel {
 

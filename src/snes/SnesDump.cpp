@@ -7,12 +7,13 @@
 
 #include <zlib.h>
 
-#include "ops/ContentChecks.h"
-#include "ops/DumpReport.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
-#include "ops/Reread.h"
-#include "ops/Verdict.h"
+#include "checks/ContentChecks.h"
+#include "checks/DumpReport.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
+#include "checks/Reread.h"
+#include "worker/VerifyRequest.h"
+#include "checks/Verdict.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesContacts.h"

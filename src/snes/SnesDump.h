@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "ops/BackgroundOperation.h"
-#include "ops/CartridgeOperation.h"
+#include "worker/BackgroundOperation.h"
+#include "worker/CartridgeOperation.h"
 #include "snes/SnesAnalyze.h"
 
 namespace ostrel {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "ops/Format.h"
-#include "ops/Verdict.h"
+#include "text/Format.h"
+#include "checks/Verdict.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesContacts.h"

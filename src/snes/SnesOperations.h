@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ops/BackgroundOperation.h"
-#include "ops/CartridgeOperation.h"
+#include "worker/BackgroundOperation.h"
+#include "worker/CartridgeOperation.h"
 
 namespace ostrel {
 

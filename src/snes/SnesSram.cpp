@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <vector>
 
-#include "ops/BatteryRam.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
-#include "ops/InputFile.h"
-#include "ops/Verdict.h"
+#include "batteryram/BatteryRam.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
+#include "files/InputFile.h"
+#include "checks/Verdict.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesBus.h"
 #include "snes/SnesContacts.h"

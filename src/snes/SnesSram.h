@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ops/BackgroundOperation.h"
+#include "worker/BackgroundOperation.h"
 
 namespace ostrel {
 

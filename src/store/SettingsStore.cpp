@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "core/Settings.h"
-#include "ops/InputFile.h"
+#include "files/InputFile.h"
 
 namespace ostrel {
 

@@ -47,7 +47,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ops/OperationHost.h"
+#include "worker/OperationHost.h"
 #include "ui/DialogTemplate.h"
 #include "ui/QtDispatcher.h"
 

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "ops/FieldRules.h"
+#include "worker/FieldRules.h"
 #include "ui/Dialog.h"
 #include "ui/RememberedFields.h"
 #include "ui/Services.h"

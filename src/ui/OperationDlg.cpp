@@ -7,10 +7,10 @@
 #include <QProgressBar>
 #include <filesystem>
 
-#include "ops/DumpSummary.h"
+#include "digests/DumpSummary.h"
 
-#include "ops/Format.h"
-#include "ops/ProgressText.h"
+#include "text/Format.h"
+#include "worker/ProgressText.h"
 #include "ui/Services.h"
 
 namespace ostrel {

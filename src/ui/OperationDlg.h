@@ -32,9 +32,9 @@
 // or through shared ownership.
 #include <chrono>
 
-#include "ops/BackgroundOperation.h"
-#include "ops/CartridgeOperation.h"
-#include "ops/ProgressText.h"
+#include "worker/BackgroundOperation.h"
+#include "worker/CartridgeOperation.h"
+#include "worker/ProgressText.h"
 #include "ui/Dialog.h"
 
 namespace ostrel {

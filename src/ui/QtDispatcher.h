@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ops/UiDispatcher.h"
+#include "worker/UiDispatcher.h"
 
 namespace ostrel {
 

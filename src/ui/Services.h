@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ops/OperationHost.h"
+#include "worker/OperationHost.h"
 
 class QWidget;
 

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/BackgroundOperation.h"
+#include "worker/BackgroundOperation.h"
 #include "ui/Dialog.h"
 #include "ui/Services.h"
 

@@ -19,7 +19,8 @@
 #include "gui/nes/CNesDlg.h"
 #include "gui/snes/CSnesDlg.h"
 #include "nes/NesControls.h"
-#include "ops/Reread.h"
+#include "checks/Reread.h"
+#include "worker/VerifyRequest.h"
 #include "sim/GbDemo.h"
 #include "snes/SnesControls.h"
 

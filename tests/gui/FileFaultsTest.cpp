@@ -21,7 +21,7 @@
 #include "gui/nes/CNesDlg.h"
 #include "gui/snes/CSnesDlg.h"
 #include "nes/NesControls.h"
-#include "ops/FieldRules.h"
+#include "worker/FieldRules.h"
 #include "snes/SnesControls.h"
 
 namespace ostrel {

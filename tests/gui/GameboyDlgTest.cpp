@@ -26,8 +26,8 @@
 #include "gb/GbAnalysis.h"
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
-#include "ops/Stop.h"
-#include "ops/Verdict.h"
+#include "worker/Stop.h"
+#include "checks/Verdict.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 

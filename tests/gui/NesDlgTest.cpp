@@ -22,9 +22,9 @@
 #include "nes/NesControls.h"
 #include "nes/NesMappers.h"
 #include "nes/NesSram.h"
-#include "ops/DumpDigest.h"
-#include "ops/DumpSummary.h"
-#include "ops/Format.h"
+#include "digests/DumpDigest.h"
+#include "digests/DumpSummary.h"
+#include "text/Format.h"
 #include "sim/NesExtension.h"
 
 namespace ostrel {

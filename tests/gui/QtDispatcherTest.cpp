@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "DialogDriver.h"
-#include "ops/Stop.h"
-#include "ops/UiDispatcher.h"
+#include "worker/Stop.h"
+#include "worker/UiDispatcher.h"
 #include "ui/QtDispatcher.h"
 
 namespace ostrel {

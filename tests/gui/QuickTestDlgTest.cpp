@@ -10,7 +10,7 @@
 #include "diag/QuickTest.h"
 #include "gui/diag/CQuickTestDlg.h"
 #include "gui/diag/QuickTestTemplate.h"
-#include "ops/TimeText.h"
+#include "text/TimeText.h"
 #include "ui/Controls.h"
 
 namespace ostrel {

@@ -37,7 +37,7 @@
 #include "core/Settings.h"
 #include "core/Version.h"
 #include "diag/QuickTest.h"
-#include "ops/DatFile.h"
+#include "digests/DatFile.h"
 #include "gui/diag/CQuickTestDlg.h"
 #include "gui/sim/BenchWindow.h"
 #include "ui/Controls.h"

@@ -29,7 +29,7 @@
 #include "app/PreferencesTemplate.h"
 #include "gui/diag/QuickTestTemplate.h"
 #include "gui/snes/SnesTemplate.h"
-#include "ops/ProgressText.h"
+#include "worker/ProgressText.h"
 #include "ui/Dialog.h"
 
 namespace ostrel {

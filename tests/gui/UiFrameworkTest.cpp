@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "DialogDriver.h"
-#include "ops/BackgroundOperation.h"
+#include "worker/BackgroundOperation.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 #include "ui/FileNamePrompt.h"

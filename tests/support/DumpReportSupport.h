@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "FakeHost.h"
-#include "ops/DumpReport.h"
-#include "ops/Format.h"
+#include "checks/DumpReport.h"
+#include "text/Format.h"
 
 namespace ostrel::testing {
 

@@ -14,7 +14,7 @@
 
 #include "core/Settings.h"
 #include "card/CardIo.h"
-#include "ops/TimeText.h"
+#include "text/TimeText.h"
 
 namespace ostrel::testing {
 

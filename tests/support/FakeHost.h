@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ops/BackgroundOperation.h"
-#include "ops/OperationHost.h"
-#include "ops/UiDispatcher.h"
+#include "worker/BackgroundOperation.h"
+#include "worker/OperationHost.h"
+#include "worker/UiDispatcher.h"
 #include "sim/Bench.h"
 #include "sim/BusTrace.h"
 

@@ -18,7 +18,7 @@
 #include "nes/NesBoards.h"
 #include "nes/NesBus.h"
 #include "nes/NesMappers.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 #include "sim/GbCartridge.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"

@@ -12,9 +12,9 @@
 
 #include "CartridgeRuns.h"
 #include "FakeHost.h"
-#include "ops/BatteryRam.h"
-#include "ops/Format.h"
-#include "ops/TimeText.h"
+#include "batteryram/BatteryRam.h"
+#include "text/Format.h"
+#include "text/TimeText.h"
 #include "sim/GbExtension.h"
 #include "sim/NesExtension.h"
 #include "sim/SnesExtension.h"

@@ -23,7 +23,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
 #include "nes/NesSram.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 #include "sim/GbDemo.h"
 #include "sim/NesImage.h"
 #include "sim/SnesRomImage.h"

@@ -25,7 +25,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
 #include "nes/NesSram.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 #include "sim/GbExtension.h"
 #include "sim/NesExtension.h"
 #include "sim/SnesExtension.h"

@@ -10,11 +10,11 @@
 
 #include "FakeHost.h"
 #include "core/Settings.h"
-#include "ops/ContentChecks.h"
-#include "ops/DumpReport.h"
-#include "ops/Format.h"
-#include "ops/Reread.h"
-#include "ops/Verdict.h"
+#include "checks/ContentChecks.h"
+#include "checks/DumpReport.h"
+#include "text/Format.h"
+#include "checks/Reread.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 namespace {

@@ -22,7 +22,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
 #include "nes/NesSram.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 #include "sim/GbCartridge.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "ops/DataFolder.h"
-#include "ops/DatFile.h"
-#include "ops/SramBackup.h"
+#include "files/DataFolder.h"
+#include "digests/DatFile.h"
+#include "batteryram/SramBackup.h"
 
 namespace ostrel {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/DumpSummary.h"
+#include "digests/DumpSummary.h"
 
 namespace ostrel {
 namespace {

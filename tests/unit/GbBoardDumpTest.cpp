@@ -13,7 +13,7 @@
 #include "gb/GbBus.h"
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"

@@ -14,7 +14,7 @@
 #include "gb/GbOperations.h"
 #include "gb/GbRtc.h"
 #include "gb/GbSram.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc3.h"

@@ -14,7 +14,7 @@
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
 #include "gb/GbSram.h"
-#include "ops/InputFile.h"
+#include "files/InputFile.h"
 #include "sim/GbDemo.h"
 #include "sim/GbExtension.h"
 #include "sim/GbMbc1.h"

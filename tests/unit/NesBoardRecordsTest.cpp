@@ -20,7 +20,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
 #include "nes/NesSram.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 #include "sim/NesExtension.h"
 #include "sim/NesImage.h"
 #include "sim/NesMapper.h"

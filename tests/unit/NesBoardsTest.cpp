@@ -18,8 +18,9 @@
 #include "card/Registers.h"
 #include "nes/NesBus.h"
 #include "nes/NesCartridge.h"
-#include "ops/Format.h"
-#include "ops/Reread.h"
+#include "text/Format.h"
+#include "checks/Reread.h"
+#include "worker/VerifyRequest.h"
 #include "sim/Bench.h"
 
 namespace ostrel {

@@ -5,7 +5,7 @@
 #include "card/Registers.h"
 #include "core/Settings.h"
 #include "nes/NesBus.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 
 namespace ostrel {
 namespace {

@@ -7,8 +7,8 @@
 #include "card/Registers.h"
 #include "nes/NesCartridge.h"
 #include "nes/NesChecksumsAndAdvancedCommands.h"
-#include "ops/Format.h"
-#include "ops/Presence.h"
+#include "text/Format.h"
+#include "checks/Presence.h"
 
 namespace ostrel {
 namespace {

@@ -10,8 +10,9 @@
 #include "NesTestSupport.h"
 #include "card/Registers.h"
 #include "nes/NesCartridge.h"
-#include "ops/Format.h"
-#include "ops/Reread.h"
+#include "text/Format.h"
+#include "checks/Reread.h"
+#include "worker/VerifyRequest.h"
 
 namespace ostrel {
 namespace {

@@ -8,8 +8,8 @@
 #include "card/Registers.h"
 #include "nes/NesCartridge.h"
 #include "nes/NesContacts.h"
-#include "ops/Format.h"
-#include "ops/Verdict.h"
+#include "text/Format.h"
+#include "checks/Verdict.h"
 
 namespace ostrel {
 namespace {

@@ -12,7 +12,7 @@
 #include "nes/NesBoards.h"
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 #include "sim/NesImage.h"
 
 namespace ostrel {

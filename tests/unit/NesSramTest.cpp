@@ -10,7 +10,7 @@
 #include "core/Settings.h"
 #include "nes/NesBus.h"
 #include "nes/NesSram.h"
-#include "ops/TimeText.h"
+#include "text/TimeText.h"
 
 namespace ostrel {
 namespace {

@@ -9,7 +9,7 @@
 #include "FakeHost.h"
 #include "nes/NesControls.h"
 #include "nes/NesMappers.h"
-#include "ops/Format.h"
+#include "text/Format.h"
 #include "sim/NesExtension.h"
 #include "sim/NesImage.h"
 

@@ -9,9 +9,9 @@
 #include "FakeHost.h"
 #include "core/Settings.h"
 #include "card/CardIo.h"
-#include "ops/BackgroundOperation.h"
-#include "ops/Stop.h"
-#include "ops/TimeText.h"
+#include "worker/BackgroundOperation.h"
+#include "worker/Stop.h"
+#include "text/TimeText.h"
 
 namespace ostrel {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
 
 namespace ostrel {
 namespace {

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "FakeHost.h"
-#include "ops/BackgroundOperation.h"
-#include "ops/ProgressText.h"
-#include "ops/TimeText.h"
+#include "worker/BackgroundOperation.h"
+#include "worker/ProgressText.h"
+#include "text/TimeText.h"
 
 namespace ostrel {
 namespace {

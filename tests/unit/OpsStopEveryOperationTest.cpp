@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "FakeHost.h"
-#include "ops/Stop.h"
+#include "worker/Stop.h"
 
 namespace ostrel {
 namespace {

@@ -9,7 +9,7 @@
 #include "card/CardIo.h"
 #include "card/Registers.h"
 #include "diag/QuickTest.h"
-#include "ops/TimeText.h"
+#include "text/TimeText.h"
 
 namespace ostrel {
 namespace {

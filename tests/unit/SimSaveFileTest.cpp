@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "FakeHost.h"
-#include "ops/InputFile.h"
+#include "files/InputFile.h"
 #include "sim/Bench.h"
 #include "sim/GbExtension.h"
 #include "sim/SaveFile.h"

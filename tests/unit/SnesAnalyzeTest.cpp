@@ -2,7 +2,7 @@
 
 #include "FakeHost.h"
 #include "SnesTestSupport.h"
-#include "ops/TimeText.h"
+#include "text/TimeText.h"
 #include "sim/SnesRomImage.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"

@@ -4,8 +4,8 @@
 
 #include "gui/diag/DebugTemplate.h"
 #include "gui/diag/ViewFieldsQt.h"
-#include "ops/FieldRules.h"
-#include "ops/Format.h"
+#include "worker/FieldRules.h"
+#include "text/Format.h"
 
 namespace ostrel {
 

@@ -8,7 +8,7 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesMappers.h"
 #include "nes/NesSram.h"
-#include "ops/FieldRules.h"
+#include "worker/FieldRules.h"
 #include "ui/FileNamePrompt.h"
 #include "ui/Services.h"
 

@@ -6,8 +6,9 @@
 #include "nes/NesBoards.h"
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
-#include "ops/Format.h"
-#include "ops/Reread.h"
+#include "text/Format.h"
+#include "checks/Reread.h"
+#include "worker/VerifyRequest.h"
 #include "ui/FileNamePrompt.h"
 #include "ui/Services.h"
 

@@ -1,8 +1,9 @@
 #include "gui/snes/CSnesDlg.h"
 
 #include "gui/snes/SnesTemplate.h"
-#include "ops/FieldRules.h"
-#include "ops/Reread.h"
+#include "worker/FieldRules.h"
+#include "checks/Reread.h"
+#include "worker/VerifyRequest.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
 #include "snes/SnesOperations.h"
