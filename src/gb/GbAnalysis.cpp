@@ -224,11 +224,7 @@ namespace {
 // Reads the header's 80 bytes twice and settles the bytes that differ.
 BlockCheck ReadHeaderBytes(std::vector<uint8_t>& first, RunVerdict* verdict) {
   auto read = [](size_t i) { return static_cast<uint8_t>(GbReadByte(kGbHeaderAddress + static_cast<int>(i))); };
-  first.assign(kGbHeaderBytesRead, 0);
-  std::vector<uint8_t> second(kGbHeaderBytesRead);
-  for (size_t i = 0; i < kGbHeaderBytesRead; ++i) first[i] = read(i);
-  for (size_t i = 0; i < kGbHeaderBytesRead; ++i) second[i] = read(i);
-  return SettleBlock(first, second, read, [verdict](size_t, const SettledByte& s) {
+  return ReadTwiceSettled(first, kGbHeaderBytesRead, read, [verdict](size_t, const SettledByte& s) {
     if (verdict) verdict->NoteReread(0, s);
   });
 }
