@@ -48,6 +48,12 @@ struct NesBankPlan {
   uint32_t searchFrom = 0xC000;
   // False for a plan that only readies the memory (no bank is switched).
   bool switches = true;
+  // Banks `upperFrom` to 2 upperFrom - 1 (and so on round, past the reach) show at
+  // `upperWindow` of the window instead of at its address 0 (Namco 3433: CHR A16
+  // follows PPU A12, so the upper 64 kB is seen at 0x1000-0x1FFF only); 0: every
+  // bank at address 0.
+  int upperFrom = 0;
+  uint32_t upperWindow = 0;
 };
 
 // A register write of a battery-RAM sequence.
@@ -96,12 +102,19 @@ struct NesBoardRecord {
   int prgMaxKb = 0, chrMaxKb = 0;     // how far the registers reach; 0: not bounded
   bool busConflicts = false;          // the latch sees the ROM's byte too
   bool powerOnBankZero = false;       // 0xC000-0xFFFF shows bank 0 at power-on
+  // 0xC000-0xFFFF shows the top of the first this many kB at power-on (an outer
+  // bank register that comes up clear); 0: the top of the ROM.
+  int powerOnTopKb = 0;
+  // An MMC1 of any revision: its control register is set before anything is read,
+  // and a 16 kB image's halves are compared as on an unbanked board.
+  bool mmc1 = false;
   std::optional<NesWiring> wiring;
   std::optional<NesRamLayout> battery;  // the battery RAM the program reaches
   uint32_t volatileRamBytes = 0;        // work RAM without a battery (NES 2.0 PRG-RAM)
   uint32_t workRamBytes = 0;            // work RAM every such board has: battery-backed or not
   uint32_t chrRomWorkRamBytes = 0;      // work RAM of the boards of the mapper with character ROM
   uint32_t chrRamBytes = 0x2000;        // character RAM where the board has no ROM
+  uint32_t chrRamBesideRomBytes = 0;    // character RAM beside the ROM (TQROM), never dumped
   uint32_t nvramBytes = 0;              // battery-backed memory a NES 2.0 header counts (0: the RAM's)
   // The bench board it pairs with: its own (mapper, submapper), or for a record of
   // "board not known" any of the mapper's (`anyBoard`), or another submapper's board

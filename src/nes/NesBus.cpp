@@ -244,11 +244,11 @@ void NesReportUnsettled(NesReader& reader, uint32_t address) {
 }
 
 void NesReadBlock(NesReader& reader, uint32_t length, NesMemory memory, std::vector<uint8_t>& bytes,
-                  bool dots) {
+                  bool dots, uint32_t start) {
   bytes.resize(length);
   for (uint32_t i = 0; i < length; ++i) {
     if (dots && (i & 0xFF) == 0) reader.dialog.AppendToPane(IDC_NES_STATUS, ".");
-    bytes[i] = static_cast<uint8_t>(NesReadByte(reader, i, memory));
+    bytes[i] = static_cast<uint8_t>(NesReadByte(reader, start + i, memory));
     reader.dialog.AdvanceProgress(1);
   }
 }

@@ -78,9 +78,10 @@ int NesSettledByte(uint32_t address, NesMemory memory);
 // Verify x2 a second pass is compared byte by byte; bytes that differ are re-read
 // and the settled values summed.
 uint32_t NesChecksum(NesReader& reader, uint32_t start, uint32_t length, NesMemory memory);
-// Reads one block into `bytes` (one pass, with a dot every 256 bytes when `dots`).
+// Reads one block from address `start` into `bytes` (one pass, with a dot every
+// 256 bytes when `dots`).
 void NesReadBlock(NesReader& reader, uint32_t length, NesMemory memory, std::vector<uint8_t>& bytes,
-                  bool dots);
+                  bool dots, uint32_t start = 0);
 // Compares a second pass with the first byte by byte, settling every byte that
 // differs (one pending line each); the block starts at address `start`. False
 // after the failure report of a byte that never settled.

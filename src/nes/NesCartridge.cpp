@@ -80,18 +80,19 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
       StopOnFailure(ctx, Format("\r\nNo byte of the latch's window holds %d, so %s bank %d cannot be selected "
                                 "without a bus conflict: nothing was saved.\r\n",
                                 j, NesMemoryText(memory), j));
-    NesReadBlock(reader, size, memory, first, true);
+    const uint32_t window = NesBankWindow(info, j, memory);
+    NesReadBlock(reader, size, memory, first, true, window);
     uint32_t sum = 0;
     for (uint8_t b : first) sum += b;
     ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum));
     if (verify) {
       ctx.host.AppendToPane(IDC_NES_STATUS, Format("Verifying bank %03d\r\n", j));
       ctx.host.ProgressPass(kVerifyingPass, ImageRomBytes(info));
-      NesReadBlock(reader, size, memory, second, true);
+      NesReadBlock(reader, size, memory, second, true, window);
       uint32_t sum2 = 0;
       for (uint8_t b : second) sum2 += b;
       ctx.host.AppendToPane(IDC_NES_STATUS, Format(" (%06X)\r\n", sum2));
-      if (!NesSettlePasses(reader, first, second, memory)) throw OperationStopped{};
+      if (!NesSettlePasses(reader, first, second, memory, window)) throw OperationStopped{};
     }
     if (reader.failed) throw OperationStopped{};
     NesFlushRereadLines(reader);
@@ -416,7 +417,7 @@ void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t
     nvram = r && r->nvramBytes ? r->nvramBytes : r && r->battery ? r->battery->Bytes() : 0x2000;
   else if (r)
     work += r->workRamBytes;
-  const uint32_t chrRam = info.videoRam != 0 ? (r ? r->chrRamBytes : 0x2000) : 0;
+  const uint32_t chrRam = info.videoRam != 0 ? (r ? r->chrRamBytes : 0x2000) : r ? r->chrRamBesideRomBytes : 0;
   header[10] = static_cast<uint8_t>(NesSizeShift(nvram) << 4 | NesSizeShift(work));
   header[11] = NesSizeShift(chrRam);
 }

@@ -179,6 +179,11 @@ constexpr DemoSize kDemoSizes[] = {
     {1, 4, 512, 0, 0x8000},           // SXROM
     {4, 1, 128, 64, 0x400},           // MMC6
     {153, 0, 512, 0, 0x2000},
+    {37, 0, 256, 256},  {47, 0, 256, 256},  {48, 0, 128, 64},   {64, 0, 128, 64},   {76, 0, 128, 64},
+    {88, 0, 128, 128},  {95, 0, 128, 32},   {118, 0, 128, 64},  {119, 0, 128, 64},  {154, 0, 128, 128},
+    {155, 0, 256, 64, 0x2000},              // battery RAM always on
+    {210, 0, 128, 128}, {210, 1, 128, 128, 0x800},  // Namco 175 with its 2 kB
+    {210, 2, 128, 128},
 };
 
 const DemoSize* FindDemo(int mapper, unsigned submapper) {
@@ -208,6 +213,11 @@ bool StubInEveryBank(int mapper) {
 }
 bool StubInEveryHalf(int mapper) {
   return mapper == 1 || mapper == 153;
+}
+// The MMC3 multicarts come up in their first game's block (64 kB on mapper 37,
+// 128 kB on 47) and keep a stub at the top of each; 0 for the other boards.
+size_t OuterBlockBytes(int mapper) {
+  return mapper == 37 ? 0x10000 : mapper == 47 ? 0x20000 : 0;
 }
 
 // The high bytes of the NMI, reset and IRQ vectors, counted back from the end of the
@@ -250,6 +260,7 @@ NesImage MakeNesDemo(int mapper, int prgKb, int chrKb, unsigned submapper) {
   size_t stub = image.prg.size();
   if (StubInEveryBank(mapper)) stub = std::min<size_t>(0x8000, image.prg.size());
   if (StubInEveryHalf(mapper)) stub = std::min<size_t>(0x40000, image.prg.size());
+  if (OuterBlockBytes(mapper)) stub = std::min(OuterBlockBytes(mapper), image.prg.size());
   for (size_t end = stub; end <= image.prg.size(); end += stub)
     for (size_t high : kVectorHighBytes) image.prg[end - high] |= 0x80;
   if (Switches32k(mapper))

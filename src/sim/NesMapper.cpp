@@ -16,7 +16,7 @@ struct BoardEntry {
   uint32_t chrRamBytes = 0x2000;
 };
 
-const std::array<BoardEntry, 29> kBoards = {{
+const std::array<BoardEntry, 41> kBoards = {{
     {0, "NROM", MakeNrom},
     {1, "MMC1 (SxROM)", MakeMmc1},
     {2, "UxROM", MakeUxrom},
@@ -41,11 +41,23 @@ const std::array<BoardEntry, 29> kBoards = {{
     {32, "Irem G-101", MakeIremG101},
     {33, "Taito TC0190", MakeTaitoTc0190},
     {34, "BNROM / NINA-001", MakeBnromOrNina001},
+    {37, "MMC3 multicart (ZZ)", MakeMmc3Zz},
+    {47, "MMC3 multicart (QJ)", MakeMmc3Qj},
+    {48, "Taito TC0690", MakeTaitoTc0690},
+    {64, "Tengen RAMBO-1", MakeRambo1},
     {66, "GxROM", MakeGxrom},
     {69, "Sunsoft FME-7", MakeFme7},
     {71, "Camerica BF909x", MakeCamerica},
+    {76, "Namco 3446", MakeNamco3446},
+    {88, "Namco 3433", MakeNamco3433},
+    {95, "Namco 3425", MakeNamco3425},
+    {118, "MMC3 (TxSROM)", MakeTxsrom},
+    {119, "MMC3 (TQROM)", MakeTqrom},
     {153, "Bandai FCG (LZ93D50 with SRAM)", MakeBandaiSram},
+    {154, "Namco 3453", MakeNamco3453},
+    {155, "MMC1A (SKROM)", MakeMmc1A},
     {206, "Namco 118 (DxROM)", MakeNamco118},
+    {210, "Namco 175/340", MakeNamco175Or340},
 }};
 
 const BoardEntry* Find(int number) {
@@ -58,6 +70,7 @@ const BoardEntry* Find(int number) {
 enum class Ram {
   None,      // nothing at 0x6000-0x7FFF
   Single8k,  // one 8 kB chip, battery-backed or not
+  Single2k,  // one 2 kB chip (Namco 175), battery-backed or not
   Mmc6,      // the chip's own 1 kB
   Sorom,     // two 8 kB chips, the second one battery-backed
   Sxrom,     // one 32 kB chip
@@ -75,6 +88,7 @@ struct Wiring {
   bool ramRequired;
   bool chrRamOnly;
   uint32_t minPrgKb, maxPrgKb;  // 0: no limit the bench checks
+  bool chrRomOnly = false;      // the character ROM is part of the board
 };
 
 constexpr Wiring kWirings[] = {
@@ -103,7 +117,12 @@ constexpr Wiring kWirings[] = {
     {34, 1, "NINA-001", Ram::Single8k, false, false, 0, 0},
     {34, 2, "BNROM", Ram::None, false, false, 0, 0},
     {69, 0, nullptr, Ram::Single8k, false, false, 0, 0},
+    {118, 0, nullptr, Ram::Single8k, false, false, 0, 512},
+    {119, 0, nullptr, Ram::None, false, false, 0, 128, true},
     {153, 0, nullptr, Ram::Single8k, true, true, 0, 512},
+    {155, 0, nullptr, Ram::Single8k, false, false, 0, 256},
+    {210, 1, "Namco 175", Ram::Single2k, false, false, 0, 0},
+    {210, 2, "Namco 340", Ram::None, false, false, 0, 0},
 };
 
 const Wiring* FindWiring(int mapper, unsigned submapper) {
@@ -163,6 +182,10 @@ unsigned NesBoardSubmapper(const NesBoardSize& size) {
     case 34:
       if (sub == 1 || sub == 2) return sub;
       return size.chrRam ? 2 : 1;
+    case 210:
+      // Only the Namco 175 carries work RAM.
+      if (sub == 1 || sub == 2) return sub;
+      return NesWorkRamBytes(size) ? 1 : 2;
     default:
       if (HasWiring(m, sub)) return sub;
       return DefaultSubmapper(m);
@@ -208,6 +231,10 @@ bool NesBoardTakes(const NesBoardSize& size, std::string& why) {
     why = board + " carries 8 kB of character RAM (chr=ram)";
     return false;
   }
+  if (w && w->chrRomOnly && size.chrRam) {
+    why = board + " carries character ROM beside its RAM (chr=KB)";
+    return false;
+  }
   const uint32_t prgKb = size.prgBytes / 1024;
   if (w && ((w->minPrgKb && prgKb < w->minPrgKb) || (w->maxPrgKb && prgKb > w->maxPrgKb))) {
     why = board + (w->minPrgKb == w->maxPrgKb
@@ -232,6 +259,10 @@ bool NesBoardTakes(const NesBoardSize& size, std::string& why) {
       if (single(0x2000)) return true;
       why = board + " carries one 8 kB RAM (wram=8 with a battery, ram=8 without)";
       if (size.mapper == 1) why += "; SOROM is ram=8,wram=8 and SXROM wram=32, both with chr=ram";
+      return false;
+    case Ram::Single2k:
+      if (single(0x800)) return true;
+      why = board + " carries one 2 kB RAM (wram=2 with a battery, ram=2 without)";
       return false;
     case Ram::Mmc6:
       if (single(0x400)) return true;

@@ -7,6 +7,7 @@
 // bench's save file, and the chip without a battery is never written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -113,6 +114,7 @@ TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {
     int mapper;
     unsigned sub;
     int prgKb[2], chrKb[2];  // smallest, largest
+    bool largestAtNoneOnly = false;
   } cases[] = {
       {"Bandai FCG-1/FCG-2", 16, 4, {128, 256}, {128, 256}},
       {"Bandai LZ93D50", 16, 5, {128, 256}, {128, 256}},
@@ -126,6 +128,19 @@ TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {
       {"MMC6", 4, 1, {64, 256}, {64, 128}},
       {"NINA-001", 34, 1, {32, 64}, {16, 64}},
       {"BNROM", 34, 2, {64, 512}, {0, 0}},
+      {"MMC3 multicart ZZ", 37, 0, {128, 256}, {128, 256}, true},
+      {"MMC3 multicart QJ", 47, 0, {128, 256}, {128, 256}, true},
+      {"Taito TC0690", 48, 0, {64, 512}, {32, 256}, true},
+      {"Tengen RAMBO-1", 64, 0, {64, 256}, {32, 256}, true},
+      {"Namco 3446", 76, 0, {64, 128}, {32, 128}, true},
+      {"Namco 3433", 88, 0, {64, 128}, {32, 128}, true},
+      {"Namco 3425", 95, 0, {64, 128}, {16, 32}, true},
+      {"TxSROM", 118, 0, {64, 512}, {32, 128}, true},
+      {"TQROM", 119, 0, {64, 128}, {32, 64}, true},
+      {"Namco 3453", 154, 0, {64, 128}, {32, 128}, true},
+      {"MMC1A", 155, 0, {64, 256}, {16, 128}, true},
+      {"Namco 175", 210, 1, {64, 512}, {32, 256}, true},
+      {"Namco 340", 210, 2, {64, 512}, {32, 256}, true},
   };
   for (const Case& c : cases) {
     for (int size = 0; size < 2; ++size) {
@@ -136,6 +151,7 @@ TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {
       } runs[] = {{kVerifyNone, true, true},  {kVerifyOnce, true, true},  {kVerifyTwice, true, true},
                   {kVerifyNone, false, false}, {kVerifyOnce, false, false}, {kVerifyTwice, false, false}};
       for (const Run& run : runs) {
+        if (size == 1 && c.largestAtNoneOnly && run.verify != kVerifyNone) continue;
         SCOPED_TRACE(Format("%s %d+%d kB, verify %d, sizes %s, board %s", c.what, c.prgKb[size], c.chrKb[size],
                             run.verify, run.sizes ? "given" : "probed", run.board ? "given" : "probed"));
         const Result r = Save(image, run.verify, run.sizes, run.board);
@@ -154,6 +170,7 @@ TEST_F(NesBoardVariants, ARecordWithoutWhatItsBoardNeedsFails) {
     const char* what;
     sim::NesImage image;
     NesBoardRecord broken;
+    bool probed = false;  // the sizes left to the probe: a doubtful count fails it too
   };
   std::vector<Case> cases;
   {
@@ -175,14 +192,42 @@ TEST_F(NesBoardVariants, ARecordWithoutWhatItsBoardNeedsFails) {
     r.prg = {{{NesStepKind::Serial, 0xFFFF, 0, 1, 0, 0, -1, 0, 0x0F}}};  // no fifth bank bit
     cases.push_back({"SUROM without character-register bit 4", Nes2(1, 1, 512, 0), r});
   }
+  // A neighbouring board's bank writes: Namco 118's character registers on the
+  // Namco 108 boards that wire the character lines their own way, the MMC3's plain
+  // registers (or the other multicart's outer values) on the MMC3 multicarts.
+  const struct {
+    int mapper, prgKb, chrKb;
+    int neighbour;
+    const char* what;
+  } neighbours[] = {
+      {88, 128, 128, 206, "Namco 3433 written as Namco 118"},
+      {154, 128, 128, 206, "Namco 3453 written as Namco 118"},
+      {76, 128, 128, 206, "Namco 3446 written as Namco 118"},
+      {37, 256, 256, 4, "mapper 37 written as a plain MMC3"},
+      {47, 256, 256, 4, "mapper 47 written as a plain MMC3"},
+      {47, 256, 256, 37, "mapper 47 written with mapper 37's outer values"},
+  };
+  for (const auto& n : neighbours) {
+    NesBoardRecord r = *NesFindBoard(n.neighbour);
+    r.mapper = n.mapper;
+    r.chrMaxKb = std::max(r.chrMaxKb, n.chrKb);  // the writes alone decide, not the reach
+    cases.push_back({n.what, Nes2(n.mapper, 0, n.prgKb, n.chrKb), r});
+  }
+  {
+    // TQROM's bank bit 6 picks the character RAM: the MMC3's values, unmasked, reach
+    // it where the count looks past the ROM's 64 kB.
+    NesBoardRecord r = *NesFindBoard(119);
+    r.chr = NesFindBoard(4)->chr;
+    cases.push_back({"TQROM without bank bit 6 kept clear", Nes2(119, 0, 128, 64), r, true});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The record as it is: a clean copy.
-    const Result right = Save(c.image, kVerifyOnce, true, true);
+    const Result right = Save(c.image, kVerifyOnce, !c.probed, !c.probed);
     ASSERT_TRUE(right.finished && !right.doubtful && right.banks == BanksOf(c.image)) << right.status;
     NesBoardStandIn standIn(c.broken);
-    const Result wrong = Save(c.image, kVerifyOnce, true, true);
-    EXPECT_TRUE(!wrong.finished || wrong.banks != BanksOf(c.image)) << wrong.status;
+    const Result wrong = Save(c.image, kVerifyOnce, !c.probed, !c.probed);
+    EXPECT_TRUE(!wrong.finished || (c.probed && wrong.doubtful) || wrong.banks != BanksOf(c.image)) << wrong.status;
   }
 }
 
@@ -231,6 +276,9 @@ TEST_F(NesBoardVariants, BatteryRamsRoundTripThroughTheSaveFile) {
       {"Namco 163 chip RAM", "nes:demo:19", 19, 1, 128, 0, 128},
       {"Namco 163 work RAM beside its chip RAM", "nes:demo:19,wram=8", 19, 0, 0x2000, 0, 0x2000 + 128},
       {"Namco 163 chip RAM beside its work RAM", "nes:demo:19,wram=8", 19, 1, 128, 0x2000, 0x2000 + 128},
+      {"TKSROM", "nes:demo:118,wram=8", 118, -1, 0x2000, 0, 0x2000},
+      {"MMC1A, always on", "nes:demo:155", 155, -1, 0x2000, 0, 0x2000},
+      {"Namco 175", "nes:demo:210,sub=1", 210, 1, 0x800, 0, 0x800},
   };
   testing::ScratchDataHome data;
   TheSettings().Backups = 1;

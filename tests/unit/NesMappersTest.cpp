@@ -512,7 +512,7 @@ TEST(NesMappers, CharacterBankSizeIsARule) {
 }
 
 TEST(NesMappers, CatalogueAndNumbers) {
-  EXPECT_EQ(NesMapperCatalogue().size(), 33u);
+  EXPECT_EQ(NesMapperCatalogue().size(), 45u);
   EXPECT_EQ(NesMapperCatalogue()[1].itemText, std::string(" 1 "));
   EXPECT_EQ(NesTextNumber(NesMapperCatalogue()[1].itemText), 1);
   // The boards' own names, with a game each.
@@ -523,8 +523,9 @@ TEST(NesMappers, CatalogueAndNumbers) {
   EXPECT_EQ(NesMapperDescription(18), "Jaleco SS88006\n(Pizza Pop!)");
   EXPECT_EQ(NesMapperDescription(19), "Namco 163\n(Megami Tensei II)");
   EXPECT_EQ(NesMapperDescription(14), "Unknown");
-  const std::set<int> supported = {0,  1,  2,  3,  4,  5,  7,  9,  10, 11, 13, 15, 16, 18, 19, 21,
-                                   22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 206};
+  const std::set<int> supported = {0,  1,  2,  3,  4,  5,  7,  9,  10, 11, 13, 15,  16,  18,  19,  21,  22,
+                                   23, 24, 25, 26, 32, 33, 34, 37, 47, 48, 64, 66,  69,  71,  76,  88,  95,
+                                   118, 119, 153, 154, 155, 206, 210};
   for (int m = -1; m < 256; ++m) EXPECT_EQ(NesMapperSupported(m), supported.count(m) > 0) << m;
   // The copier formats stay listed and refused.
   for (int m : {6, 8, 12, 17}) {
