@@ -111,6 +111,9 @@ class NesMapper {
   virtual void ReadLowEnded(uint16_t cpuAddress) { (void)cpuAddress; }
   // RAM inside the mapper chip itself (Namco 163: 128 bytes), empty without.
   virtual std::vector<uint8_t>* ChipRam() { return nullptr; }
+  // Character RAM the board carries beside its character ROM (TQROM: 8 kB):
+  // ChrOffset reaches it past the ROM's end.
+  virtual uint32_t ChrRamBesideRom() const { return 0; }
 };
 
 // Makes the board of an iNES mapper number, the wiring chosen by
@@ -196,6 +199,18 @@ std::unique_ptr<NesMapper> MakeUnromFixedLow(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeSunsoft1(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeCnromKeyed(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeQuattro(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc3Zz(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc3Qj(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeTaitoTc0690(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeRambo1(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco3446(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco3433(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco3425(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeTxsrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeTqrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco3453(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc1A(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco175Or340(const NesBoardSize& size);
 
 // Bank arithmetic shared by the boards: bank `bank` of `bankBytes` plus the offset
 // inside it, wrapped to the memory the way unconnected high bank bits wrap.
