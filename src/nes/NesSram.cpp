@@ -95,8 +95,8 @@ class NesRamAccess final : public BatteryRamAccess {
     return Format("address 0x%04X of page %u", address, pages_[offset / layout_.pageBytes]);
   }
   EdgeSignal OffsetBit(int bit) const override {
-    int windowBits = 0;
-    while ((1u << (windowBits + 1)) <= layout_.pageBytes) ++windowBits;
+    int windowBits = 0;  // the lines that reach a cell of a page (5 kB: A0-A12)
+    while ((1u << windowBits) < layout_.pageBytes) ++windowBits;
     if (layout_.port) return {Format("chip RAM address bit %d", bit), "the address port at 0xF800"};
     if (bit < windowBits) return NesCpuAddressLine(bit);
     return {Format("RAM page bit %d", bit - windowBits),
@@ -145,7 +145,7 @@ BatteryRamTexts Texts(const NesBoardRecord& record) {
   const bool chip = ram.port;
   BatteryRamTexts t;
   t.statusPane = kStatus;
-  t.dotEvery = chip ? 0x40 : 0x400;
+  t.dotEvery = chip || ram.Bytes() < 0x400 ? 0x40 : 0x400;
   t.ramName = ram.name;
   t.backedUp = chip ? "Chip RAM backed up to \"%s\"\r\n" : "Battery RAM backed up to \"%s\"\r\n";
   t.reading = chip ? "Reading chip RAM\r\n" : "Reading battery RAM\r\n";
@@ -153,9 +153,8 @@ BatteryRamTexts Texts(const NesBoardRecord& record) {
   t.clearing = chip ? "Clearing chip RAM:\r\n\r\n" : "Clearing battery RAM:\r\n\r\n";
   t.testing = chip ? "Testing chip RAM:\r\n\r\n" : "Testing battery RAM:\r\n\r\n";
   t.noRam = chip ? "No chip RAM answers at 0x4800 (no such chip on this board, or dirty contacts?)"
-          : ram.window == 0x7000
-              ? "No battery RAM answers at 0x7000-0x73FF (no RAM on this board, or dirty contacts?)"
-              : "No battery RAM answers at 0x6000-0x7FFF (no RAM on this board, or dirty contacts?)";
+                 : Format("No battery RAM answers at 0x%04X-0x%04X (no RAM on this board, or dirty contacts?)",
+                          ram.window, ram.window + ram.pageBytes - 1);
   t.testError = "\r\n\r\nError at %s\r\n";
   t.backupSystem = "nes";
   t.backupName = Format("mapper%d", record.mapper) + (chip ? "-chip" : "");

@@ -64,6 +64,17 @@ void FillPattern(std::vector<uint8_t>& bytes, uint32_t seed) {
 
 const std::vector<uint8_t> kNoBytes;
 
+// "0, 1, 2, ... or 206": the mappers the bench has, in number order.
+std::string BenchMapperList() {
+  std::vector<int> numbers;
+  for (const NesBenchBoard& b : NesBenchBoards())
+    if (numbers.empty() || numbers.back() != b.mapper) numbers.push_back(b.mapper);
+  std::string text;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == numbers.size() ? " or " : ", ") + std::to_string(numbers[i]);
+  return text;
+}
+
 std::string SizeWords(size_t bytes) {
   return bytes % 1024 ? std::to_string(bytes) + " bytes of" : std::to_string(bytes / 1024) + " kB";
 }
@@ -89,12 +100,12 @@ NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
   const uint32_t chrRam = image_.chrRamBytes + image_.chrNvramBytes;
   chr_ = image_.ChrRam() ? std::vector<uint8_t>(chrRam ? chrRam : 0x2000, 0) : image_.chr;
   board_ = NesCartridgeBoard(image_);
-  if (image_.mapper == 4 && NesBoardSubmapper(board_) == 1) {
-    // The MMC6's RAM is inside the chip: 1 kB whatever the header says, kept by the
-    // battery where the board has one.
+  if (const uint32_t inside = NesChipWorkRamBytes(board_)) {
+    // A RAM inside the mapper chip (the MMC6's 1 kB, the Taito chips' own) has its
+    // size whatever the header says, kept by the battery where the board has one.
     const bool kept = image_.prgRamBytes || (image_.battery && !image_.prgVolatileBytes);
-    board_.prgRamBytes = kept ? 0x400 : 0;
-    board_.prgVolatileBytes = kept ? 0 : 0x400;
+    board_.prgRamBytes = kept ? inside : 0;
+    board_.prgVolatileBytes = kept ? 0 : inside;
   }
   prgRam_.assign(board_.prgRamBytes, 0);
   FillPattern(prgRam_, 0x2545F491u);
@@ -353,9 +364,7 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
   if (demo) {
     unsigned long long mapper = 1, prg = 0;  // the NES dialog opens on mapper 1
     if (arg.size() > 5 && (!ParseNumber(arg.substr(5), mapper) || !NesMapperKnown(int(mapper)))) {
-      error =
-          "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 13, 15, 16, 18, 19, 21, "
-          "22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153 or 206";
+      error = "nes:demo takes a mapper the bench has: " + BenchMapperList();
       return nullptr;
     }
     int prgKb = 0, chrKb = -1;

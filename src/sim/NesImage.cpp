@@ -179,6 +179,10 @@ constexpr DemoSize kDemoSizes[] = {
     {1, 4, 512, 0, 0x8000},           // SXROM
     {4, 1, 128, 64, 0x400},           // MMC6
     {153, 0, 512, 0, 0x2000},
+    {65, 0, 128, 128}, {67, 0, 128, 128}, {68, 0, 128, 128}, {73, 0, 128, 0}, {75, 0, 128, 128}, {85, 0, 128, 128},
+    {80, 0, 128, 128, 0x80},    // the X1-005's own RAM, on a battery
+    {82, 0, 128, 128, 0x1400},  // the X1-017's own RAM, on a battery
+    {207, 0, 128, 128, 0x80},
 };
 
 const DemoSize* FindDemo(int mapper, unsigned submapper) {

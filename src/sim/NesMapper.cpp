@@ -3,8 +3,6 @@
 // called and what memories it was made with.
 #include "sim/NesMapper.h"
 
-#include <array>
-
 namespace ostrel::sim {
 
 namespace {
@@ -16,7 +14,7 @@ struct BoardEntry {
   uint32_t chrRamBytes = 0x2000;
 };
 
-const std::array<BoardEntry, 29> kBoards = {{
+const BoardEntry kBoards[] = {
     {0, "NROM", MakeNrom},
     {1, "MMC1 (SxROM)", MakeMmc1},
     {2, "UxROM", MakeUxrom},
@@ -43,10 +41,19 @@ const std::array<BoardEntry, 29> kBoards = {{
     {34, "BNROM / NINA-001", MakeBnromOrNina001},
     {66, "GxROM", MakeGxrom},
     {69, "Sunsoft FME-7", MakeFme7},
+    {65, "Irem H3001", MakeIremH3001},
+    {67, "Sunsoft-3", MakeSunsoft3},
+    {68, "Sunsoft-4", MakeSunsoft4},
     {71, "Camerica BF909x", MakeCamerica},
+    {73, "Konami VRC3", MakeVrc3},
+    {75, "Konami VRC1", MakeVrc1},
+    {80, "Taito X1-005", MakeTaitoX1005},
+    {82, "Taito X1-017", MakeTaitoX1017},
+    {85, "Konami VRC7", MakeVrc7},
     {153, "Bandai FCG (LZ93D50 with SRAM)", MakeBandaiSram},
     {206, "Namco 118 (DxROM)", MakeNamco118},
-}};
+    {207, "Taito X1-005 (mirroring from the character banks)", MakeTaitoX1005},
+};
 
 const BoardEntry* Find(int number) {
   for (const BoardEntry& e : kBoards)
@@ -62,6 +69,8 @@ enum class Ram {
   Sorom,     // two 8 kB chips, the second one battery-backed
   Sxrom,     // one 32 kB chip
   Mmc5,      // up to two chips of 8 or 32 kB
+  X1005,     // the Taito X1-005's own 128 bytes
+  X1017,     // the Taito X1-017's own 5 kB
 };
 
 // A mapper's wirings where it has more than one, or where the bench checks what a
@@ -102,8 +111,15 @@ constexpr Wiring kWirings[] = {
     {25, 3, nullptr, Ram::None, false, false, 0, 0},
     {34, 1, "NINA-001", Ram::Single8k, false, false, 0, 0},
     {34, 2, "BNROM", Ram::None, false, false, 0, 0},
+    {68, 0, nullptr, Ram::Single8k, false, false, 0, 0},
     {69, 0, nullptr, Ram::Single8k, false, false, 0, 0},
+    {73, 0, nullptr, Ram::Single8k, false, false, 0, 0},
+    {80, 0, nullptr, Ram::X1005, false, false, 0, 0},
+    {82, 0, nullptr, Ram::X1017, false, false, 0, 0},
+    {85, 1, "Konami VRC7b", Ram::Single8k, false, false, 0, 0},
+    {85, 2, "Konami VRC7a", Ram::Single8k, false, false, 0, 0},
     {153, 0, nullptr, Ram::Single8k, true, true, 0, 512},
+    {207, 0, nullptr, Ram::X1005, false, false, 0, 0},
 };
 
 const Wiring* FindWiring(int mapper, unsigned submapper) {
@@ -163,6 +179,10 @@ unsigned NesBoardSubmapper(const NesBoardSize& size) {
     case 34:
       if (sub == 1 || sub == 2) return sub;
       return size.chrRam ? 2 : 1;
+    case 85:
+      // The VRC7a board (A4) carries character RAM, the VRC7b board (A3) ROM.
+      if (sub == 1 || sub == 2) return sub;
+      return size.chrRam ? 2 : 1;
     default:
       if (HasWiring(m, sub)) return sub;
       return DefaultSubmapper(m);
@@ -195,6 +215,16 @@ std::vector<NesBenchBoard> NesBenchBoards() {
     if (!listed) out.push_back({e.number, 0, NesMapperBoardName(e.number, 0)});
   }
   return out;
+}
+
+uint32_t NesChipWorkRamBytes(const NesBoardSize& size) {
+  const Wiring* w = FindWiring(size.mapper, NesBoardSubmapper(size));
+  switch (w ? w->ram : Ram::None) {
+    case Ram::Mmc6: return 0x400;
+    case Ram::X1005: return 0x80;
+    case Ram::X1017: return 0x1400;
+    default: return 0;
+  }
 }
 
 bool NesBoardTakes(const NesBoardSize& size, std::string& why) {
@@ -236,6 +266,12 @@ bool NesBoardTakes(const NesBoardSize& size, std::string& why) {
     case Ram::Mmc6:
       if (single(0x400)) return true;
       why = board + " carries the chip's own 1 kB RAM (wram=1 with a battery, ram=1 without)";
+      return false;
+    case Ram::X1005:
+    case Ram::X1017:
+      if (single(NesChipWorkRamBytes(size))) return true;
+      why = board + " keeps its " + (ram == Ram::X1005 ? "128 bytes" : "5 kB") +
+            " of work RAM inside the chip (on a battery as the demo has it, wram=0 without one)";
       return false;
     case Ram::Sorom:
       if (b == 0x2000 && v == 0x2000) return true;

@@ -100,7 +100,7 @@ TEST_F(NesDlgTest, OpensInStandardModeWithTheInitialChoices) {
     EXPECT_EQ(d.Text(IDC_NES_PRG_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_CHR_BANK_SIZE), "??");
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC1 (SxROM)\n(Mega Man 2)");
-    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), 33);
+    EXPECT_EQ(d.ItemCount(IDC_NES_MAPPER), int(NesMapperCatalogue().size()));  // counted in NesMappersTest
     EXPECT_EQ(d.Text(IDC_NES_SUBMAPPER), "??");
     // The Wiring box lists the mapper's boards.
     EXPECT_EQ(d.Items(IDC_NES_SUBMAPPER), (std::vector<std::string>{"??", "0", "1 SUROM", "2 SOROM", "4 SXROM"}));
@@ -146,7 +146,9 @@ TEST_F(NesDlgTest, ControlUpdateRules) {
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "MMC3 (TxROM)\n(Super Mario Bros. 3)");
     ChooseItem(d, IDC_NES_MAPPER, 26);
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "Taito TC0190\n(Akira)");
-    ChooseItem(d, IDC_NES_MAPPER, 32);
+    const auto catalogue = NesMapperCatalogue();
+    const auto namco118 = std::find_if(catalogue.begin(), catalogue.end(), [](const auto& m) { return m.number == 206; });
+    ChooseItem(d, IDC_NES_MAPPER, int(namco118 - catalogue.begin()));
     EXPECT_EQ(d.Text(IDC_NES_MAPPER), "206");
     Click(d, IDC_NES_MAIN_MENU);
   });

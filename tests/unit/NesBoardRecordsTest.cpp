@@ -2,9 +2,10 @@
 // board and every bench board with a record; the variants the records know (the
 // Bandai chips' register ranges, AxROM's bus conflicts, SUROM's and SXROM's fifth
 // program bank bit, the NES 2.0 wirings) dump byte for byte with the sizes given and
-// probed at every verify level; a record without what makes its board work gives a
-// wrong or doubtful dump; the battery RAMs the records reach round-trip through the
-// bench's save file, and the chip without a battery is never written.
+// probed at every verify level; a record without what makes its board work, and a
+// neighbouring board's record, give a wrong or doubtful dump; the battery RAMs the
+// records reach round-trip through the bench's save file, and the chip without a
+// battery is never written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,13 +67,16 @@ class NesBoardVariants : public ::testing::Test {
   };
   // A save of `image` from the NES dialog's boxes: the sizes given or left at "??",
   // the board given by its submapper or left to the probe.
-  Result Save(const sim::NesImage& image, int verify, bool sizesGiven, bool boardGiven) {
+  // `as` names another board for the boxes than the cartridge is (mapper, submapper).
+  Result Save(const sim::NesImage& image, int verify, bool sizesGiven, bool boardGiven,
+              std::pair<int, unsigned> as = {-1, 0}) {
     testing::NesBench bench(image);
     bench.Untraced();
     FakeHost host;
-    testing::SetNesBoxes(host, image.mapper, kNesVideoUnknown);
-    host.SetText(IDC_NES_SUBMAPPER, boardGiven ? Format("%u", image.submapper) : kNesUnknown);
-    const NesBoardRecord* r = NesFindBoard(image.mapper, image.submapper);
+    const auto [mapper, submapper] = as.first >= 0 ? as : std::pair<int, unsigned>(image.mapper, image.submapper);
+    testing::SetNesBoxes(host, mapper, kNesVideoUnknown);
+    host.SetText(IDC_NES_SUBMAPPER, boardGiven ? Format("%u", submapper) : kNesUnknown);
+    const NesBoardRecord* r = NesFindBoard(mapper, submapper);
     if (sizesGiven && r) {
       const int prgKb = std::min<int>(r->prgBankKb, int(image.prg.size() / 1024));
       testing::SetNesSizes(host, image, prgKb, r->chrBankKb);
@@ -126,6 +130,16 @@ TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {
       {"MMC6", 4, 1, {64, 256}, {64, 128}},
       {"NINA-001", 34, 1, {32, 64}, {16, 64}},
       {"BNROM", 34, 2, {64, 512}, {0, 0}},
+      {"Irem H3001", 65, 0, {128, 512}, {128, 256}},
+      {"Sunsoft-3", 67, 0, {128, 256}, {128, 128}},
+      {"Sunsoft-4", 68, 0, {128, 256}, {128, 256}},
+      {"VRC3", 73, 0, {64, 128}, {0, 0}},
+      {"VRC1", 75, 0, {64, 128}, {64, 128}},
+      {"Taito X1-005", 80, 0, {128, 256}, {128, 256}},
+      {"Taito X1-017", 82, 0, {128, 512}, {128, 256}},
+      {"VRC7b", 85, 1, {128, 512}, {128, 256}},
+      {"VRC7a", 85, 2, {128, 512}, {0, 0}},
+      {"Taito X1-005, mapper 207", 207, 0, {128, 256}, {128, 128}},
   };
   for (const Case& c : cases) {
     for (int size = 0; size < 2; ++size) {
@@ -175,6 +189,21 @@ TEST_F(NesBoardVariants, ARecordWithoutWhatItsBoardNeedsFails) {
     r.prg = {{{NesStepKind::Serial, 0xFFFF, 0, 1, 0, 0, -1, 0, 0x0F}}};  // no fifth bank bit
     cases.push_back({"SUROM without character-register bit 4", Nes2(1, 1, 512, 0), r});
   }
+  {
+    NesBoardRecord r = *NesFindBoard(65);
+    r.prg.steps.erase(r.prg.steps.begin());  // 0x9000 left as it came up
+    cases.push_back({"H3001 without its program layout write", Nes2(65, 0, 256, 128), r});
+  }
+  {
+    NesBoardRecord r = *NesFindBoard(75);
+    r.chr.steps.erase(r.chr.steps.begin());  // no fifth bit in 0x9000
+    cases.push_back({"VRC1 without the fifth character bit", Nes2(75, 0, 128, 128), r});
+  }
+  {
+    NesBoardRecord r = *NesFindBoard(82);
+    r.chr.steps.erase(r.chr.steps.begin());  // CHR A12 left inverted
+    cases.push_back({"X1-017 without its character layout write", Nes2(82, 0, 128, 128), r});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The record as it is: a clean copy.
@@ -182,6 +211,34 @@ TEST_F(NesBoardVariants, ARecordWithoutWhatItsBoardNeedsFails) {
     ASSERT_TRUE(right.finished && !right.doubtful && right.banks == BanksOf(c.image)) << right.status;
     NesBoardStandIn standIn(c.broken);
     const Result wrong = Save(c.image, kVerifyOnce, true, true);
+    EXPECT_TRUE(!wrong.finished || wrong.banks != BanksOf(c.image)) << wrong.status;
+  }
+}
+
+// A neighbouring board's bank writes on a cartridge: the dump is not the cartridge
+// (or the sizes are refused).
+TEST_F(NesBoardVariants, ANeighboursBankWritesFailOnTheBoard) {
+  struct Case {
+    const char* what;
+    sim::NesImage image;
+    std::pair<int, unsigned> as;
+  } cases[] = {
+      {"Sunsoft-4's registers on a Sunsoft-3 (A11 low: the acknowledge)", Nes2(67, 0, 128, 128), {68, 0}},
+      {"VRC1's program registers on a Sunsoft-4 (its character banks)", Nes2(68, 0, 128, 128), {75, 0}},
+      {"UxROM's latch on a VRC3 (its interrupt control)", Nes2(73, 0, 128, 0), {2, 0}},
+      {"G-101's character registers on a VRC1", Nes2(75, 0, 128, 128), {32, 0}},
+      {"X1-017's program values on an X1-005", Nes2(80, 0, 128, 128), {82, 0}},
+      {"X1-005's program values on an X1-017", Nes2(82, 0, 128, 128), {80, 0}},
+      {"mapper 207's reach on a 256 kB X1-005", Nes2(80, 0, 128, 256), {207, 0}},
+      {"VRC7a's line A4 on a VRC7b", Nes2(85, 1, 128, 128), {85, 2}},
+      {"VRC7b's line A3 on a VRC7a", Nes2(85, 2, 128, 128), {85, 1}},
+      {"VRC4's registers on a VRC7", Nes2(85, 1, 128, 128), {21, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result right = Save(c.image, kVerifyOnce, true, true);
+    ASSERT_TRUE(right.finished && !right.doubtful && right.banks == BanksOf(c.image)) << right.status;
+    const Result wrong = Save(c.image, kVerifyOnce, true, true, c.as);
     EXPECT_TRUE(!wrong.finished || wrong.banks != BanksOf(c.image)) << wrong.status;
   }
 }
@@ -231,6 +288,12 @@ TEST_F(NesBoardVariants, BatteryRamsRoundTripThroughTheSaveFile) {
       {"Namco 163 chip RAM", "nes:demo:19", 19, 1, 128, 0, 128},
       {"Namco 163 work RAM beside its chip RAM", "nes:demo:19,wram=8", 19, 0, 0x2000, 0, 0x2000 + 128},
       {"Namco 163 chip RAM beside its work RAM", "nes:demo:19,wram=8", 19, 1, 128, 0x2000, 0x2000 + 128},
+      {"Sunsoft-4", "nes:demo:68,wram=8", 68, -1, 0x2000, 0, 0x2000},
+      {"Taito X1-005's own 128 bytes", "nes:demo:80", 80, -1, 0x80, 0, 0x80},
+      {"Taito X1-005, mapper 207", "nes:demo:207", 207, -1, 0x80, 0, 0x80},
+      {"Taito X1-017's three regions", "nes:demo:82", 82, -1, 0x1400, 0, 0x1400},
+      {"VRC7b, board given", "nes:demo:85,sub=1,wram=8", 85, 1, 0x2000, 0, 0x2000},
+      {"VRC7a, board not known", "nes:demo:85,sub=2,chr=ram,wram=8", 85, -1, 0x2000, 0, 0x2000},
   };
   testing::ScratchDataHome data;
   TheSettings().Backups = 1;

@@ -512,7 +512,7 @@ TEST(NesMappers, CharacterBankSizeIsARule) {
 }
 
 TEST(NesMappers, CatalogueAndNumbers) {
-  EXPECT_EQ(NesMapperCatalogue().size(), 33u);
+  EXPECT_EQ(NesMapperCatalogue().size(), 42u);
   EXPECT_EQ(NesMapperCatalogue()[1].itemText, std::string(" 1 "));
   EXPECT_EQ(NesTextNumber(NesMapperCatalogue()[1].itemText), 1);
   // The boards' own names, with a game each.
@@ -524,7 +524,8 @@ TEST(NesMappers, CatalogueAndNumbers) {
   EXPECT_EQ(NesMapperDescription(19), "Namco 163\n(Megami Tensei II)");
   EXPECT_EQ(NesMapperDescription(14), "Unknown");
   const std::set<int> supported = {0,  1,  2,  3,  4,  5,  7,  9,  10, 11, 13, 15, 16, 18, 19, 21,
-                                   22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 206};
+                                   22, 23, 24, 25, 26, 32, 33, 34, 65, 66, 67, 68, 69, 71, 73, 75,
+                                   80, 82, 85, 153, 206, 207};
   for (int m = -1; m < 256; ++m) EXPECT_EQ(NesMapperSupported(m), supported.count(m) > 0) << m;
   // The copier formats stay listed and refused.
   for (int m : {6, 8, 12, 17}) {
