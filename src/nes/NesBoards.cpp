@@ -565,6 +565,15 @@ std::vector<NesBoardRecord> MakeRecords() {
     a.variant = "VRC7a";
     a.games = "Lagrange Point";
     a.wiring = NesWiring{0x10, 0x00, false};
+    // With the wiring not known the writes go out on both lines, which reaches the
+    // same register on each board.
+    NesBoardRecord unknown = b;
+    unknown.submapper = 0;
+    unknown.variant.clear();
+    unknown.games = "Tiny Toon Adventures 2, Lagrange Point";
+    unknown.wiring.reset();
+    unknown.anyBoard = true;
+    add(unknown);
     add(b);
     add(a);
   }
