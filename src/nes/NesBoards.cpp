@@ -53,6 +53,14 @@ std::vector<NesBankStep> NibbleRegisters(uint32_t (*group)(int), bool wired, int
   }
   return steps;
 }
+// The Taito X1-005 / X1-017 character registers below the ROM: the 2 kB banks at
+// 0x7EF0/0x7EF1 and the 1 kB banks at 0x7EF2-0x7EF5, all counted in 1 kB.
+std::vector<NesBankStep> TaitoChrRegisters() {
+  std::vector<NesBankStep> steps = {{S::Low, 0x7EF0, 0, 8, 0}, {S::Low, 0x7EF1, 0, 8, 2}};
+  for (int k = 4; k < 8; ++k) steps.push_back({S::Low, 0x7EEEu + uint32_t(k), 0, 8, k});
+  return steps;
+}
+
 uint32_t VrcGroup(int k) {
   return 0xB000u + uint32_t(k / 2) * 0x1000u;
 }
@@ -511,6 +519,11 @@ std::vector<NesBoardRecord> MakeRecords() {
     bnrom.chrRomWorkRamBytes = 0;
     bnrom.anyBoard = false;
   }
+  // Irem H3001: 0x9000 bit 7 clear (0x8000 switched), 8 kB banks at 0x8000 and
+  // 0xA000; the eight 1 kB character banks at 0xB000-0xB007.
+  add(Board(65, 0, "Irem H3001", "Spartan X 2, Daiku no Gen San 2",
+            {{{S::Plain, 0x9000, 0, 0, 0}, {S::Plain, 0x8000, 0, 2, 0}, {S::Plain, 0xA000, 0, 2, 1}}},
+            {OneKbRegisters({0xB000, 0xB001, 0xB002, 0xB003, 0xB004, 0xB005, 0xB006, 0xB007})}, 16, 8, 512, 256));
   {
     // Mapper 37 (Super Mario Bros. + Tetris + Nintendo World Cup): outer bits 0-2 Q.
     // Q bit 2 is PRG and CHR A17; PRG A16 is set by bits 0-1 both set, else it is
@@ -547,6 +560,25 @@ std::vector<NesBoardRecord> MakeRecords() {
                                   {{{S::ConflictSearch, 0, 0, 1, 0}}, false, 0x8000}, 32, 8, 128, 32));
     r.busConflicts = true;
     r.powerOnBankZero = true;
+  }
+  // Sunsoft-3: registers on A11-A14 (A11 high); the 16 kB program bank at 0xF800,
+  // the four 2 kB character banks at 0x8800-0xB800.
+  add(Board(67, 0, "Sunsoft-3", "Fantasy Zone II, Mito Koumon II", {{{S::Plain, 0xF800, 0, 1, 0}}},
+            {{{S::Plain, 0x8800, 0, 4, 0}, {S::Plain, 0x9800, 0, 4, 1}, {S::Plain, 0xA800, 0, 4, 2},
+              {S::Plain, 0xB800, 0, 4, 3}}},
+            16, 8, 256, 128));
+  {
+    // Sunsoft-4: registers on A12-A14; 0xF000 bits 0-3 the 16 kB program bank, bit 4
+    // the work RAM (reads and writes, no protect); the 2 kB character banks at
+    // 0x8000-0xB000.
+    NesBoardRecord& r = add(Board(68, 0, "Sunsoft-4", "After Burner, Maharaja", {{{S::Plain, 0xF000, 0, 1, 0}}},
+                                  {{{S::Plain, 0x8000, 0, 4, 0}, {S::Plain, 0x9000, 0, 4, 1},
+                                    {S::Plain, 0xA000, 0, 4, 2}, {S::Plain, 0xB000, 0, 4, 3}}},
+                                  16, 8, 256, 256));
+    NesRamLayout ram;
+    ram.read = ram.write = {Prg(0xF000, 0x10)};
+    ram.off = {Prg(0xF000, 0x00)};
+    r.battery = ram;
   }
   {
     // Bandai 74161/7432: [PPPP CCCC], the 16 kB bank at 0x8000 (last fixed) and the
@@ -723,6 +755,89 @@ std::vector<NesBoardRecord> MakeRecords() {
     r.busConflicts = true;
   }
   {
+    // Konami VRC3: the 16 kB program bank at 0xF000, 8 kB of character RAM; its work
+    // RAM has no enable and no battery.
+    NesBoardRecord& r =
+        add(Board(73, 0, "Konami VRC3", "Salamander", {{{S::Plain, 0xF000, 0, 1, 0}}}, {}, 16, 8, 128, 8));
+    r.workRamBytes = 0x2000;
+  }
+  // Konami VRC1: 8 kB program banks at 0x8000 and 0xA000; 4 kB character banks, the
+  // one at 0x0000 from 0xE000 with its fifth bit in 0x9000 bit 1.
+  add(Board(75, 0, "Konami VRC1", "Ganbare Goemon!, Tetsuwan Atom",
+            {{{S::Plain, 0x8000, 0, 2, 0}, {S::Plain, 0xA000, 0, 2, 1}}},
+            {{{S::Plain, 0x9000, 0, 1, 0, 3, -1, 0, 0x02}, {S::Plain, 0xE000, 0, 1, 0, 0, -1, 0, 0x0F}}}, 16, 4, 128,
+            128));
+  {
+    // Taito X1-005: registers below the ROM; 8 kB program banks at 0x7EFA and 0x7EFC.
+    // The chip's own 128 bytes of RAM at 0x7F00, on with 0x7EF8 = 0xA3 (any other
+    // value turns it off). On mapper 207 the character banks' bit 7 is the
+    // mirroring: 128 kB.
+    NesBoardRecord r = Board(80, 0, "Taito X1-005", "Minelvaton Saga, Kyonshiizu 2",
+                             {{{S::Low, 0x7EFA, 0, 2, 0}, {S::Low, 0x7EFC, 0, 2, 1}}}, {TaitoChrRegisters()}, 16, 8,
+                             256, 256);
+    NesRamLayout ram;
+    ram.window = 0x7F00;
+    ram.pageBytes = 0x80;
+    ram.read = ram.write = {Low(0x7EF8, 0xA3)};
+    ram.off = {Low(0x7EF8, 0x00)};
+    r.battery = ram;
+    r.workRamBytes = 0x80;  // the chip's, with a battery or without
+    add(r);
+    NesBoardRecord& m207 = add(r);
+    m207.mapper = 207;
+    m207.name = "Taito X1-005 (mirroring from the character banks)";
+    m207.games = "Fudou Myouou Den";
+    m207.chrMaxKb = 128;
+  }
+  {
+    // Taito X1-017: 0x7EF6 = 0 (the 2 kB character banks low), the X1-005's
+    // character registers, the program banks in bits 2-7 of 0x7EFA/0x7EFB. Its own
+    // 5 kB of RAM at 0x6000-0x73FF in three regions, each on with its own value:
+    // 0x7EF7 = 0xCA, 0x7EF8 = 0x69, 0x7EF9 = 0x84.
+    std::vector<NesBankStep> chr = {{S::Low, 0x7EF6, 0, 0, 0}};
+    for (const NesBankStep& step : TaitoChrRegisters()) chr.push_back(step);
+    NesBoardRecord& r = add(Board(82, 0, "Taito X1-017", "SD Keiji: Blader, Kyuukyoku Harikiri Stadium",
+                                  {{{S::Low, 0x7EFA, 0, 8, 0}, {S::Low, 0x7EFB, 0, 8, 4}}}, {chr}, 16, 8, 512, 256));
+    NesRamLayout ram;
+    ram.pageBytes = 0x1400;
+    ram.read = ram.write = {Low(0x7EF7, 0xCA), Low(0x7EF8, 0x69), Low(0x7EF9, 0x84)};
+    ram.off = {Low(0x7EF7, 0x00), Low(0x7EF8, 0x00), Low(0x7EF9, 0x00)};
+    r.battery = ram;
+    r.workRamBytes = 0x1400;
+  }
+  {
+    // Konami VRC7: program banks at 0x8000 and 0x8000 + line, character banks at
+    // 0xA000-0xD000 and + line, where the line is A3 (VRC7b) or A4 (VRC7a); the work
+    // RAM on with 0xE000 bit 7.
+    std::vector<NesBankStep> chr;
+    for (int k = 0; k < 8; ++k) chr.push_back({S::Plain, 0xA000u + uint32_t(k / 2) * 0x1000u, 0, 8, k, 0, k & 1 ? 1 : -1});
+    NesBoardRecord b = Board(85, 1, "Konami VRC7", "Tiny Toon Adventures 2",
+                             {{{S::Plain, 0x8000, 0, 2, 0}, {S::Plain, 0x8000, 0, 2, 1, 0, 1}}}, {chr}, 16, 8, 512,
+                             256);
+    b.variant = "VRC7b";
+    b.wiring = NesWiring{0x08, 0x00, false};
+    NesRamLayout ram;
+    ram.read = ram.write = {Prg(0xE000, 0x80)};
+    ram.off = {Prg(0xE000, 0x00)};
+    b.battery = ram;
+    NesBoardRecord a = b;
+    a.submapper = 2;
+    a.variant = "VRC7a";
+    a.games = "Lagrange Point";
+    a.wiring = NesWiring{0x10, 0x00, false};
+    // With the wiring not known the writes go out on both lines, which reaches the
+    // same register on each board.
+    NesBoardRecord unknown = b;
+    unknown.submapper = 0;
+    unknown.variant.clear();
+    unknown.games = "Tiny Toon Adventures 2, Lagrange Point";
+    unknown.wiring.reset();
+    unknown.anyBoard = true;
+    add(unknown);
+    add(b);
+    add(a);
+  }
+  {
     // Bandai LZ93D50 with 8 kB of battery RAM: the inner 16 kB bank at 0x8008, the
     // 256 kB half in bit 0 of 0x8000-0x8003 (all four alike), the RAM on with 0x800D
     // bit 5.
@@ -820,7 +935,8 @@ std::vector<NesBoardRecord> MakeRecords() {
     aladdin.prg.steps[0].swapLow = 3;
     aladdin.prg.steps[0].swapHigh = 4;
   }
-  std::vector<NesBoardRecord> sorted(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()));
+  std::vector<NesBoardRecord> sorted(std::make_move_iterator(all.begin()),
+                                     std::make_move_iterator(all.end()));
   std::stable_sort(sorted.begin(), sorted.end(), [](const NesBoardRecord& a, const NesBoardRecord& b) {
     return a.mapper != b.mapper ? a.mapper < b.mapper : a.submapper < b.submapper;
   });
@@ -832,24 +948,21 @@ const std::array<NesListedMapper, 4> kUndumped = {{{6, " 6"}, {8, " 8"}, {12, "1
 
 std::vector<NesListedMapper> MakeListed() {
   // The list's own texts, as they have always stood.
-  static const std::array<NesListedMapper, 30> kTexts = {{
+  static const std::array<NesListedMapper, 29> kTexts = {{
       {0, " 0"},   {1, " 1 "},  {2, " 2"},  {3, " 3 "},   {4, " 4"},  {5, " 5"},  {7, " 7"},  {9, " 9"},
       {10, "10"},  {11, "11"},  {13, "13"}, {15, "15"},   {16, "16"}, {18, "18"}, {19, "19"}, {21, "21"},
       {22, "22"},  {23, "23"},  {24, "24"}, {25, "25"},   {26, "26"}, {32, "32"}, {33, "33"}, {34, "34"},
-      {66, "66"},  {69, "69"},  {71, "71"}, {153, "153"}, {159, "159"}, {206, "206"},
-  }};
-  // The boards added since: the discrete-logic and simple latch boards, the MMC3 and
-  // Namco 108 relatives and the other chips.
-  static const std::array<NesListedMapper, 33> kAddedTexts = {{
-      {28, "28"},   {30, "30"},   {37, "37"},   {47, "47"},   {48, "48"},   {64, "64"},   {70, "70"},
-      {72, "72"},   {76, "76"},   {78, "78"},   {79, "79"},   {86, "86"},   {87, "87"},   {88, "88"},
-      {89, "89"},   {92, "92"},   {93, "93"},   {94, "94"},   {95, "95"},   {97, "97"},   {111, "111"},
-      {113, "113"}, {118, "118"}, {119, "119"}, {140, "140"}, {152, "152"}, {154, "154"}, {155, "155"},
-      {180, "180"}, {184, "184"}, {185, "185"}, {210, "210"}, {232, "232"},
+      {66, "66"},  {69, "69"},  {71, "71"}, {153, "153"}, {206, "206"},
   }};
   std::vector<NesListedMapper> out(kUndumped.begin(), kUndumped.end());
   for (const NesListedMapper& m : kTexts) out.push_back(m);
-  for (const NesListedMapper& m : kAddedTexts) out.push_back(m);
+  // The boards added since are listed by their number.
+  static std::deque<std::string> numbers;
+  for (const NesBoardRecord& r : NesBoardRecords()) {
+    if (std::any_of(out.begin(), out.end(), [&](const NesListedMapper& m) { return m.number == r.mapper; })) continue;
+    numbers.push_back(std::to_string(r.mapper));
+    out.push_back({r.mapper, numbers.back().c_str()});
+  }
   std::sort(out.begin(), out.end(), [](const NesListedMapper& a, const NesListedMapper& b) { return a.number < b.number; });
   return out;
 }

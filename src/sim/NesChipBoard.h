@@ -17,7 +17,7 @@ class NesChipBoard : public NesMapper {
 
  protected:
   // 1 kB bank `bank` of the character memory at picture address `ppu`.
-  uint32_t ChrAt(uint32_t bank, uint16_t ppu) const { return NesBankOffset(bank, 0x400, ppu & 0x3FFu, size_.chrBytes); }
+  uint32_t ChrAt(uint32_t bank, uint16_t ppu) const { return NesChr1kOffset(ppu, bank, size_.chrBytes); }
 
   NesBoardSize size_;
   Chip chip_;

@@ -103,12 +103,12 @@ NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
   const uint32_t chrRam = image_.chrRamBytes + image_.chrNvramBytes;
   chr_ = image_.ChrRam() ? std::vector<uint8_t>(chrRam ? chrRam : 0x2000, 0) : image_.chr;
   board_ = NesCartridgeBoard(image_);
-  if (image_.mapper == 4 && NesBoardSubmapper(board_) == 1) {
-    // The MMC6's RAM is inside the chip: 1 kB whatever the header says, kept by the
-    // battery where the board has one.
+  if (const uint32_t inside = NesChipWorkRamBytes(board_)) {
+    // A RAM inside the mapper chip (the MMC6's 1 kB, the Taito chips' own) has its
+    // size whatever the header says, kept by the battery where the board has one.
     const bool kept = image_.prgRamBytes || (image_.battery && !image_.prgVolatileBytes);
-    board_.prgRamBytes = kept ? 0x400 : 0;
-    board_.prgVolatileBytes = kept ? 0 : 0x400;
+    board_.prgRamBytes = kept ? inside : 0;
+    board_.prgVolatileBytes = kept ? 0 : inside;
   }
   if (const uint32_t eeprom = NesBoardEepromBytes(board_)) {
     // A serial EEPROM keeps its bytes without a battery: any battery-kept memory the

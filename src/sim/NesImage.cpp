@@ -190,6 +190,10 @@ constexpr DemoSize kDemoSizes[] = {
     {155, 0, 256, 64, 0x2000},              // battery RAM always on
     {210, 0, 128, 128}, {210, 1, 128, 128, 0x800},  // Namco 175 with its 2 kB
     {210, 2, 128, 128},
+    {65, 0, 128, 128}, {67, 0, 128, 128}, {68, 0, 128, 128}, {73, 0, 128, 0}, {75, 0, 128, 128}, {85, 0, 128, 128},
+    {80, 0, 128, 128, 0x80},    // the X1-005's own RAM, on a battery
+    {82, 0, 128, 128, 0x1400},  // the X1-017's own RAM, on a battery
+    {207, 0, 128, 128, 0x80},
 };
 
 const DemoSize* FindDemo(int mapper, unsigned submapper) {

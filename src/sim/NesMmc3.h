@@ -50,10 +50,7 @@ class Mmc3Chip {
 
   // The 1 kB bank on the CHR lines for picture address `ppu`.
   uint32_t ChrBank(uint16_t ppu) const {
-    const uint32_t a = (ppu & 0x1FFFu) ^ ((select_ & 0x80) ? 0x1000u : 0u);
-    const uint32_t slot = a >> 10;
-    if (slot < 4) return (regs_[slot / 2] & 0xFEu) + (slot & 1);  // R0, R1: 2 kB pairs
-    return regs_[2 + (slot - 4)];
+    return NesChr2k1kBank((ppu & 0x1FFFu) ^ ((select_ & 0x80) ? 0x1000u : 0u), regs_);  // R0, R1: 2 kB pairs
   }
 
   // Whether the chip's work-RAM enable is on for a read or a write (the write

@@ -34,8 +34,7 @@ class Namco108Chip {
 
   // The 1 kB bank on the CHR lines for picture address `ppu`.
   uint32_t ChrBank(uint16_t ppu) const {
-    const uint32_t slot = (ppu & 0x1FFFu) >> 10;
-    return slot < 4 ? (regs_[slot / 2] & 0x3Eu) + (slot & 1) : regs_[2 + (slot - 4)];
+    return NesChr2k1kBank(ppu & 0x1FFFu, regs_);
   }
 
   // A register as written (six bits).
