@@ -126,7 +126,7 @@ bool BatteryRamWorkflow::UnitAnswers(bool writing, uint32_t unit, int samples) {
     if (took) return true;
     const std::string bank =
         Units() > 1 ? Format("bank %u reads as the bus floats and kept no written cell; ", unit) : std::string();
-    Status(Format("%s: %s%s.\r\n", texts_.noRam, bank.c_str(),
+    Status(Format("%s: %s%s.\r\n", texts_.noRam.c_str(), bank.c_str(),
                   writing ? Format("the %s was not touched", texts_.ramName).c_str() : "nothing was saved"));
     return false;
   }

@@ -58,7 +58,7 @@ struct BatteryRamTexts {
   const char* restoring;        // "Restoring battery RAM\r\n"
   const char* clearing;         // "Clearing battery RAM:\r\n\r\n"
   const char* testing;          // "Testing battery RAM:\r\n\r\n"
-  const char* noRam;            // "No battery RAM answers at 0x6000-0x7FFF (...)"
+  std::string noRam;            // "No battery RAM answers at 0x6000-0x7FFF (...)"
   const char* testError;        // "\r\n\r\nError at %s\r\n" (the cell's Where)
   // The backup file's name parts.
   std::string backupSystem, backupName, backupExtension;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
+#include <iterator>
 
 namespace ostrel {
 
@@ -51,6 +53,14 @@ std::vector<NesBankStep> NibbleRegisters(uint32_t (*group)(int), bool wired, int
   }
   return steps;
 }
+// The Taito X1-005 / X1-017 character registers below the ROM: the 2 kB banks at
+// 0x7EF0/0x7EF1 and the 1 kB banks at 0x7EF2-0x7EF5, all counted in 1 kB.
+std::vector<NesBankStep> TaitoChrRegisters() {
+  std::vector<NesBankStep> steps = {{S::Low, 0x7EF0, 0, 8, 0}, {S::Low, 0x7EF1, 0, 8, 2}};
+  for (int k = 4; k < 8; ++k) steps.push_back({S::Low, 0x7EEEu + uint32_t(k), 0, 8, k});
+  return steps;
+}
+
 uint32_t VrcGroup(int k) {
   return 0xB000u + uint32_t(k / 2) * 0x1000u;
 }
@@ -74,6 +84,36 @@ P Mmc3Chr() {
     steps.push_back({S::Plain, 0x8001, 0, 8, add[r]});
   }
   return {steps};
+}
+
+// TKROM: 0xA001 bit 7 turns the RAM on, bit 6 write-protects it.
+NesRamLayout TkromRam() {
+  NesRamLayout ram;
+  ram.read = {Prg(0xA001, 0xC0)};
+  ram.write = {Prg(0xA001, 0x80)};
+  ram.off = {Prg(0xA001, 0x40)};
+  return ram;
+}
+
+// Nintendo's MMC3 multicarts: the chip's work-RAM select drives an outer bank
+// register at 0x6000-0x7FFF instead of a RAM, so it takes a write only with the RAM
+// on and not protected (0xA001 = 0x80). `outer` writes it, then the MMC3's own
+// registers pick the bank inside the block.
+P Mmc3Outer(P inner, NesBankStep outer) {
+  inner.steps.insert(inner.steps.begin(), {{S::Plain, 0xA001, 0, 0, 0x80}, outer});
+  return inner;
+}
+
+// The Namco 108's character registers (the MMC3's select/data pair without its
+// layout bits): R0-R5 of bank b get perBank * b + add[r], masked to the chip's six
+// bits.
+std::vector<NesBankStep> Namco108Chr(int perBank, const std::array<int, 6>& add) {
+  std::vector<NesBankStep> steps;
+  for (int r = 0; r < 6; ++r) {
+    steps.push_back({S::Plain, 0x8000, 0, 0, r});
+    steps.push_back({S::Plain, 0x8001, 0, perBank, add[size_t(r)], 0, -1, 0, 0x3F});
+  }
+  return steps;
 }
 
 // The VRC2/VRC4: the VRC4's swap mode (0x9000 register 2) back to 0x8000 first; on a
@@ -157,9 +197,18 @@ NesBoardRecord Variant(const NesBoardRecord& base, unsigned sub, std::string var
   return r;
 }
 
+// The bank registers of `base` on another mapper's board, which differs in what a
+// dump does not see (mirroring, an interrupt counter).
+NesBoardRecord OnBoard(const NesBoardRecord& base, int mapper, std::string name, std::string games) {
+  NesBoardRecord r = Variant(base, base.submapper, base.variant, std::move(games));
+  r.mapper = mapper;
+  r.name = std::move(name);
+  return r;
+}
+
 std::vector<NesBoardRecord> MakeRecords() {
-  std::vector<NesBoardRecord> all;
-  all.reserve(128);  // the references handed out below stay valid
+  // A deque: the references handed out below stay valid as records are added.
+  std::deque<NesBoardRecord> all;
   const auto add = [&all](NesBoardRecord r) -> NesBoardRecord& {
     all.push_back(std::move(r));
     return all.back();
@@ -172,6 +221,7 @@ std::vector<NesBoardRecord> MakeRecords() {
   NesBoardRecord& mmc1 = add(Board(1, 0, "MMC1 (SxROM)", "Mega Man 2, The Legend of Zelda", Mmc1Prg(), Mmc1Chr(),
                                    16, 4, 512, 128));
   mmc1.battery = Mmc1Ram(0x00);
+  mmc1.mmc1 = true;
   // The boards by the submappers NES 2.0 once gave them; a header tells them by their
   // RAM sizes now.
   NesBoardRecord mmc1Base = mmc1;
@@ -202,12 +252,7 @@ std::vector<NesBoardRecord> MakeRecords() {
     NesBoardRecord& mmc3 =
         add(Board(4, 0, "MMC3 (TxROM)", "Super Mario Bros. 3, Kirby's Adventure", Mmc3Prg(), Mmc3Chr(), 16, 8, 512,
                   256));
-    // TKROM: 0xA001 bit 7 turns the RAM on, bit 6 write-protects it.
-    NesRamLayout ram;
-    ram.read = {Prg(0xA001, 0xC0)};
-    ram.write = {Prg(0xA001, 0x80)};
-    ram.off = {Prg(0xA001, 0x40)};
-    mmc3.battery = ram;
+    mmc3.battery = TkromRam();
     // MMC6: 1 kB inside the chip at 0x7000 (mirrored to 0x7FFF), on while 0x8000 bit
     // 5 is set; 0xA001 bits 7/6 read/write the upper 512 bytes, 5/4 the lower.
     NesBoardRecord& mmc6 = add(Variant(mmc3, 1, "MMC6 (HKROM)", "StarTropics, StarTropics II"));
@@ -442,7 +487,7 @@ std::vector<NesBoardRecord> MakeRecords() {
             {OneKbRegisters({0xB000, 0xB001, 0xB002, 0xB003, 0xB004, 0xB005, 0xB006, 0xB007})}, 16, 8, 256, 256));
   // Taito TC0190: 8 kB program banks at 0x8000/0x8001; 2 kB character banks (counted
   // in 2 kB) at 0x8002/0x8003, 1 kB banks at 0xA000-0xA003.
-  add(Board(33, 0, "Taito TC0190", "Akira, Don Doko Don",
+  const NesBoardRecord& tc0190 = add(Board(33, 0, "Taito TC0190", "Akira, Don Doko Don",
             {{{S::Plain, 0x8000, 0, 2, 0}, {S::Plain, 0x8001, 0, 2, 1}}},
             {{{S::Plain, 0x8002, 0, 4, 0},
               {S::Plain, 0x8003, 0, 4, 1},
@@ -474,6 +519,40 @@ std::vector<NesBoardRecord> MakeRecords() {
     bnrom.chrRomWorkRamBytes = 0;
     bnrom.anyBoard = false;
   }
+  // Irem H3001: 0x9000 bit 7 clear (0x8000 switched), 8 kB banks at 0x8000 and
+  // 0xA000; the eight 1 kB character banks at 0xB000-0xB007.
+  add(Board(65, 0, "Irem H3001", "Spartan X 2, Daiku no Gen San 2",
+            {{{S::Plain, 0x9000, 0, 0, 0}, {S::Plain, 0x8000, 0, 2, 0}, {S::Plain, 0xA000, 0, 2, 1}}},
+            {OneKbRegisters({0xB000, 0xB001, 0xB002, 0xB003, 0xB004, 0xB005, 0xB006, 0xB007})}, 16, 8, 512, 256));
+  {
+    // Mapper 37 (Super Mario Bros. + Tetris + Nintendo World Cup): outer bits 0-2 Q.
+    // Q bit 2 is PRG and CHR A17; PRG A16 is set by bits 0-1 both set, else it is
+    // the MMC3's A16 with Q bit 2: 64 kB blocks at Q = 0-2 and 3, a 128 kB one at
+    // 4-6, its upper half alone at 7. 16 kB bank b is written with Q = (b >> 1) & 7
+    // | 1 (1, 3, 5, 7, then round again); character bank c in the 128 kB half of bit
+    // 2. The register comes up clear: the first block's top is at 0xE000.
+    NesBoardRecord& r = add(Board(37, 0, "MMC3 multicart (ZZ)", "Super Mario Bros. + Tetris + Nintendo World Cup",
+                                  Mmc3Outer(Mmc3Prg(), {S::Low, 0x6000, 0, 1, 0, 1, -1, 0x01, 0x07}),
+                                  Mmc3Outer(Mmc3Chr(), {S::Low, 0x6000, 0, 1, 0, 2, -1, 0, 0x04}), 16, 8, 256,
+                                  256));
+    r.powerOnTopBank = 3;
+  }
+  {
+    // Mapper 47 (Super Spike V'Ball + Nintendo World Cup): outer bit 0 is PRG and
+    // CHR A17, two 128 kB blocks of each; clear at power-on.
+    NesBoardRecord& r = add(Board(47, 0, "MMC3 multicart (QJ)", "Super Spike V'Ball + Nintendo World Cup",
+                                  Mmc3Outer(Mmc3Prg(), {S::Low, 0x6000, 0, 1, 0, 3, -1, 0, 0x01}),
+                                  Mmc3Outer(Mmc3Chr(), {S::Low, 0x6000, 0, 1, 0, 4, -1, 0, 0x01}), 16, 8, 256,
+                                  256));
+    r.powerOnTopBank = 7;
+  }
+  // Taito TC0690: the TC0190's bank registers; its mirroring moves to 0xE000 and an
+  // interrupt counter takes 0xC000-0xC003.
+  add(OnBoard(tc0190, 48, "Taito TC0690", "Don Doko Don 2, Bubble Bobble 2"));
+  // Tengen RAMBO-1: the MMC3's select/data pair, R6/R7 at 0x8000/0xA000 in program
+  // mode 0 and R0-R5 as the MMC3's in character mode 0 (its 1 kB mode and R8, R9, RF
+  // left off).
+  add(Board(64, 0, "Tengen RAMBO-1", "Klax, Shinobi", Mmc3Prg(), Mmc3Chr(), 16, 8, 256, 256));
   {
     // GxROM: program bank in bits 4-5, character bank in bits 0-1, bus conflicts.
     NesBoardRecord& r = add(Board(66, 0, "GxROM", "Dragon Power, Super Mario Bros. + Duck Hunt",
@@ -481,6 +560,25 @@ std::vector<NesBoardRecord> MakeRecords() {
                                   {{{S::ConflictSearch, 0, 0, 1, 0}}, false, 0x8000}, 32, 8, 128, 32));
     r.busConflicts = true;
     r.powerOnBankZero = true;
+  }
+  // Sunsoft-3: registers on A11-A14 (A11 high); the 16 kB program bank at 0xF800,
+  // the four 2 kB character banks at 0x8800-0xB800.
+  add(Board(67, 0, "Sunsoft-3", "Fantasy Zone II, Mito Koumon II", {{{S::Plain, 0xF800, 0, 1, 0}}},
+            {{{S::Plain, 0x8800, 0, 4, 0}, {S::Plain, 0x9800, 0, 4, 1}, {S::Plain, 0xA800, 0, 4, 2},
+              {S::Plain, 0xB800, 0, 4, 3}}},
+            16, 8, 256, 128));
+  {
+    // Sunsoft-4: registers on A12-A14; 0xF000 bits 0-3 the 16 kB program bank, bit 4
+    // the work RAM (reads and writes, no protect); the 2 kB character banks at
+    // 0x8000-0xB000.
+    NesBoardRecord& r = add(Board(68, 0, "Sunsoft-4", "After Burner, Maharaja", {{{S::Plain, 0xF000, 0, 1, 0}}},
+                                  {{{S::Plain, 0x8000, 0, 4, 0}, {S::Plain, 0x9000, 0, 4, 1},
+                                    {S::Plain, 0xA000, 0, 4, 2}, {S::Plain, 0xB000, 0, 4, 3}}},
+                                  16, 8, 256, 256));
+    NesRamLayout ram;
+    ram.read = ram.write = {Prg(0xF000, 0x10)};
+    ram.off = {Prg(0xF000, 0x00)};
+    r.battery = ram;
   }
   {
     // Bandai 74161/7432: [PPPP CCCC], the 16 kB bank at 0x8000 (last fixed) and the
@@ -601,6 +699,39 @@ std::vector<NesBoardRecord> MakeRecords() {
   // Camerica: the program latch answers at 0xC000-0xFFFF only.
   add(Board(71, 0, "Camerica BF909x", "Micro Machines, Fire Hawk", {{{S::Plain, 0xC000, 0, 1, 0}}}, {}, 16, 8, 256,
             8));
+  // The Namco 108 boards: its program registers R6/R7 as on Namco 118 (128 kB),
+  // the character lines wired their own way.
+  // Namco 3446: R2-R5 are 2 kB banks at 0x0000-0x1FFF (counted in 2 kB), R0/R1 unused.
+  add(Board(76, 0, "Namco 3446", "Digital Devil Story: Megami Tensei", Mmc3Prg(),
+            {Namco108Chr(4, {0, 0, 0, 1, 2, 3})}, 16, 8, 128, 128));
+  {
+    // Namco 3433: CHR A16 is PPU A12, so R0/R1 reach the lower 64 kB at 0x0000 and
+    // R2-R5 the upper 64 kB at 0x1000: 4 kB banks, the upper ones read at 0x1000.
+    NesBoardRecord& r = add(Board(88, 0, "Namco 3433", "Dragon Spirit, Quinty", Mmc3Prg(),
+                                  {Namco108Chr(4, {0, 2, 0, 1, 2, 3})}, 16, 4, 128, 128));
+    r.chr.upperFrom = 16;
+    r.chr.upperWindow = 0x1000;
+    // Namco 3453: the same lines, and bit 6 of every write picks one nametable.
+    add(OnBoard(r, 154, "Namco 3453", "Devil Man"));
+  }
+  // Namco 3425: R0/R1 bit 5 is the nametable line, not the ROM's; 32 kB of
+  // character ROM.
+  add(Board(95, 0, "Namco 3425", "Dragon Buster", Mmc3Prg(), Mmc3Chr(), 16, 8, 128, 32));
+  {
+    // TxSROM: the MMC3 with CHR A17 on the nametable line instead of the ROM
+    // (128 kB); TKSROM's battery RAM as TKROM's.
+    NesBoardRecord& r = add(Board(118, 0, "MMC3 (TxSROM)", "Armadillo, NES Play Action Football", Mmc3Prg(),
+                                  Mmc3Chr(), 16, 8, 512, 128));
+    r.battery = TkromRam();
+  }
+  {
+    // TQROM: the MMC3 with 64 kB of character ROM and 8 kB of RAM; bank bit 6 picks
+    // the RAM, so the ROM's banks are written with it clear.
+    P chr = Mmc3Chr();
+    for (NesBankStep& step : chr.steps) step.mask = 0x3F;
+    NesBoardRecord& r = add(Board(119, 0, "MMC3 (TQROM)", "Pinbot, High Speed", Mmc3Prg(), chr, 16, 8, 128, 64));
+    r.chrRamBesideRomBytes = 0x2000;
+  }
   {
     // GTROM: one register at 0x5000 (and 0x7000), bits 0-3 the 32 kB bank of its
     // flash; 16 kB of character RAM.
@@ -622,6 +753,89 @@ std::vector<NesBoardRecord> MakeRecords() {
                                   {{{S::ConflictSearch, 0, 0, 16, 0, 0, -1, 0, 0x70}}},
                                   {{{S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0, 0x0F}}}, 16, 8, 128, 128));
     r.busConflicts = true;
+  }
+  {
+    // Konami VRC3: the 16 kB program bank at 0xF000, 8 kB of character RAM; its work
+    // RAM has no enable and no battery.
+    NesBoardRecord& r =
+        add(Board(73, 0, "Konami VRC3", "Salamander", {{{S::Plain, 0xF000, 0, 1, 0}}}, {}, 16, 8, 128, 8));
+    r.workRamBytes = 0x2000;
+  }
+  // Konami VRC1: 8 kB program banks at 0x8000 and 0xA000; 4 kB character banks, the
+  // one at 0x0000 from 0xE000 with its fifth bit in 0x9000 bit 1.
+  add(Board(75, 0, "Konami VRC1", "Ganbare Goemon!, Tetsuwan Atom",
+            {{{S::Plain, 0x8000, 0, 2, 0}, {S::Plain, 0xA000, 0, 2, 1}}},
+            {{{S::Plain, 0x9000, 0, 1, 0, 3, -1, 0, 0x02}, {S::Plain, 0xE000, 0, 1, 0, 0, -1, 0, 0x0F}}}, 16, 4, 128,
+            128));
+  {
+    // Taito X1-005: registers below the ROM; 8 kB program banks at 0x7EFA and 0x7EFC.
+    // The chip's own 128 bytes of RAM at 0x7F00, on with 0x7EF8 = 0xA3 (any other
+    // value turns it off). On mapper 207 the character banks' bit 7 is the
+    // mirroring: 128 kB.
+    NesBoardRecord r = Board(80, 0, "Taito X1-005", "Minelvaton Saga, Kyonshiizu 2",
+                             {{{S::Low, 0x7EFA, 0, 2, 0}, {S::Low, 0x7EFC, 0, 2, 1}}}, {TaitoChrRegisters()}, 16, 8,
+                             256, 256);
+    NesRamLayout ram;
+    ram.window = 0x7F00;
+    ram.pageBytes = 0x80;
+    ram.read = ram.write = {Low(0x7EF8, 0xA3)};
+    ram.off = {Low(0x7EF8, 0x00)};
+    r.battery = ram;
+    r.workRamBytes = 0x80;  // the chip's, with a battery or without
+    add(r);
+    NesBoardRecord& m207 = add(r);
+    m207.mapper = 207;
+    m207.name = "Taito X1-005 (mirroring from the character banks)";
+    m207.games = "Fudou Myouou Den";
+    m207.chrMaxKb = 128;
+  }
+  {
+    // Taito X1-017: 0x7EF6 = 0 (the 2 kB character banks low), the X1-005's
+    // character registers, the program banks in bits 2-7 of 0x7EFA/0x7EFB. Its own
+    // 5 kB of RAM at 0x6000-0x73FF in three regions, each on with its own value:
+    // 0x7EF7 = 0xCA, 0x7EF8 = 0x69, 0x7EF9 = 0x84.
+    std::vector<NesBankStep> chr = {{S::Low, 0x7EF6, 0, 0, 0}};
+    for (const NesBankStep& step : TaitoChrRegisters()) chr.push_back(step);
+    NesBoardRecord& r = add(Board(82, 0, "Taito X1-017", "SD Keiji: Blader, Kyuukyoku Harikiri Stadium",
+                                  {{{S::Low, 0x7EFA, 0, 8, 0}, {S::Low, 0x7EFB, 0, 8, 4}}}, {chr}, 16, 8, 512, 256));
+    NesRamLayout ram;
+    ram.pageBytes = 0x1400;
+    ram.read = ram.write = {Low(0x7EF7, 0xCA), Low(0x7EF8, 0x69), Low(0x7EF9, 0x84)};
+    ram.off = {Low(0x7EF7, 0x00), Low(0x7EF8, 0x00), Low(0x7EF9, 0x00)};
+    r.battery = ram;
+    r.workRamBytes = 0x1400;
+  }
+  {
+    // Konami VRC7: program banks at 0x8000 and 0x8000 + line, character banks at
+    // 0xA000-0xD000 and + line, where the line is A3 (VRC7b) or A4 (VRC7a); the work
+    // RAM on with 0xE000 bit 7.
+    std::vector<NesBankStep> chr;
+    for (int k = 0; k < 8; ++k) chr.push_back({S::Plain, 0xA000u + uint32_t(k / 2) * 0x1000u, 0, 8, k, 0, k & 1 ? 1 : -1});
+    NesBoardRecord b = Board(85, 1, "Konami VRC7", "Tiny Toon Adventures 2",
+                             {{{S::Plain, 0x8000, 0, 2, 0}, {S::Plain, 0x8000, 0, 2, 1, 0, 1}}}, {chr}, 16, 8, 512,
+                             256);
+    b.variant = "VRC7b";
+    b.wiring = NesWiring{0x08, 0x00, false};
+    NesRamLayout ram;
+    ram.read = ram.write = {Prg(0xE000, 0x80)};
+    ram.off = {Prg(0xE000, 0x00)};
+    b.battery = ram;
+    NesBoardRecord a = b;
+    a.submapper = 2;
+    a.variant = "VRC7a";
+    a.games = "Lagrange Point";
+    a.wiring = NesWiring{0x10, 0x00, false};
+    // With the wiring not known the writes go out on both lines, which reaches the
+    // same register on each board.
+    NesBoardRecord unknown = b;
+    unknown.submapper = 0;
+    unknown.variant.clear();
+    unknown.games = "Tiny Toon Adventures 2, Lagrange Point";
+    unknown.wiring.reset();
+    unknown.anyBoard = true;
+    add(unknown);
+    add(b);
+    add(a);
   }
   {
     // Bandai LZ93D50 with 8 kB of battery RAM: the inner 16 kB bank at 0x8008, the
@@ -678,8 +892,36 @@ std::vector<NesBoardRecord> MakeRecords() {
     }
   }
   {
+    // MMC1A: the MMC1 without the RAM's disable bit (program register bit 4 sends
+    // bit 3 straight to PRG A17 instead), on SKROM and SJROM: the program register
+    // alone switches 256 kB, the battery RAM is always on.
+    NesBoardRecord& r = add(Board(155, 0, "MMC1A (SKROM)", "Tatakae!! Ramen Man, The Money Game",
+                                  {{{S::Serial, 0xFFFF, 0, 1, 0, 0, -1, 0, 0x0F}}}, Mmc1Chr(), 16, 4, 256, 128));
+    r.mmc1 = true;
+    r.battery = NesRamLayout{};
+  }
+  {
     // Namco 118: the MMC3's bank registers without its layout bits.
     add(Board(206, 0, "Namco 118 (DxROM)", "Karnov, Dragon Spirit", Mmc3Prg(), Mmc3Chr(), 16, 8, 128, 64));
+  }
+  {
+    // Namco 175 / 340: 8 kB program banks at 0xE000 / 0xE800 (bits 0-5; the 340's
+    // mirroring in bits 6-7 of 0xE000), eight 1 kB character banks at 0x8000-0xB800.
+    // The 175 has 2 kB of RAM at 0x6000 (seen four times), on while 0xC000 bit 0 is
+    // set; the 340 has none.
+    NesBoardRecord general =
+        Board(210, 0, "Namco 175/340", "Famista '92, Wagyan Land 2",
+              {{{S::Plain, 0xE000, 0, 2, 0, 0, -1, 0, 0x3F}, {S::Plain, 0xE800, 0, 2, 1, 0, -1, 0, 0x3F}}},
+              {OneKbRegisters({0x8000, 0x8800, 0x9000, 0x9800, 0xA000, 0xA800, 0xB000, 0xB800})}, 16, 8, 512, 256);
+    NesBoardRecord& n175 = add(Variant(general, 1, "Namco 175", "Family Circuit '91, Famista '91"));
+    NesRamLayout ram;
+    ram.pageBytes = 0x800;
+    ram.read = ram.write = {Prg(0xC000, 0x01)};
+    ram.off = {Prg(0xC000, 0x00)};
+    n175.battery = ram;
+    add(Variant(general, 2, "Namco 340", "Famista '92, Wagyan Land 2"));
+    general.anyBoard = true;
+    add(general);
   }
   {
     // Camerica BF9096: the 64 kB block at 0x8000-0xBFFF (bits 3-4), the 16 kB page at
@@ -693,10 +935,12 @@ std::vector<NesBoardRecord> MakeRecords() {
     aladdin.prg.steps[0].swapLow = 3;
     aladdin.prg.steps[0].swapHigh = 4;
   }
-  std::stable_sort(all.begin(), all.end(), [](const NesBoardRecord& a, const NesBoardRecord& b) {
+  std::vector<NesBoardRecord> sorted(std::make_move_iterator(all.begin()),
+                                     std::make_move_iterator(all.end()));
+  std::stable_sort(sorted.begin(), sorted.end(), [](const NesBoardRecord& a, const NesBoardRecord& b) {
     return a.mapper != b.mapper ? a.mapper < b.mapper : a.submapper < b.submapper;
   });
-  return all;
+  return sorted;
 }
 
 // Mappers the list shows that the program cannot dump.
@@ -704,21 +948,21 @@ const std::array<NesListedMapper, 4> kUndumped = {{{6, " 6"}, {8, " 8"}, {12, "1
 
 std::vector<NesListedMapper> MakeListed() {
   // The list's own texts, as they have always stood.
-  static const std::array<NesListedMapper, 30> kTexts = {{
+  static const std::array<NesListedMapper, 29> kTexts = {{
       {0, " 0"},   {1, " 1 "},  {2, " 2"},  {3, " 3 "},   {4, " 4"},  {5, " 5"},  {7, " 7"},  {9, " 9"},
       {10, "10"},  {11, "11"},  {13, "13"}, {15, "15"},   {16, "16"}, {18, "18"}, {19, "19"}, {21, "21"},
       {22, "22"},  {23, "23"},  {24, "24"}, {25, "25"},   {26, "26"}, {32, "32"}, {33, "33"}, {34, "34"},
-      {66, "66"},  {69, "69"},  {71, "71"}, {153, "153"}, {159, "159"}, {206, "206"},
-  }};
-  // The discrete-logic and simple latch boards added since.
-  static const std::array<NesListedMapper, 21> kLatchTexts = {{
-      {28, "28"},   {30, "30"},   {70, "70"},   {72, "72"},   {78, "78"},   {79, "79"},   {86, "86"},
-      {87, "87"},   {89, "89"},   {92, "92"},   {93, "93"},   {94, "94"},   {97, "97"},   {111, "111"},
-      {113, "113"}, {140, "140"}, {152, "152"}, {180, "180"}, {184, "184"}, {185, "185"}, {232, "232"},
+      {66, "66"},  {69, "69"},  {71, "71"}, {153, "153"}, {206, "206"},
   }};
   std::vector<NesListedMapper> out(kUndumped.begin(), kUndumped.end());
   for (const NesListedMapper& m : kTexts) out.push_back(m);
-  for (const NesListedMapper& m : kLatchTexts) out.push_back(m);
+  // The boards added since are listed by their number.
+  static std::deque<std::string> numbers;
+  for (const NesBoardRecord& r : NesBoardRecords()) {
+    if (std::any_of(out.begin(), out.end(), [&](const NesListedMapper& m) { return m.number == r.mapper; })) continue;
+    numbers.push_back(std::to_string(r.mapper));
+    out.push_back({r.mapper, numbers.back().c_str()});
+  }
   std::sort(out.begin(), out.end(), [](const NesListedMapper& a, const NesListedMapper& b) { return a.number < b.number; });
   return out;
 }

@@ -51,8 +51,13 @@ struct NesBankPlan {
   // False for a plan that only readies the memory (no bank is switched).
   bool switches = true;
   // Where the bank selected shows: its offset in the memory's window (0x4000 on the
-  // boards that switch 0xC000-0xFFFF and keep a fixed bank below it).
+  // boards that switch 0xC000-0xFFFF and keep a fixed bank below it). Banks
+  // `upperFrom` to 2 upperFrom - 1 (and so on round, past the reach) show at
+  // `upperWindow` instead (Namco 3433: CHR A16 follows PPU A12, so the upper 64 kB
+  // is seen at 0x1000-0x1FFF only); upperFrom 0: every bank at `window`.
   uint32_t window = 0;
+  int upperFrom = 0;
+  uint32_t upperWindow = 0;
 };
 
 // A register write of a battery-RAM sequence.
@@ -118,18 +123,24 @@ struct NesBoardRecord {
   bool busConflicts = false;          // the latch sees the ROM's byte too
   bool powerOnBankZero = false;       // 0xC000-0xFFFF shows bank 0 at power-on
   // The 16 kB bank 0xC000-0xFFFF shows at power-on where it is not the last one (nor,
-  // with powerOnBankZero, the upper half of the first 32 kB); -1: as those say.
+  // with powerOnBankZero, the upper half of the first 32 kB): a fixed bank low, or
+  // the last page of an outer bank register's first block where that register
+  // comes up clear; -1: as those say.
   int powerOnTopBank = -1;
   // Its character ROM answers only while the latch holds the board's key (mapper
   // 185's protection): the mapper's boards are its keys, each record's character
   // plan writing its own, and the probe finds the one the cartridge answers to.
   bool keyedChr = false;
+  // An MMC1 of any revision: its control register is set before anything is read,
+  // and a 16 kB image's halves are compared as on an unbanked board.
+  bool mmc1 = false;
   std::optional<NesWiring> wiring;
   std::optional<NesRamLayout> battery;  // the battery RAM the program reaches
   uint32_t volatileRamBytes = 0;        // work RAM without a battery (NES 2.0 PRG-RAM)
   uint32_t workRamBytes = 0;            // work RAM every such board has: battery-backed or not
   uint32_t chrRomWorkRamBytes = 0;      // work RAM of the boards of the mapper with character ROM
   uint32_t chrRamBytes = 0x2000;        // character RAM where the board has no ROM
+  uint32_t chrRamBesideRomBytes = 0;    // character RAM beside the ROM (TQROM), never dumped
   uint32_t nvramBytes = 0;              // battery-backed memory a NES 2.0 header counts (0: the RAM's)
   // The bench board it pairs with: its own (mapper, submapper), or for a record of
   // "board not known" any of the mapper's (`anyBoard`), or another submapper's board

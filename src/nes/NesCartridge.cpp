@@ -71,7 +71,6 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
   int count = program ? info.prgBanks : info.chrBanks;
   uint32_t size = static_cast<uint32_t>((program ? info.prgBankKb : info.chrBankKb)) * 1024u;
   bool verify = reader.verifyLevel == kVerifyOnce || reader.verifyLevel == kVerifyTwice;
-  const uint32_t window = NesBankWindow(info, memory);
   std::vector<uint8_t> first, second;
   for (int j = 0; j < count; ++j) {
     const int rereadsBefore = reader.rereadBytes;
@@ -82,6 +81,7 @@ void NesDumpBanks(JobContext& ctx, NesReader& reader, const NesCartridgeInfo& in
       StopOnFailure(ctx, Format("\r\nNo byte of the latch's window holds %d, so %s bank %d cannot be selected "
                                 "without a bus conflict: nothing was saved.\r\n",
                                 j, NesMemoryText(memory), j));
+    const uint32_t window = NesBankWindow(info, j, memory);
     NesReadBlock(reader, size, memory, first, true, window);
     uint32_t sum = 0;
     for (uint8_t b : first) sum += b;
@@ -172,7 +172,7 @@ void CheckStillThere(OperationHost& dialog, NesReader& reader, const NesCartridg
   }
   if (bank0.empty() || !NesSelectBank(reader, info, 0, NesMemory::Program)) return;
   int differ = 0, sampled = 0;
-  const uint32_t window = NesBankWindow(info, NesMemory::Program);
+  const uint32_t window = NesBankWindow(info, 0, NesMemory::Program);
   for (uint32_t offset : SpreadAddresses(0, uint32_t(bank0.size()), kNesEndSamples)) {
     ++sampled;
     if (NesReadOnce(window + offset, NesMemory::Program) == bank0[offset]) continue;
@@ -415,7 +415,7 @@ void NesBuildHeader(OperationHost& dialog, const NesCartridgeInfo& info, uint8_t
     nvram = r && r->nvramBytes ? r->nvramBytes : r && r->battery ? r->battery->Bytes() : 0x2000;
   else if (r)
     work += r->workRamBytes;
-  const uint32_t chrRam = info.videoRam != 0 ? (r ? r->chrRamBytes : 0x2000) : 0;
+  const uint32_t chrRam = info.videoRam != 0 ? (r ? r->chrRamBytes : 0x2000) : r ? r->chrRamBesideRomBytes : 0;
   header[10] = static_cast<uint8_t>(NesSizeShift(nvram) << 4 | NesSizeShift(work));
   header[11] = NesSizeShift(chrRam);
 }

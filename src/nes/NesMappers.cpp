@@ -175,9 +175,11 @@ int NesTextNumber(const std::string& text) {
   return static_cast<int>(negative ? -n : n);
 }
 
-uint32_t NesBankWindow(const NesCartridgeInfo& info, NesMemory memory) {
+uint32_t NesBankWindow(const NesCartridgeInfo& info, int bank, NesMemory memory) {
   const NesBankPlan* plan = PlanOf(RecordOf(info), memory);
-  return plan ? plan->window : 0;
+  if (!plan) return 0;
+  const bool upper = plan->upperFrom > 0 && bank % (2 * plan->upperFrom) >= plan->upperFrom;
+  return upper ? plan->upperWindow : plan->window;
 }
 
 bool NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, NesMemory memory) {
@@ -211,8 +213,9 @@ uint32_t NesVectorOffset(int mapper, uint32_t prgBytes) {
   // the discrete latches clear at power-on, the 100-in-1 starts in its 32 kB mode.
   const NesBoardRecord* r = NesFindBoard(mapper);
   if (r && r->powerOnBankZero && end > 0x8000) end = 0x8000;
-  // A board that shows another 16 kB bank there (a fixed bank low, an outer bank's
-  // last page): the top of that bank.
+  // A board that shows another 16 kB bank there (a fixed bank low, the last page of
+  // an outer bank register's first block where it comes up clear): the top of that
+  // bank.
   if (r && r->powerOnTopBank >= 0) end = std::min(end, (uint32_t(r->powerOnTopBank) + 1) * 0x4000u);
   return end >= kVectorsFromTop ? end - kVectorsFromTop : 0;
 }
@@ -229,9 +232,9 @@ bool NesMapperSwitches(int mapper, NesMemory memory) {
 bool NesBankSizeServed(int mapper, NesMemory memory, int banks, int kb) {
   const NesBoardRecord* r = NesFindBoard(mapper);
   const bool program = memory == NesMemory::Program;
-  // Mapper 1's two character registers both get the bank number, so an 8 kB
+  // The MMC1's two character registers both get the bank number, so an 8 kB
   // read shows one 4 kB bank twice.
-  if (mapper == 1 && !program) return kb == 4;
+  if (r && r->mmc1 && !program) return kb == 4;
   if (!NesMapperSwitches(mapper, memory) || banks <= 1) return true;
   if (r) return kb == (program ? r->prgBankKb : r->chrBankKb);
   return kb == (program ? 16 : 8);
@@ -255,7 +258,7 @@ bool NesMapperHasWirings(int mapper) {
 }
 
 void NesInitMmc1(const NesCartridgeInfo& info) {
-  if (info.mapper != 1) return;
+  if (const NesBoardRecord* r = RecordOf(info); !r || !r->mmc1) return;
   for (const RegValue& w : kMmc1Setup) NesWritePrg(w.address, w.value);
 }
 
@@ -324,12 +327,17 @@ int NesCountBanks(NesReader& reader, const NesCartridgeInfo& info, NesMemory mem
   // A bank that reads as bank 0 is taken for that wrap when the last bank of each
   // half agrees as well; one that does not is a bank of its own (a game may hold a
   // copy of its first bank), and so is any bank that repeats another one.
-  std::vector<uint32_t> offsets = SampleOffsets(window);
-  for (uint32_t& a : offsets) a += NesBankWindow(info, memory);
+  const std::vector<uint32_t> sampled = SampleOffsets(window);
+  // The sample of a bank where it shows.
+  const auto offsets = [&](int bank) {
+    std::vector<uint32_t> at = sampled;
+    for (uint32_t& a : at) a += NesBankWindow(info, bank, memory);
+    return at;
+  };
   const auto select = [&](int bank) { return NesSelectBank(reader, info, bank, memory); };
   select(0);
   status(Format(testing, 0));
-  const std::vector<uint8_t> first = ReadSample(memory, offsets);
+  const std::vector<uint8_t> first = ReadSample(memory, offsets(0));
   status("\r\n");
   int count = 0;
   for (int i = 1; i <= most; ++i) {
@@ -343,12 +351,12 @@ int NesCountBanks(NesReader& reader, const NesCartridgeInfo& info, NesMemory mem
       break;
     }
     status(Format(testing, i) + "\r\n");
-    if (!SampleEquals(memory, offsets, first)) continue;
+    if (!SampleEquals(memory, offsets(i), first)) continue;
     const int before = i == 1 ? 1 : i - 1, after = i == 1 ? 3 : 2 * i - 1;
     select(before);
-    const std::vector<uint8_t> lastOfFirst = ReadSample(memory, offsets);
+    const std::vector<uint8_t> lastOfFirst = ReadSample(memory, offsets(before));
     select(after);
-    if (SampleEquals(memory, offsets, lastOfFirst)) {
+    if (SampleEquals(memory, offsets(after), lastOfFirst)) {
       status(Format("Bank %03d reads as bank 000, and bank %03d as bank %03d: %d bank%s.\r\n", i, after, before, i,
                     i == 1 ? "" : "s"));
       count = i;
@@ -393,10 +401,10 @@ int NesCountBanks(NesReader& reader, const NesCartridgeInfo& info, NesMemory mem
 int NesDetectPrgBankSize(NesReader& reader, const NesCartridgeInfo& info) {
   (void)reader;
   // Boards whose program ROM is unbanked (NROM, CNROM, CPROM, ...) hold 16 or 32 kB,
-  // so their halves are compared (as for mapper 1 with a single bank).
-  const NesBoardRecord* unbanked = RecordOf(info);
+  // so their halves are compared (as for an MMC1 with a single bank).
+  const NesBoardRecord* r = RecordOf(info);
   const bool compareHalves =
-      (unbanked && unbanked->prg.steps.empty()) || info.mapper == 0 || (info.mapper == 1 && info.prgBanks == 1);
+      (r && r->prg.steps.empty()) || info.mapper == 0 || (r && r->mmc1 && info.prgBanks == 1);
   if (compareHalves) {
     std::vector<uint32_t> low = SampleOffsets(0x4000), high = low;
     for (uint32_t& a : high) a += 0x4000;
@@ -404,7 +412,6 @@ int NesDetectPrgBankSize(NesReader& reader, const NesCartridgeInfo& info) {
     const std::vector<uint8_t> lower = ReadSample(NesMemory::Program, low);
     return SampleEquals(NesMemory::Program, high, lower) ? 16 : 32;
   }
-  const NesBoardRecord* r = RecordOf(info);
   return r ? r->prgBankKb : 16;
 }
 

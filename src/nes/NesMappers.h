@@ -38,8 +38,9 @@ int NesTextNumber(const std::string& text);
 // conflicts holds no byte with the bank's value where the latch can be written: the
 // bank cannot be selected (nothing was written for it).
 bool NesSelectBank(NesReader& reader, const NesCartridgeInfo& info, int bank, NesMemory memory);
-// Where in `memory`'s window the bank selected shows (0x4000: 0xC000-0xFFFF).
-uint32_t NesBankWindow(const NesCartridgeInfo& info, NesMemory memory);
+// Where in its window the bank selected shows (0 but on a board whose upper banks
+// show higher up: the Namco 3433's at 0x1000).
+uint32_t NesBankWindow(const NesCartridgeInfo& info, int bank, NesMemory memory);
 // Where the reset stub of a program ROM of `prgBytes` sits: the image offset of CPU
 // 0xFFFA (NMI, reset and IRQ vectors) in the bank the board maps at 0xC000-0xFFFF at
 // power-on: the fixed last bank on most boards, the first 32 kB on the boards that

@@ -97,8 +97,8 @@ class NesRamAccess final : public BatteryRamAccess {
     return Format("address 0x%04X of page %u", address, pages_[offset / layout_.pageBytes]);
   }
   EdgeSignal OffsetBit(int bit) const override {
-    int windowBits = 0;
-    while ((1u << (windowBits + 1)) <= layout_.pageBytes) ++windowBits;
+    int windowBits = 0;  // the lines that reach a cell of a page (5 kB: A0-A12)
+    while ((1u << windowBits) < layout_.pageBytes) ++windowBits;
     if (layout_.port) return {Format("chip RAM address bit %d", bit), "the address port at 0xF800"};
     if (bit < windowBits) return NesCpuAddressLine(bit);
     return {Format("RAM page bit %d", bit - windowBits),
@@ -157,7 +157,7 @@ BatteryRamTexts Texts(const NesBoardRecord& record) {
   };
   BatteryRamTexts t;
   t.statusPane = kStatus;
-  t.dotEvery = chip ? 0x40 : eeprom ? 0x20 : 0x400;
+  t.dotEvery = chip ? 0x40 : eeprom ? 0x20 : ram.Bytes() < 0x400 ? 0x40 : 0x400;
   t.ramName = ram.name;
   t.backedUp = pick("Battery RAM backed up to \"%s\"\r\n", "Chip RAM backed up to \"%s\"\r\n",
                     "Serial EEPROM backed up to \"%s\"\r\n");
@@ -165,11 +165,13 @@ BatteryRamTexts Texts(const NesBoardRecord& record) {
   t.restoring = pick("Restoring battery RAM\r\n", "Restoring chip RAM\r\n", "Restoring serial EEPROM\r\n");
   t.clearing = pick("Clearing battery RAM:\r\n\r\n", "Clearing chip RAM:\r\n\r\n", "Clearing serial EEPROM:\r\n\r\n");
   t.testing = pick("Testing battery RAM:\r\n\r\n", "Testing chip RAM:\r\n\r\n", "Testing serial EEPROM:\r\n\r\n");
-  t.noRam = chip ? "No chip RAM answers at 0x4800 (no such chip on this board, or dirty contacts?)"
-          : eeprom ? "No serial EEPROM answers at 0x6000 bit 4 (no EEPROM on this board, or dirty contacts?)"
-          : ram.window == 0x7000
-              ? "No battery RAM answers at 0x7000-0x73FF (no RAM on this board, or dirty contacts?)"
-              : "No battery RAM answers at 0x6000-0x7FFF (no RAM on this board, or dirty contacts?)";
+  if (chip)
+    t.noRam = "No chip RAM answers at 0x4800 (no such chip on this board, or dirty contacts?)";
+  else if (eeprom)
+    t.noRam = "No serial EEPROM answers at 0x6000 bit 4 (no EEPROM on this board, or dirty contacts?)";
+  else
+    t.noRam = Format("No battery RAM answers at 0x%04X-0x%04X (no RAM on this board, or dirty contacts?)",
+                     ram.window, ram.window + ram.pageBytes - 1);
   t.testError = "\r\n\r\nError at %s\r\n";
   t.backupSystem = "nes";
   t.backupName = Format("mapper%d", record.mapper) + (chip ? "-chip" : "");

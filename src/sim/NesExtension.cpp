@@ -64,6 +64,18 @@ void FillPattern(std::vector<uint8_t>& bytes, uint32_t seed) {
 
 const std::vector<uint8_t> kNoBytes;
 
+// "0, 1, 2, ... or 232": every mapper of the bench catalogue, in number order.
+std::string BenchMapperList() {
+  std::vector<int> numbers;
+  for (const NesBenchBoard& b : NesBenchBoards()) numbers.push_back(b.mapper);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::string text;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == numbers.size() ? " or " : ", ") + std::to_string(numbers[i]);
+  return text;
+}
+
 std::string SizeWords(size_t bytes) {
   return bytes % 1024 ? std::to_string(bytes) + " bytes of" : std::to_string(bytes / 1024) + " kB";
 }
@@ -91,12 +103,12 @@ NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
   const uint32_t chrRam = image_.chrRamBytes + image_.chrNvramBytes;
   chr_ = image_.ChrRam() ? std::vector<uint8_t>(chrRam ? chrRam : 0x2000, 0) : image_.chr;
   board_ = NesCartridgeBoard(image_);
-  if (image_.mapper == 4 && NesBoardSubmapper(board_) == 1) {
-    // The MMC6's RAM is inside the chip: 1 kB whatever the header says, kept by the
-    // battery where the board has one.
+  if (const uint32_t inside = NesChipWorkRamBytes(board_)) {
+    // A RAM inside the mapper chip (the MMC6's 1 kB, the Taito chips' own) has its
+    // size whatever the header says, kept by the battery where the board has one.
     const bool kept = image_.prgRamBytes || (image_.battery && !image_.prgVolatileBytes);
-    board_.prgRamBytes = kept ? 0x400 : 0;
-    board_.prgVolatileBytes = kept ? 0 : 0x400;
+    board_.prgRamBytes = kept ? inside : 0;
+    board_.prgVolatileBytes = kept ? 0 : inside;
   }
   if (const uint32_t eeprom = NesBoardEepromBytes(board_)) {
     // A serial EEPROM keeps its bytes without a battery: any battery-kept memory the
@@ -114,6 +126,7 @@ NesExtension::NesExtension(NesImage image) : image_(std::move(image)) {
   if (mapper_) {
     chipRam_ = mapper_->ChipRam();
     mapper_->KeepNonvolatile(prgRam_);
+    if (!image_.ChrRam()) chr_.resize(chr_.size() + mapper_->ChrRamBesideRom(), 0);
   }
   if (chipRam_) FillPattern(*chipRam_, 0x1B873593u);
 }
@@ -126,7 +139,10 @@ std::string NesExtension::Describe() const {
   if (!mapper_) return "NES extension, no cartridge";
   std::string text = "NES extension, mapper " + std::to_string(image_.mapper) + " (" + BoardName() + "), " +
                      std::to_string(image_.prg.size() / 1024) + " kB PRG ROM, " +
-                     std::to_string(chr_.size() / 1024) + " kB CHR " + (image_.ChrRam() ? "RAM" : "ROM");
+                     std::to_string((image_.ChrRam() ? chr_.size() : image_.chr.size()) / 1024) + " kB CHR " +
+                     (image_.ChrRam() ? "RAM" : "ROM");
+  if (!image_.ChrRam() && chr_.size() > image_.chr.size())
+    text += ", " + SizeWords(chr_.size() - image_.chr.size()) + " CHR RAM";
   if (!prgRam_.empty())
     text += ", " + SizeWords(prgRam_.size()) +
             (NesBoardEepromBytes(board_) ? " serial EEPROM" : image_.battery ? " battery RAM" : " work RAM");
@@ -271,9 +287,10 @@ void NesExtension::LinesChanged(const CardLines& before, const CardLines& after)
   // and written whenever CHR_WR is low, again whenever address or data change
   // meanwhile.
   const auto chrWriting = [this](const CardLines& l) {
-    return !(Control(l) & kChrWr) && ChrSelected(Picture(l)) && mapper_->ChrWritable();
+    return !(Control(l) & kChrWr) && ChrSelected(Picture(l)) && mapper_->ChrWritable() &&
+           ChrRamAt(Picture(l));
   };
-  if (image_.ChrRam() && chrWriting(after)) {
+  if (chrWriting(after)) {
     const uint16_t picture = Picture(after);
     const uint8_t value = after.Byte(PPI_B_PORT_B);
     const bool continuing =
@@ -285,6 +302,10 @@ void NesExtension::LinesChanged(const CardLines& before, const CardLines& after)
         ++stray_;
     }
   }
+}
+
+bool NesExtension::ChrRamAt(uint16_t picture) const {
+  return image_.ChrRam() || mapper_->ChrOffset(picture & 0x1FFF) >= image_.chr.size();
 }
 
 uint16_t NesExtension::Cpu(const CardLines& l) const {
@@ -315,7 +336,7 @@ Drive NesExtension::ProgramData(uint8_t c, uint16_t cpu) const {
 
 Drive NesExtension::PictureData(uint8_t c, uint16_t picture) const {
   // A RAM whose write enable is low keeps its outputs off.
-  const bool ramWriting = image_.ChrRam() && !(c & kChrWr);
+  const bool ramWriting = ChrRamAt(picture) && !(c & kChrWr);
   if (!(c & kChrRd) && !ramWriting && ChrSelected(picture) && mapper_->ChrDriven(picture & 0x1FFF))
     return {chr_[mapper_->ChrOffset(picture & 0x1FFF)], 0xFF};
   return {};
@@ -368,9 +389,7 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
   if (demo) {
     unsigned long long mapper = 1, prg = 0;  // the NES dialog opens on mapper 1
     if (arg.size() > 5 && (!ParseNumber(arg.substr(5), mapper) || !NesMapperKnown(int(mapper)))) {
-      error =
-          "nes:demo takes a mapper the bench has: 0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 13, 15, 16, 18, 19, 21, "
-          "22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 159 or 206";
+      error = "nes:demo takes a mapper the bench has: " + BenchMapperList();
       return nullptr;
     }
     int prgKb = 0, chrKb = -1;
@@ -378,7 +397,8 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
     std::optional<unsigned> submapper;
     const auto ramSize = [](const std::string& value, std::optional<uint32_t>& kb) {
       unsigned long long n = 0;
-      if (!ParseNumber(value, n) || !(n == 0 || n == 1 || n == 8 || n == 16 || n == 32 || n == 64)) return false;
+      if (!ParseNumber(value, n) || !(n == 0 || n == 1 || n == 2 || n == 8 || n == 16 || n == 32 || n == 64))
+        return false;
       kb = uint32_t(n);
       return true;
     };
@@ -394,7 +414,7 @@ std::shared_ptr<Extension> MakeNesExtension(const std::string& arg,
         chrKb = int(n);
       } else if (key == "wram" || key == "ram") {
         if (!ramSize(value, key == "wram" ? wramKb : ramKb)) {
-          error = "nes:demo: " + key + "=KB takes 0, 1, 8, 16, 32 or 64, not " + value;
+          error = "nes:demo: " + key + "=KB takes 0, 1, 2, 8, 16, 32 or 64, not " + value;
           return nullptr;
         }
       } else if (!benchKey(key) && key != "save") {

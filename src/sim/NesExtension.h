@@ -70,6 +70,9 @@ class NesExtension final : public Extension {
   // What the cartridge drives on its program and picture data buses.
   Drive ProgramData(uint8_t control, uint16_t cpu) const;
   Drive PictureData(uint8_t control, uint16_t picture) const;
+  // Whether a RAM answers at `picture`: the character RAM, or the RAM a board
+  // carries beside its ROM.
+  bool ChrRamAt(uint16_t picture) const;
 
   // The work RAM cell at `at` in the board's work RAM space (battery-backed chips
   // first, then the volatile one), or nullptr past it.

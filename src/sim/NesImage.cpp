@@ -185,6 +185,15 @@ constexpr DemoSize kDemoSizes[] = {
     {86, 0, 128, 64}, {87, 0, 32, 32},  {89, 0, 128, 64}, {92, 0, 256, 64},  {93, 0, 128, 0},   {94, 0, 128, 0},
     {97, 0, 128, 8},  {111, 0, 256, 0}, {113, 0, 128, 64}, {140, 0, 128, 64}, {152, 0, 128, 64}, {180, 0, 128, 0},
     {184, 0, 32, 32}, {185, 0, 32, 8},  {232, 0, 256, 0},
+    {37, 0, 256, 256},  {47, 0, 256, 256},  {48, 0, 128, 64},   {64, 0, 128, 64},   {76, 0, 128, 64},
+    {88, 0, 128, 128},  {95, 0, 128, 32},   {118, 0, 128, 64},  {119, 0, 128, 64},  {154, 0, 128, 128},
+    {155, 0, 256, 64, 0x2000},              // battery RAM always on
+    {210, 0, 128, 128}, {210, 1, 128, 128, 0x800},  // Namco 175 with its 2 kB
+    {210, 2, 128, 128},
+    {65, 0, 128, 128}, {67, 0, 128, 128}, {68, 0, 128, 128}, {73, 0, 128, 0}, {75, 0, 128, 128}, {85, 0, 128, 128},
+    {80, 0, 128, 128, 0x80},    // the X1-005's own RAM, on a battery
+    {82, 0, 128, 128, 0x1400},  // the X1-017's own RAM, on a battery
+    {207, 0, 128, 128, 0x80},
 };
 
 const DemoSize* FindDemo(int mapper, unsigned submapper) {
@@ -215,18 +224,27 @@ bool StubInEveryBank(int mapper) {
 }
 // Boards that fix their FIRST 16 kB bank and switch 0xC000-0xFFFF come up with bank
 // 0 in both halves: their games keep a stub at the top of every 16 kB bank, and
-// those with bus conflicts the bank table in the fixed bank 0. The Quattro
-// multicarts come up in their first 64 kB block's last page: a stub in each block.
+// those with bus conflicts the bank table in the fixed bank 0.
 bool FixedLow(int mapper) {
   return mapper == 92 || mapper == 97 || mapper == 180;
 }
-size_t StubSpan(int mapper, size_t prgBytes) {
-  if (FixedLow(mapper)) return std::min<size_t>(0x4000, prgBytes);
-  if (mapper == 232) return std::min<size_t>(0x10000, prgBytes);
-  return prgBytes;
-}
 bool StubInEveryHalf(int mapper) {
   return mapper == 1 || mapper == 153;
+}
+// The multicarts come up in their first game's block and keep a stub at the top of
+// each: the Quattro's and mapper 37's 64 kB, mapper 47's 128 kB; 0 for the other
+// boards.
+size_t OuterBlockBytes(int mapper) {
+  return mapper == 232 || mapper == 37 ? 0x10000 : mapper == 47 ? 0x20000 : 0;
+}
+// How far apart the board's reset stubs sit: one at the end of each such stretch.
+size_t StubSpan(int mapper, size_t prgBytes) {
+  size_t span = prgBytes;
+  if (StubInEveryBank(mapper)) span = 0x8000;
+  if (FixedLow(mapper)) span = 0x4000;
+  if (StubInEveryHalf(mapper)) span = 0x40000;
+  if (OuterBlockBytes(mapper)) span = OuterBlockBytes(mapper);
+  return std::min(span, prgBytes);
 }
 
 // The high bytes of the NMI, reset and IRQ vectors, counted back from the end of the
@@ -266,9 +284,7 @@ NesImage MakeNesDemo(int mapper, int prgKb, int chrKb, unsigned submapper) {
   Fill(image.prg, 0x9E3779B9u + uint32_t(mapper));
   // The vectors lead into the ROM at 0x8000-0xFFFF. The bank tables below sit at the
   // banks' start, clear of them.
-  size_t stub = StubSpan(mapper, image.prg.size());
-  if (StubInEveryBank(mapper)) stub = std::min<size_t>(0x8000, image.prg.size());
-  if (StubInEveryHalf(mapper)) stub = std::min<size_t>(0x40000, image.prg.size());
+  const size_t stub = StubSpan(mapper, image.prg.size());
   for (size_t end = stub; end <= image.prg.size(); end += stub)
     for (size_t high : kVectorHighBytes) image.prg[end - high] |= 0x80;
   if (Switches32k(mapper))

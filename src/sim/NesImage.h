@@ -48,7 +48,8 @@ std::vector<uint8_t> INesBytes(const NesImage& image);
 // board's usual size; `chrKb` 0 gives the board's character RAM. A `submapper`
 // other than 0 makes a NES 2.0 cartridge of that wiring, with the work RAM the
 // wiring was made with (SUROM, SOROM, SXROM, MMC6, the LZ93D50's 24C02; mapper 153
-// always has its 8 kB, mapper 159 its X24C01).
+// always has its 8 kB, mapper 159 its X24C01, the Taito X1-005 and X1-017 their own
+// RAM on a battery).
 NesImage MakeNesDemo(int mapper, int prgKb = 0, int chrKb = -1, unsigned submapper = 0);
 
 }  // namespace ostrel::sim

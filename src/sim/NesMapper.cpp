@@ -3,8 +3,6 @@
 // called and what memories it was made with.
 #include "sim/NesMapper.h"
 
-#include <array>
-
 namespace ostrel::sim {
 
 namespace {
@@ -16,7 +14,7 @@ struct BoardEntry {
   uint32_t chrRamBytes = 0x2000;
 };
 
-const std::array<BoardEntry, 51> kBoards = {{
+const BoardEntry kBoards[] = {
     {0, "NROM", MakeNrom},
     {1, "MMC1 (SxROM)", MakeMmc1},
     {2, "UxROM", MakeUxrom},
@@ -43,32 +41,53 @@ const std::array<BoardEntry, 51> kBoards = {{
     {32, "Irem G-101", MakeIremG101},
     {33, "Taito TC0190", MakeTaitoTc0190},
     {34, "BNROM / NINA-001", MakeBnromOrNina001},
+    {37, "MMC3 multicart (ZZ)", MakeMmc3Zz},
+    {47, "MMC3 multicart (QJ)", MakeMmc3Qj},
+    {48, "Taito TC0690", MakeTaitoTc0690},
+    {64, "Tengen RAMBO-1", MakeRambo1},
+    {65, "Irem H3001", MakeIremH3001},
     {66, "GxROM", MakeGxrom},
+    {67, "Sunsoft-3", MakeSunsoft3},
+    {68, "Sunsoft-4", MakeSunsoft4},
     {69, "Sunsoft FME-7", MakeFme7},
     {70, "Bandai 74161/7432", MakeBandai74161},
     {71, "Camerica BF909x", MakeCamerica},
     {72, "Jaleco JF-17", MakeJaleco7417},
+    {73, "Konami VRC3", MakeVrc3},
+    {75, "Konami VRC1", MakeVrc1},
+    {76, "Namco 3446", MakeNamco3446},
     {78, "Irem/Jaleco 74161 (mapper 78)", MakeIremJaleco78},
     {79, "NINA-03/NINA-06", MakeNina0306},
+    {80, "Taito X1-005", MakeTaitoX1005},
+    {82, "Taito X1-017", MakeTaitoX1017},
+    {85, "Konami VRC7", MakeVrc7},
     {86, "Jaleco JF-13", MakeJalecoJf13},
     {87, "Jaleco/Konami (mapper 87)", MakeJaleco87},
+    {88, "Namco 3433", MakeNamco3433},
     {89, "Sunsoft-2 (Sunsoft-3 board)", MakeSunsoft2},
     {92, "Jaleco JF-19", MakeJaleco7417},
     {93, "Sunsoft-2 (Sunsoft-3R board)", MakeSunsoft2},
     {94, "UN1ROM", MakeUn1rom},
+    {95, "Namco 3425", MakeNamco3425},
     {97, "Irem TAM-S1", MakeIremTamS1},
     {111, "GTROM", MakeGtrom, 0x4000},
     {113, "NINA-03/NINA-06 multicart", MakeNina0306},
+    {118, "MMC3 (TxSROM)", MakeTxsrom},
+    {119, "MMC3 (TQROM)", MakeTqrom},
     {140, "Jaleco JF-11/JF-14", MakeJalecoJf11},
     {152, "Bandai 74161/7432 one-screen", MakeBandai74161},
     {153, "Bandai FCG (LZ93D50 with SRAM)", MakeBandaiSram},
+    {154, "Namco 3453", MakeNamco3453},
+    {155, "MMC1A (SKROM)", MakeMmc1A},
     {159, "Bandai FCG (LZ93D50 with 24C01)", MakeBandaiFcg},
     {180, "UNROM, first bank fixed", MakeUnromFixedLow},
     {184, "Sunsoft-1", MakeSunsoft1},
     {185, "CNROM with chip selects", MakeCnromKeyed},
     {206, "Namco 118 (DxROM)", MakeNamco118},
+    {207, "Taito X1-005 (mirroring from the character banks)", MakeTaitoX1005},
+    {210, "Namco 175/340", MakeNamco175Or340},
     {232, "Camerica BF9096 (Quattro)", MakeQuattro},
-}};
+};
 
 const BoardEntry* Find(int number) {
   for (const BoardEntry& e : kBoards)
@@ -80,12 +99,15 @@ const BoardEntry* Find(int number) {
 enum class Ram {
   None,      // nothing at 0x6000-0x7FFF
   Single8k,  // one 8 kB chip, battery-backed or not
+  Single2k,  // one 2 kB chip (Namco 175), battery-backed or not
   Mmc6,      // the chip's own 1 kB
   Sorom,     // two 8 kB chips, the second one battery-backed
   Sxrom,     // one 32 kB chip
   Mmc5,      // up to two chips of 8 or 32 kB
   Eeprom256,  // a 24C02 serial EEPROM beside the chip, not at 0x6000
   Eeprom128,  // an X24C01
+  X1005,     // the Taito X1-005's own 128 bytes
+  X1017,     // the Taito X1-017's own 5 kB
 };
 
 // A mapper's wirings where it has more than one, or where the bench checks what a
@@ -99,6 +121,7 @@ struct Wiring {
   bool ramRequired;
   bool chrRamOnly;
   uint32_t minPrgKb, maxPrgKb;  // 0: no limit the bench checks
+  bool chrRomOnly = false;      // the character ROM is part of the board
 };
 
 constexpr Wiring kWirings[] = {
@@ -131,15 +154,27 @@ constexpr Wiring kWirings[] = {
     {30, 4, "UNROM 512 (LEDs)", Ram::None, false, true, 0, 512},
     {34, 1, "NINA-001", Ram::Single8k, false, false, 0, 0},
     {34, 2, "BNROM", Ram::None, false, false, 0, 0},
+    {68, 0, nullptr, Ram::Single8k, false, false, 0, 0},
     {69, 0, nullptr, Ram::Single8k, false, false, 0, 0},
+    {73, 0, nullptr, Ram::Single8k, false, false, 0, 0},
     {78, 1, "Jaleco JF-16 (Cosmo Carrier)", Ram::None, false, false, 0, 128},
     {78, 3, "Irem 74161 (Holy Diver)", Ram::None, false, false, 0, 128},
+    {80, 0, nullptr, Ram::X1005, false, false, 0, 0},
+    {82, 0, nullptr, Ram::X1017, false, false, 0, 0},
+    {85, 1, "Konami VRC7b", Ram::Single8k, false, false, 0, 0},
+    {85, 2, "Konami VRC7a", Ram::Single8k, false, false, 0, 0},
+    {118, 0, nullptr, Ram::Single8k, false, false, 0, 512},
+    {119, 0, nullptr, Ram::None, false, false, 0, 128, true},
     {153, 0, nullptr, Ram::Single8k, true, true, 0, 512},
+    {155, 0, nullptr, Ram::Single8k, false, false, 0, 256},
     {159, 0, nullptr, Ram::Eeprom128, true, false, 0, 256},
     {185, 4, "CNROM with chip selects (key 0)", Ram::None, false, false, 0, 32},
     {185, 5, "CNROM with chip selects (key 1)", Ram::None, false, false, 0, 32},
     {185, 6, "CNROM with chip selects (key 2)", Ram::None, false, false, 0, 32},
     {185, 7, "CNROM with chip selects (key 3)", Ram::None, false, false, 0, 32},
+    {207, 0, nullptr, Ram::X1005, false, false, 0, 0},
+    {210, 1, "Namco 175", Ram::Single2k, false, false, 0, 0},
+    {210, 2, "Namco 340", Ram::None, false, false, 0, 0},
     {232, 0, "Camerica BF9096 (Quattro)", Ram::None, false, true, 0, 256},
     {232, 1, "Camerica BF9096 (Aladdin Deck Enhancer)", Ram::None, false, true, 0, 256},
 };
@@ -203,6 +238,14 @@ unsigned NesBoardSubmapper(const NesBoardSize& size) {
     case 34:
       if (sub == 1 || sub == 2) return sub;
       return size.chrRam ? 2 : 1;
+    case 85:
+      // The VRC7a board (A4) carries character RAM, the VRC7b board (A3) ROM.
+      if (sub == 1 || sub == 2) return sub;
+      return size.chrRam ? 2 : 1;
+    case 210:
+      // Only the Namco 175 carries work RAM.
+      if (sub == 1 || sub == 2) return sub;
+      return NesWorkRamBytes(size) ? 1 : 2;
     default:
       if (HasWiring(m, sub)) return sub;
       return DefaultSubmapper(m);
@@ -243,6 +286,16 @@ std::vector<NesBenchBoard> NesBenchBoards() {
   return out;
 }
 
+uint32_t NesChipWorkRamBytes(const NesBoardSize& size) {
+  const Wiring* w = FindWiring(size.mapper, NesBoardSubmapper(size));
+  switch (w ? w->ram : Ram::None) {
+    case Ram::Mmc6: return 0x400;
+    case Ram::X1005: return 0x80;
+    case Ram::X1017: return 0x1400;
+    default: return 0;
+  }
+}
+
 bool NesBoardTakes(const NesBoardSize& size, std::string& why) {
   const unsigned sub = NesBoardSubmapper(size);
   const Wiring* w = FindWiring(size.mapper, sub);
@@ -252,6 +305,10 @@ bool NesBoardTakes(const NesBoardSize& size, std::string& why) {
   const uint32_t b = size.prgRamBytes, v = size.prgVolatileBytes;
   if (w && w->chrRamOnly && !size.chrRam) {
     why = board + " carries 8 kB of character RAM (chr=ram)";
+    return false;
+  }
+  if (w && w->chrRomOnly && size.chrRam) {
+    why = board + " carries character ROM beside its RAM (chr=KB)";
     return false;
   }
   const uint32_t prgKb = size.prgBytes / 1024;
@@ -279,9 +336,19 @@ bool NesBoardTakes(const NesBoardSize& size, std::string& why) {
       why = board + " carries one 8 kB RAM (wram=8 with a battery, ram=8 without)";
       if (size.mapper == 1) why += "; SOROM is ram=8,wram=8 and SXROM wram=32, both with chr=ram";
       return false;
+    case Ram::Single2k:
+      if (single(0x800)) return true;
+      why = board + " carries one 2 kB RAM (wram=2 with a battery, ram=2 without)";
+      return false;
     case Ram::Mmc6:
       if (single(0x400)) return true;
       why = board + " carries the chip's own 1 kB RAM (wram=1 with a battery, ram=1 without)";
+      return false;
+    case Ram::X1005:
+    case Ram::X1017:
+      if (single(NesChipWorkRamBytes(size))) return true;
+      why = board + " keeps its " + (ram == Ram::X1005 ? "128 bytes" : "5 kB") +
+            " of work RAM inside the chip (on a battery as the demo has it, wram=0 without one)";
       return false;
     case Ram::Sorom:
       if (b == 0x2000 && v == 0x2000) return true;

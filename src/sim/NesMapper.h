@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ class NesMapper {
   virtual void ReadLowEnded(uint16_t cpuAddress) { (void)cpuAddress; }
   // RAM inside the mapper chip itself (Namco 163: 128 bytes), empty without.
   virtual std::vector<uint8_t>* ChipRam() { return nullptr; }
+  // Character RAM the board carries beside its character ROM (TQROM: 8 kB):
+  // ChrOffset reaches it past the ROM's end.
+  virtual uint32_t ChrRamBesideRom() const { return 0; }
 };
 
 // Makes the board of an iNES mapper number, the wiring chosen by
@@ -145,6 +149,11 @@ struct NesBenchBoard {
   std::string name;
 };
 std::vector<NesBenchBoard> NesBenchBoards();
+
+// The work RAM inside the mapper chip of the board NesBoardSubmapper picks for
+// `size` (the MMC6's 1 kB, a Taito X1-005's 128 bytes, an X1-017's 5 kB): its size
+// whatever a header says, 0 where the RAM is a chip of its own (or none).
+uint32_t NesChipWorkRamBytes(const NesBoardSize& size);
 
 // Whether the board NesBoardSubmapper picks for `size` was made with the work RAM
 // `size` gives it (prgRamBytes with a battery, prgVolatileBytes without) and with
@@ -196,12 +205,60 @@ std::unique_ptr<NesMapper> MakeUnromFixedLow(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeSunsoft1(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeCnromKeyed(const NesBoardSize& size);
 std::unique_ptr<NesMapper> MakeQuattro(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc3Zz(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc3Qj(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeTaitoTc0690(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeRambo1(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco3446(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco3433(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco3425(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeTxsrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeTqrom(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco3453(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeMmc1A(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeNamco175Or340(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeIremH3001(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeSunsoft3(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeSunsoft4(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeVrc3(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeVrc1(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeTaitoX1005(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeTaitoX1017(const NesBoardSize& size);
+std::unique_ptr<NesMapper> MakeVrc7(const NesBoardSize& size);
 
 // Bank arithmetic shared by the boards: bank `bank` of `bankBytes` plus the offset
 // inside it, wrapped to the memory the way unconnected high bank bits wrap.
 inline uint32_t NesBankOffset(uint32_t bank, uint32_t bankBytes, uint32_t within, uint32_t total) {
   if (total == 0) return 0;
   return (bank * bankBytes + within) % total;
+}
+
+// The program window of many chips: 16 kB bank `bank` at 0x8000 and the ROM's last
+// 16 kB at 0xC000.
+inline uint32_t NesBankThenLast16k(uint16_t cpu, uint32_t bank, uint32_t prgBytes) {
+  return NesBankOffset((cpu & 0x4000) ? prgBytes / 0x4000 - 1 : bank, 0x4000, cpu & 0x3FFFu, prgBytes);
+}
+
+// The same in 8 kB: banks at 0x8000, 0xA000 and 0xC000, the ROM's last 8 kB at 0xE000.
+inline uint32_t NesBanksThenLast8k(uint16_t cpu, uint32_t b8000, uint32_t bA000, uint32_t bC000, uint32_t prgBytes) {
+  const uint32_t slot = (cpu >> 13) & 3;
+  const uint32_t bank = slot == 0 ? b8000 : slot == 1 ? bA000 : slot == 2 ? bC000 : prgBytes / 0x2000 - 1;
+  return NesBankOffset(bank, 0x2000, cpu & 0x1FFFu, prgBytes);
+}
+
+// Eight 1 kB character banks: where picture address `ppu` lands.
+inline uint32_t NesChr1kOffset(uint16_t ppu, uint32_t bank1k, uint32_t chrBytes) {
+  return NesBankOffset(bank1k, 0x400, ppu & 0x3FFu, chrBytes);
+}
+
+// The character layout of the MMC3 and the chips modelled on its registers (the
+// Namco 108, the Taito X1-005 and X1-017): two 2 kB banks (registers 0 and 1, in
+// 1 kB units with bit 0 ignored) in the first 4 kB, four 1 kB banks (registers 2-5)
+// in the second; `a` the picture address after any swap of the halves, `regs` from
+// register 0.
+inline uint32_t NesChr2k1kBank(uint32_t a, std::span<const uint8_t> regs) {
+  const uint32_t k = (a >> 10) & 7;
+  return k < 4 ? (regs[k >> 1] & 0xFEu) | (k & 1u) : regs[k - 2];
 }
 
 // Work RAM offset `within` wrapped to the RAM, or -1 without RAM.

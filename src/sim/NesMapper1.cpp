@@ -20,6 +20,11 @@
 //   SXROM (4): CHR A16 is program ROM A18 as on SUROM; CHR A15 and A14 (bits 3
 //     and 2: the 8 kB bank number of one 32 kB battery-backed RAM) are its A14 and
 //     A13.
+// MMC1A (mapper 155, on SKROM and SJROM: up to 256 kB of program ROM, character
+// ROM, one 8 kB RAM): the chip's first revision has no RAM disable: bit 4 of the
+// PRG register leaves the RAM on and instead sends bit 3 straight to PRG A17,
+// past the fixed-bank logic (in the 16 kB modes the fixed bank is then the last or
+// first of that 128 kB half).
 #include "sim/NesMapper.h"
 
 namespace ostrel::sim {
@@ -28,7 +33,8 @@ namespace {
 
 class Mmc1 final : public NesMapper {
  public:
-  explicit Mmc1(const NesBoardSize& size) : size_(size), wiring_(NesBoardSubmapper(1, size)) {}
+  explicit Mmc1(const NesBoardSize& size)
+      : size_(size), revisionA_(size.mapper == 155), wiring_(revisionA_ ? 0 : NesBoardSubmapper(1, size)) {}
 
   void Write(uint16_t cpu, uint8_t value) override {
     if (value & 0x80) {
@@ -46,7 +52,8 @@ class Mmc1 final : public NesMapper {
       case 2: chr1_ = reg; break;
       default:
         prg_ = reg & 0x0F;
-        ramOff_ = reg & 0x10;
+        ramOff_ = revisionA_ ? 0 : reg & 0x10;
+        a17Straight_ = revisionA_ && (reg & 0x10);
         break;
     }
     shift_ = kEmpty;
@@ -66,6 +73,7 @@ class Mmc1 final : public NesMapper {
       case 2: bank = high ? prg_ : 0; break;                  // first bank fixed low
       default: bank = high ? last : prg_; break;              // last bank fixed high
     }
+    if (a17Straight_) bank = (bank & 7u) | (prg_ & 8u);
     if (a18 && (ChrLines(cpu) & 0x10)) bank += 16;
     return NesBankOffset(bank, 0x4000, within, size_.prgBytes);
   }
@@ -112,16 +120,24 @@ class Mmc1 final : public NesMapper {
   uint8_t ChrLines(uint16_t address) const { return (control_ & 0x10) && (address & 0x1000) ? chr1_ : chr0_; }
 
   NesBoardSize size_;
+  bool revisionA_;
   unsigned wiring_;
   uint8_t shift_ = kEmpty;
   uint8_t control_ = 0x0C;
   uint8_t chr0_ = 0, chr1_ = 0, prg_ = 0, ramOff_ = 0;
+  bool a17Straight_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<NesMapper> MakeMmc1(const NesBoardSize& size) {
   return std::make_unique<Mmc1>(size);
+}
+
+std::unique_ptr<NesMapper> MakeMmc1A(const NesBoardSize& size) {
+  NesBoardSize a = size;
+  a.mapper = 155;
+  return std::make_unique<Mmc1>(a);
 }
 
 }  // namespace ostrel::sim

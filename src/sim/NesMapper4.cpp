@@ -13,83 +13,34 @@
 //     (0x7200), bits 5/4 those of the lower half (0x7000); a half takes writes only
 //     while it is readable too. With neither half readable nothing answers; a half
 //     that is not readable while the other one is reads 0.
-#include <array>
-
-#include "sim/NesMapper.h"
+#include "sim/NesMmc3.h"
 
 namespace ostrel::sim {
 
 namespace {
 
-class Mmc3 final : public NesMapper {
+class Mmc3 final : public Mmc3Board {
  public:
-  explicit Mmc3(const NesBoardSize& size) : size_(size), mmc6_(NesBoardSubmapper(4, size) == 1) {}
-
-  void Write(uint16_t cpu, uint8_t value) override {
-    switch (cpu & 0xE001) {
-      case 0x8000:
-        select_ = value;
-        if (mmc6_ && !(value & 0x20)) ramControl_ = 0;
-        break;
-      case 0x8001: regs_[select_ & 7] = value; break;
-      case 0xA000: mirroring_ = value & 1; break;
-      case 0xA001:
-        if (!mmc6_ || (select_ & 0x20)) ramControl_ = value;
-        break;
-      default: break;  // the scanline counter: not modelled
-    }
-  }
-
-  uint32_t PrgOffset(uint16_t cpu) const override {
-    uint32_t banks = size_.prgBytes / 0x2000;
-    uint32_t secondLast = banks - 2, last = banks - 1;
-    bool swapped = select_ & 0x40;
-    uint32_t bank;
-    switch ((cpu >> 13) & 3) {
-      case 0: bank = swapped ? secondLast : regs_[6]; break;
-      case 1: bank = regs_[7]; break;
-      case 2: bank = swapped ? regs_[6] : secondLast; break;
-      default: bank = last; break;
-    }
-    return NesBankOffset(bank, 0x2000, cpu & 0x1FFFu, size_.prgBytes);
-  }
-
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    uint32_t a = (ppu & 0x1FFFu) ^ ((select_ & 0x80) ? 0x1000u : 0u);
-    uint32_t slot = a >> 10;  // 1 kB slot 0..7
-    uint32_t bank;
-    if (slot < 4)
-      bank = (regs_[slot / 2] & 0xFEu) + (slot & 1);  // R0, R1: 2 kB pairs
-    else
-      bank = regs_[2 + (slot - 4)];
-    return NesBankOffset(bank, 0x400, a & 0x3FFu, size_.chrBytes);
-  }
+  explicit Mmc3(const NesBoardSize& size) : Mmc3(size, NesBoardSubmapper(4, size) == 1) {}
+  Mmc3(const NesBoardSize& size, bool mmc6) : Mmc3Board(size, mmc6), mmc6_(mmc6) {}
 
   int32_t PrgRamOffset(uint16_t cpu, bool write) const override {
-    if (mmc6_) return Mmc6RamOffset(cpu, write);
-    if (!(ramControl_ & 0x80) || (write && (ramControl_ & 0x40))) return -1;
-    return NesSingleRamOffset(cpu, size_);
+    return mmc6_ ? Mmc6RamOffset(cpu, write) : Mmc3Board::PrgRamOffset(cpu, write);
   }
-
-  Latch LatchEdge() const override { return Latch::CpuClockFall; }
 
  private:
   int32_t Mmc6RamOffset(uint16_t cpu, bool write) const {
     if ((cpu & 0x7000) != 0x7000) return -1;
+    const uint8_t control = chip_.RamControl();
     const bool upper = cpu & 0x0200;
-    const bool readable = ramControl_ & (upper ? 0x80 : 0x20);
-    const bool writable = ramControl_ & (upper ? 0x40 : 0x10);
+    const bool readable = control & (upper ? 0x80 : 0x20);
+    const bool writable = control & (upper ? 0x40 : 0x10);
     if (write) return readable && writable ? NesRamOffset(cpu & 0x3FFu, NesWorkRamBytes(size_)) : -1;
     if (readable) return NesRamOffset(cpu & 0x3FFu, NesWorkRamBytes(size_));
-    return (ramControl_ & 0xA0) ? kReadsZero : -1;
+    return (control & 0xA0) ? kReadsZero : -1;
   }
 
-  NesBoardSize size_;
   bool mmc6_;
-  uint8_t select_ = 0;
-  std::array<uint8_t, 8> regs_{};
-  uint8_t mirroring_ = 0;
-  uint8_t ramControl_ = 0;
 };
 
 }  // namespace

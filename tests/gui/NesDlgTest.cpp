@@ -154,6 +154,9 @@ TEST_F(NesDlgTest, ControlUpdateRules) {
     EXPECT_EQ(d.Text(IDC_NES_MAPPER_TEXT), "Taito TC0190\n(Akira)");
     ChooseItem(d, IDC_NES_MAPPER, item(206));
     EXPECT_EQ(d.Text(IDC_NES_MAPPER), "206");
+    // The list ends with the highest mapper.
+    ChooseItem(d, IDC_NES_MAPPER, d.ItemCount(IDC_NES_MAPPER) - 1);
+    EXPECT_EQ(d.Text(IDC_NES_MAPPER), std::to_string(NesMapperCatalogue().back().number));
     Click(d, IDC_NES_MAIN_MENU);
   });
 }

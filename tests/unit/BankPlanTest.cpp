@@ -173,14 +173,14 @@ TEST(BankPlans, EveryNesBankShowsWhereTheDumpReadsIt) {
     for (int bank = 0; bank < info.prgBanks; ++bank) {
       EXPECT_TRUE(NesSelectBank(reader, info, bank, NesMemory::Program)) << "program bank " << bank;
       EXPECT_EQ(NesBankDiffers(reader, image.prg, uint32_t(info.prgBankKb) * 1024, bank, NesMemory::Program,
-                               offsets, NesBankWindow(info, NesMemory::Program)),
+                               offsets, NesBankWindow(info, bank, NesMemory::Program)),
                 0)
           << "program bank " << bank << " of " << info.prgBanks;
     }
     for (int bank = 0; !image.ChrRam() && bank < info.chrBanks; ++bank) {
       EXPECT_TRUE(NesSelectBank(reader, info, bank, NesMemory::Character)) << "character bank " << bank;
       EXPECT_EQ(NesBankDiffers(reader, image.chr, uint32_t(info.chrBankKb) * 1024, bank, NesMemory::Character,
-                               offsets, NesBankWindow(info, NesMemory::Character)),
+                               offsets, NesBankWindow(info, bank, NesMemory::Character)),
                 0)
           << "character bank " << bank << " of " << info.chrBanks;
     }

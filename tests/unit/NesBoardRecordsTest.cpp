@@ -2,11 +2,13 @@
 // board and every bench board with a record; the variants the records know (the
 // Bandai chips' register ranges, AxROM's bus conflicts, SUROM's and SXROM's fifth
 // program bank bit, the NES 2.0 wirings) dump byte for byte with the sizes given and
-// probed at every verify level; a record without what makes its board work gives a
-// wrong or doubtful dump; the battery RAMs the records reach round-trip through the
-// bench's save file, and the chip without a battery is never written.
+// probed at every verify level; a record without what makes its board work, and a
+// neighbouring board's bank writes, give a wrong or doubtful dump; the battery RAMs the
+// records reach round-trip through the bench's save file, and the chip without a
+// battery is never written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -128,28 +130,51 @@ TEST_F(NesBoardVariants, EveryVariantDumpsByteForByteGivenAndProbed) {
       {"UNROM 512 flashable", 30, 1, {64, 512}, {0, 0}, true},
       {"UNROM 512 with bus conflicts", 30, 2, {64, 512}, {0, 0}, true},
       {"UNROM 512 H/V", 30, 3, {64, 512}, {0, 0}, true},
+      {"MMC3 multicart ZZ", 37, 0, {128, 256}, {128, 256}, true},
+      {"MMC3 multicart QJ", 47, 0, {128, 256}, {128, 256}, true},
+      {"Taito TC0690", 48, 0, {64, 512}, {32, 256}, true},
+      {"Tengen RAMBO-1", 64, 0, {64, 256}, {32, 256}, true},
+      {"Irem H3001", 65, 0, {128, 512}, {128, 256}},
+      {"Sunsoft-3", 67, 0, {128, 256}, {128, 128}},
+      {"Sunsoft-4", 68, 0, {128, 256}, {128, 256}},
       {"Bandai 74161/7432", 70, 0, {64, 256}, {32, 128}, true},
       {"Jaleco JF-17", 72, 0, {64, 128}, {32, 128}, true},
+      {"VRC3", 73, 0, {64, 128}, {0, 0}},
+      {"VRC1", 75, 0, {64, 128}, {64, 128}},
+      {"Namco 3446", 76, 0, {64, 128}, {32, 128}, true},
       {"Cosmo Carrier", 78, 1, {64, 128}, {32, 128}, true},
       {"Holy Diver", 78, 3, {64, 128}, {32, 128}, true},
       {"NINA-03/NINA-06", 79, 0, {32, 64}, {16, 64}, true},
+      {"Taito X1-005", 80, 0, {128, 256}, {128, 256}},
+      {"Taito X1-017", 82, 0, {128, 512}, {128, 256}},
+      {"VRC7b", 85, 1, {128, 512}, {128, 256}},
+      {"VRC7a", 85, 2, {128, 512}, {0, 0}},
       {"Jaleco JF-13", 86, 0, {64, 128}, {32, 64}, true},
       {"Jaleco/Konami 87", 87, 0, {16, 32}, {16, 32}, true},
+      {"Namco 3433", 88, 0, {64, 128}, {32, 128}, true},
       {"Sunsoft-2 on Sunsoft-3", 89, 0, {64, 128}, {32, 128}, true},
       {"Jaleco JF-19", 92, 0, {64, 256}, {32, 128}, true},
       {"Sunsoft-2 on Sunsoft-3R", 93, 0, {64, 128}, {0, 0}, true},
       {"UN1ROM", 94, 0, {64, 128}, {0, 0}, true},
+      {"Namco 3425", 95, 0, {64, 128}, {16, 32}, true},
       {"Irem TAM-S1", 97, 0, {64, 256}, {8, 8}, true},
       {"GTROM", 111, 0, {64, 512}, {0, 0}, true},
       {"NINA-03/NINA-06 multicart", 113, 0, {64, 256}, {32, 128}, true},
+      {"TxSROM", 118, 0, {64, 512}, {32, 128}, true},
+      {"TQROM", 119, 0, {64, 128}, {32, 64}, true},
       {"Jaleco JF-11/JF-14", 140, 0, {64, 128}, {32, 128}, true},
       {"Bandai one-screen", 152, 0, {64, 128}, {32, 128}, true},
+      {"Namco 3453", 154, 0, {64, 128}, {32, 128}, true},
+      {"MMC1A", 155, 0, {64, 256}, {16, 128}, true},
       {"UNROM, first bank fixed", 180, 0, {64, 128}, {0, 0}, true},
       {"Sunsoft-1", 184, 0, {32, 32}, {16, 32}, true},
       {"CNROM key 0", 185, 4, {16, 32}, {8, 8}, true},
       {"CNROM key 1", 185, 5, {16, 32}, {8, 8}, true},
       {"CNROM key 2", 185, 6, {16, 32}, {8, 8}, true},
       {"CNROM key 3", 185, 7, {16, 32}, {8, 8}, true},
+      {"Taito X1-005, mapper 207", 207, 0, {128, 256}, {128, 128}},
+      {"Namco 175", 210, 1, {64, 512}, {32, 256}, true},
+      {"Namco 340", 210, 2, {64, 512}, {32, 256}, true},
       {"Quattro", 232, 0, {64, 256}, {0, 0}, true},
       {"Aladdin Deck Enhancer", 232, 1, {64, 256}, {0, 0}, true, true},
   };
@@ -182,6 +207,7 @@ TEST_F(NesBoardVariants, ARecordWithoutWhatItsBoardNeedsFails) {
     const char* what;
     sim::NesImage image;
     NesBoardRecord broken;
+    bool probed = false;  // the sizes left to the probe: a doubtful count fails it too
   };
   std::vector<Case> cases;
   {
@@ -208,20 +234,49 @@ TEST_F(NesBoardVariants, ARecordWithoutWhatItsBoardNeedsFails) {
     r.prg = {{{NesStepKind::Serial, 0xFFFF, 0, 1, 0, 0, -1, 0, 0x0F}}};  // no fifth bank bit
     cases.push_back({"SUROM without character-register bit 4", Nes2(1, 1, 512, 0), r});
   }
+  {
+    NesBoardRecord r = *NesFindBoard(65);
+    r.prg.steps.erase(r.prg.steps.begin());  // 0x9000 left as it came up
+    cases.push_back({"H3001 without its program layout write", Nes2(65, 0, 256, 128), r});
+  }
+  {
+    NesBoardRecord r = *NesFindBoard(75);
+    r.chr.steps.erase(r.chr.steps.begin());  // no fifth bit in 0x9000
+    cases.push_back({"VRC1 without the fifth character bit", Nes2(75, 0, 128, 128), r});
+  }
+  {
+    NesBoardRecord r = *NesFindBoard(82);
+    r.chr.steps.erase(r.chr.steps.begin());  // CHR A12 left inverted
+    cases.push_back({"X1-017 without its character layout write", Nes2(82, 0, 128, 128), r});
+  }
+  {
+    NesBoardRecord r = *NesFindBoard(80);
+    r.chrMaxKb = NesFindBoard(207)->chrMaxKb;  // mapper 207's reach: bit 7 the mirroring
+    cases.push_back({"X1-005 with mapper 207's reach", Nes2(80, 0, 128, 256), r});
+  }
+  {
+    // TQROM's bank bit 6 picks the character RAM: the MMC3's values, unmasked, reach
+    // it where the count looks past the ROM's 64 kB.
+    NesBoardRecord r = *NesFindBoard(119);
+    r.chr = NesFindBoard(4)->chr;
+    cases.push_back({"TQROM without bank bit 6 kept clear", Nes2(119, 0, 128, 64), r, true});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The record as it is: a clean copy.
-    const Result right = Save(c.image, kVerifyOnce, true, true);
+    const Result right = Save(c.image, kVerifyOnce, !c.probed, !c.probed);
     ASSERT_TRUE(right.finished && !right.doubtful && right.banks == BanksOf(c.image)) << right.status;
     NesBoardStandIn standIn(c.broken);
-    const Result wrong = Save(c.image, kVerifyOnce, true, true);
-    EXPECT_TRUE(!wrong.finished || wrong.banks != BanksOf(c.image)) << wrong.status;
+    const Result wrong = Save(c.image, kVerifyOnce, !c.probed, !c.probed);
+    EXPECT_TRUE(!wrong.finished || (c.probed && wrong.doubtful) || wrong.banks != BanksOf(c.image)) << wrong.status;
   }
 }
 
-// A neighbouring board's bank writes in a board's place: the dump is not the
-// cartridge (the register sits elsewhere, its bits mean other things, the window
-// moved, or the key is another).
+// A neighbouring board's bank writes in a board's place (its plans and the address
+// lines its registers take): the dump is not the cartridge (the register sits
+// elsewhere, its bits mean other things, the window moved, the key is another, the
+// character lines are wired another way, an outer bank register is missed or given
+// another board's values, or the register lines differ).
 TEST_F(NesBoardVariants, ANeighboursBankWritesFailOnABoard) {
   struct Case {
     const char* what;
@@ -231,15 +286,29 @@ TEST_F(NesBoardVariants, ANeighboursBankWritesFailOnABoard) {
     int neighbour;
     unsigned neighbourSub;
   } cases[] = {
+      {"CNROM with mapper 87's register", 3, 0, 32, 32, 87, 0},
       {"mapper 28 with GTROM's register", 28, 0, 128, 0, 111, 0},
       {"UNROM 512 with UN1ROM's bits", 30, 0, 128, 0, 94, 0},
-      {"CNROM with mapper 87's register", 3, 0, 32, 32, 87, 0},
+      {"mapper 37 with the plain MMC3's registers", 37, 0, 256, 256, 4, 0},
+      {"mapper 47 with the plain MMC3's registers", 47, 0, 256, 256, 4, 0},
+      {"mapper 47 with mapper 37's outer values", 47, 0, 256, 256, 37, 0},
+      {"Sunsoft-4's registers on a Sunsoft-3 (A11 low: the acknowledge)", 67, 0, 128, 128, 68, 0},
+      {"VRC1's program registers on a Sunsoft-4 (its character banks)", 68, 0, 128, 128, 75, 0},
       {"Bandai 74161 with UxROM's latch", 70, 0, 128, 64, 2, 0},
       {"JF-17 with the Bandai latch", 72, 0, 128, 64, 70, 0},
+      {"UxROM's latch on a VRC3 (its interrupt control)", 73, 0, 128, 0, 2, 0},
+      {"G-101's character registers on a VRC1", 75, 0, 128, 128, 32, 0},
+      {"Namco 3446 with Namco 118's registers", 76, 0, 128, 128, 206, 0},
       {"mapper 78 with the Bandai latch", 78, 1, 128, 64, 70, 0},
       {"NINA-03 with JF-11's register", 79, 0, 64, 64, 140, 0},
+      {"X1-017's program values on an X1-005", 80, 0, 128, 128, 82, 0},
+      {"X1-005's program values on an X1-017", 82, 0, 128, 128, 80, 0},
+      {"VRC7a's line A4 on a VRC7b", 85, 1, 128, 128, 85, 2},
+      {"VRC4's registers on a VRC7", 85, 1, 128, 128, 21, 1},
+      {"VRC7b's line A3 on a VRC7a", 85, 2, 128, 128, 85, 1},
       {"JF-13 with JF-11's bits", 86, 0, 128, 64, 140, 0},
       {"mapper 87 with CNROM's latch", 87, 0, 32, 32, 3, 0},
+      {"Namco 3433 with Namco 118's registers", 88, 0, 128, 128, 206, 0},
       {"Sunsoft-3 with the Bandai one-screen bits", 89, 0, 128, 128, 152, 0},
       {"JF-19 with JF-17's window", 92, 0, 128, 64, 72, 0},
       {"UN1ROM with UxROM's bits", 94, 0, 128, 0, 2, 0},
@@ -248,6 +317,7 @@ TEST_F(NesBoardVariants, ANeighboursBankWritesFailOnABoard) {
       {"NINA-03 multicart with NINA-03's bits", 113, 0, 256, 128, 79, 0},
       {"JF-11 with JF-13's bits", 140, 0, 128, 128, 86, 0},
       {"Bandai one-screen with Sunsoft-3's bits", 152, 0, 128, 128, 89, 0},
+      {"Namco 3453 with Namco 118's registers", 154, 0, 128, 128, 206, 0},
       {"mapper 180 with UxROM's window", 180, 0, 128, 0, 2, 0},
       {"Sunsoft-1 with mapper 87's bits", 184, 0, 32, 32, 87, 0},
       {"mapper 185 with another key", 185, 5, 32, 8, 185, 4},
@@ -262,6 +332,7 @@ TEST_F(NesBoardVariants, ANeighboursBankWritesFailOnABoard) {
     const NesBoardRecord* other = NesFindBoard(c.neighbour, c.neighbourSub);
     neighbours.prg = other->prg;
     neighbours.chr = other->chr;
+    neighbours.wiring = other->wiring;
     NesBoardStandIn standIn(neighbours);
     const Result wrong = Save(image, kVerifyOnce, true, true);
     EXPECT_TRUE(!wrong.finished || wrong.banks != BanksOf(image)) << wrong.status;
@@ -328,6 +399,15 @@ TEST_F(NesBoardVariants, BatteryRamsRoundTripThroughTheSaveFile) {
       {"Namco 163 chip RAM", "nes:demo:19", 19, 1, 128, 0, 128},
       {"Namco 163 work RAM beside its chip RAM", "nes:demo:19,wram=8", 19, 0, 0x2000, 0, 0x2000 + 128},
       {"Namco 163 chip RAM beside its work RAM", "nes:demo:19,wram=8", 19, 1, 128, 0x2000, 0x2000 + 128},
+      {"Sunsoft-4", "nes:demo:68,wram=8", 68, -1, 0x2000, 0, 0x2000},
+      {"Taito X1-005's own 128 bytes", "nes:demo:80", 80, -1, 0x80, 0, 0x80},
+      {"Taito X1-017's three regions", "nes:demo:82", 82, -1, 0x1400, 0, 0x1400},
+      {"VRC7b, board given", "nes:demo:85,sub=1,wram=8", 85, 1, 0x2000, 0, 0x2000},
+      {"VRC7a, board not known", "nes:demo:85,sub=2,chr=ram,wram=8", 85, -1, 0x2000, 0, 0x2000},
+      {"TKSROM", "nes:demo:118,wram=8", 118, -1, 0x2000, 0, 0x2000},
+      {"MMC1A, always on", "nes:demo:155", 155, -1, 0x2000, 0, 0x2000},
+      {"Taito X1-005, mapper 207", "nes:demo:207", 207, -1, 0x80, 0, 0x80},
+      {"Namco 175", "nes:demo:210,sub=1", 210, 1, 0x800, 0, 0x800},
   };
   testing::ScratchDataHome data;
   TheSettings().Backups = 1;

@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "DumpReportSupport.h"
 #include "NesTestSupport.h"
@@ -22,6 +23,7 @@
 #include "checks/Reread.h"
 #include "worker/VerifyRequest.h"
 #include "sim/Bench.h"
+#include "sim/NesMapper.h"
 
 namespace ostrel {
 namespace {
@@ -407,6 +409,20 @@ TEST(NesBoardBench, DemoCartridgesPresetsAndFiles) {
     EXPECT_FALSE(bench.Apply(bad, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
+  // A mapper the bench lacks: the refusal names every one it has, in number order.
+  ASSERT_FALSE(bench.Apply("nes:demo:14", error));
+  const size_t from = error.find(": ");
+  ASSERT_NE(from, std::string::npos) << error;
+  std::vector<int> named;
+  for (size_t at = from + 2; at < error.size();) {
+    const size_t end = error.find_first_not_of("0123456789", at);
+    named.push_back(std::stoi(error.substr(at, end - at)));
+    at = end == std::string::npos ? end : error.find_first_of("0123456789", end);
+  }
+  std::set<int> benchMappers;
+  for (const sim::NesBenchBoard& b : sim::NesBenchBoards()) benchMappers.insert(b.mapper);
+  EXPECT_EQ(named, std::vector<int>(benchMappers.begin(), benchMappers.end())) << error;
+  EXPECT_NE(error.find(" or " + std::to_string(*benchMappers.rbegin())), std::string::npos) << error;
 }
 
 // Boards with registers below the program ROM, tile latches and work RAM.

@@ -461,6 +461,10 @@ TEST(NesMappers, CatalogueAndNumbers) {
                              22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 159, 206};
   // The discrete-logic and simple latch boards.
   supported.insert({28, 30, 70, 72, 78, 79, 86, 87, 89, 92, 93, 94, 97, 111, 113, 140, 152, 180, 184, 185, 232});
+  // The MMC3 and Namco 108 relatives and the other chips beside them.
+  supported.insert({37, 47, 48, 64, 76, 88, 95, 118, 119, 154, 155, 210});
+  // The Irem, Sunsoft, Konami and Taito chips.
+  supported.insert({65, 67, 68, 73, 75, 80, 82, 85, 207});
   for (int m = -1; m < 256; ++m) EXPECT_EQ(NesMapperSupported(m), supported.count(m) > 0) << m;
   // The copier formats stay listed and refused.
   for (int m : {6, 8, 12, 17}) {

@@ -30,6 +30,7 @@ struct Board {
 const Board kBoards[] = {
     {"mmc1 snrom", 1, 128, 0, true}, {"mmc3 tkrom", 4, 128, 64, true}, {"mmc5", 5, 128, 128, true},
     {"mmc4", 10, 128, 64, false},    {"namco 163", 19, 128, 128, true}, {"fme-7", 69, 128, 128, true},
+    {"sunsoft-4", 68, 128, 128, true}, {"vrc7", 85, 128, 128, true},
 };
 
 sim::NesImage WithBattery(const Board& b) {

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "NesTestSupport.h"
+#include "nes/NesBoards.h"
 #include "nes/NesBus.h"
 #include "sim/Bench.h"
 #include "sim/NesMapper.h"
@@ -151,6 +152,8 @@ TEST(SimNesBoards, TheMemoriesTellTheWiringWhereNoSubmapperDoes) {
       {"mapper 34, character ROM", sim::MakeNesDemo(34, 128, 16), "NINA-001"},
       {"VRC4, submapper 0", unknownVrc, "VRC4a"},
       {"Namco 163, a sound submapper", n163Audio, "Namco 163"},
+      {"VRC7, character ROM", sim::MakeNesDemo(85), "Konami VRC7b"},
+      {"VRC7, character RAM", sim::MakeNesDemo(85, 128, 0), "Konami VRC7a"},
   };
   for (const Case& c : cases) EXPECT_EQ(sim::NesExtension(c.image).BoardName(), c.board) << c.what;
 }
@@ -338,6 +341,74 @@ TEST(SimNesBoards, Mapper153RamAnswersOnlyWhileEnabled) {
   NesWriteLow(0x7123, 0x5A);
   EXPECT_EQ(bench.Extension().PrgRam()[0x1123], 0xA5);
   EXPECT_EQ(bench.Extension().StrayWrites(), 0u);
+}
+
+// The work RAMs behind an enable value or bit: off at power-up (a read gets the
+// floating bus, or 0 from the X1-017's pull-downs, and a write goes nowhere), on
+// with the value, off again with another; the Taito chips' registers decode the
+// lines they do.
+TEST(SimNesBoards, WorkRamsAnswerOnlyWithTheirEnable) {
+  struct Case {
+    const char* what;
+    int mapper;
+    unsigned submapper;
+    std::vector<NesRegWrite> on, off;
+    uint16_t at;  // the cell's address, and where it sits in the RAM
+    size_t cell;
+    uint8_t offReads;
+  };
+  const NesCycle low = NesCycle::Low, prg = NesCycle::Program;
+  const Case cases[] = {
+      {"X1-005, 0x7EF8 = 0xA3; A7 not decoded", 80, 0, {{low, 0x7EF8, 0xA3}}, {{low, 0x7EF8, 0xA2}}, 0x7FC5, 0x45, 0xFF},
+      {"X1-005 of mapper 207, 0x7EF9 the same register", 207, 0, {{low, 0x7EF9, 0xA3}}, {{low, 0x7EF8, 0x00}}, 0x7F05,
+       0x05, 0xFF},
+      {"X1-017, 2 kB at 0x6000 with 0x7EF7 = 0xCA", 82, 0, {{low, 0x7EF7, 0xCA}}, {{low, 0x7EF7, 0x69}}, 0x6123,
+       0x123, 0x00},
+      {"X1-017, 2 kB at 0x6800 with 0x7EF8 = 0x69", 82, 0, {{low, 0x7EF8, 0x69}}, {{low, 0x7EF8, 0xCA}}, 0x6FFF,
+       0xFFF, 0x00},
+      {"X1-017, 1 kB at 0x7000 with 0x7EF9 = 0x84", 82, 0, {{low, 0x7EF9, 0x84}}, {{low, 0x7EF9, 0x00}}, 0x73FF,
+       0x13FF, 0x00},
+      {"Sunsoft-4, 0xF000 bit 4", 68, 0, {{prg, 0xF000, 0x10}}, {{prg, 0xF000, 0x6F}}, 0x7123, 0x1123, 0xFF},
+      {"VRC7b, 0xE000 bit 7", 85, 1, {{prg, 0xE000, 0x80}}, {{prg, 0xE000, 0x7F}}, 0x6123, 0x123, 0xFF},
+  };
+  const auto run = [](const std::vector<NesRegWrite>& writes) {
+    for (const NesRegWrite& w : writes) {
+      if (w.cycle == NesCycle::Low)
+        NesWriteLow(w.address, w.value);
+      else
+        NesWritePrg(w.address, w.value);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::NesImage image = sim::MakeNesDemo(c.mapper, 0, -1, c.submapper);
+    if (image.prgRamBytes == 0) image.prgRamBytes = 0x2000, image.battery = true;
+    NesBench bench(image);
+    NesSetupPorts();
+    sim::NesExtension& cart = bench.Extension();
+    const uint8_t was = cart.PrgRam().at(c.cell);
+    NesWriteLow(c.at, uint8_t(~was));
+    EXPECT_EQ(Work(c.at), c.offReads);
+    EXPECT_EQ(cart.PrgRam()[c.cell], was);
+    run(c.on);
+    EXPECT_EQ(Work(c.at), was);
+    NesWriteLow(c.at, uint8_t(~was));
+    EXPECT_EQ(cart.PrgRam()[c.cell], uint8_t(~was));
+    run(c.off);
+    NesWriteLow(c.at, was);
+    EXPECT_EQ(cart.PrgRam()[c.cell], uint8_t(~was));
+    EXPECT_EQ(Work(c.at), c.offReads);
+    EXPECT_EQ(cart.StrayWrites(), 0u);
+  }
+  // The X1-017's regions end at 0x73FF; past them, even with all three on, the
+  // pull-downs answer.
+  NesBench bench(sim::MakeNesDemo(82));
+  NesSetupPorts();
+  for (const NesRegWrite& w : {NesRegWrite{low, 0x7EF7, 0xCA}, {low, 0x7EF8, 0x69}, {low, 0x7EF9, 0x84}})
+    NesWriteLow(w.address, w.value);
+  EXPECT_EQ(Work(0x7400), 0x00);
+  EXPECT_EQ(Work(0x7F00), 0x00);
+  EXPECT_EQ(bench.Extension().PrgRam().size(), 0x1400u);
 }
 
 // A dump that takes a mapper 153 cartridge for an FCG-1/2 one writes its bank
@@ -1008,8 +1079,8 @@ TEST(SimNesBoards, OptionsABoardCannotTakeAreRefused) {
       {"nes:demo:153,chr=64", "chr=ram"},
       {"nes:demo:16,sub=5,wram=8", "256-byte serial EEPROM or none (wram=0)"},
       {"nes:demo:159,wram=0", "128-byte serial EEPROM, no work RAM"},
-      {"nes:demo:4,wram=24", "0, 1, 8, 16, 32 or 64"},
-      {"nes:demo:4,ram=x", "0, 1, 8, 16, 32 or 64"},
+      {"nes:demo:4,wram=24", "0, 1, 2, 8, 16, 32 or 64"},
+      {"nes:demo:4,ram=x", "0, 1, 2, 8, 16, 32 or 64"},
       {"nes:demo:2,save=" + dir.Path("x.sav"), "keeps nothing"},
       {"nes:demo:4,save=" + dir.Path("x.sav"), "keeps nothing"},
       {"nes:demo:4,wram=8,save=" + dir.Path("short.sav"), "exactly"},
