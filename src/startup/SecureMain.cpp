@@ -1,6 +1,7 @@
 #include "startup/SecureMain.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "card/PortAccess.h"
@@ -16,7 +17,14 @@ int RunSecurely(const char* program, int argc, char** argv, int (*run)(int argc,
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return kExitNoCardAccess;
   }
-  return run(argc, argv);
+  // Memory that runs out before a job's own handlers are in place (the bench's cartridge
+  // image, the first windows) ends the program with a line, not an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory: the operation could not be started\n", program);
+    return kExitFailed;
+  }
 }
 
 }  // namespace ostrel

@@ -8,6 +8,8 @@ namespace ostrel {
 // (unless the command line asks for the bench) and every capability is given back
 // (card/PortAccess.h: SecureStart). Only then does `run` get the command line. When the drop
 // fails, "`program`: why" goes to stderr and the program ends with kExitNoCardAccess.
+// Memory that runs out outside a job (std::bad_alloc reaching here) ends it with
+// "`program`: out of memory: the operation could not be started" and kExitFailed.
 int RunSecurely(const char* program, int argc, char** argv, int (*run)(int argc, char** argv));
 
 }  // namespace ostrel
