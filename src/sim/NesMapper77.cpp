@@ -1,0 +1,45 @@
+// Irem 74161/32 with character RAM (mapper 77, Napoleon Senki): one latch at
+// 0x8000-0xFFFF, loaded as the select ends the write, with the ROM driving the bus
+// as well (a bus conflict). Bits 0-3 pick the 32 kB program bank (up to 512 kB),
+// bits 4-7 the 2 kB character ROM bank at PPU 0x0000-0x07FF (up to 32 kB). The rest
+// of the pattern tables, 0x0800-0x1FFF, is 6 kB of an 8 kB static RAM whose other
+// 2 kB gives the board four name tables; the card sees the pattern-table part only.
+// The RAM takes every picture-bus write there; the ROM ignores writes.
+#include "sim/NesMapper.h"
+
+namespace ostrel::sim {
+
+namespace {
+
+constexpr uint32_t kRomWindow = 0x0800;
+constexpr uint32_t kRamBytes = 0x1800;
+
+class Irem7416132 final : public NesMapper {
+ public:
+  explicit Irem7416132(const NesBoardSize& size) : size_(size) {}
+  uint32_t PrgOffset(uint16_t cpu) const override {
+    return NesBankOffset(latch_ & 0x0Fu, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
+  }
+  uint32_t ChrOffset(uint16_t ppu) const override {
+    const uint32_t a = ppu & 0x1FFFu;
+    if (size_.chrRam) return a % size_.chrBytes;  // a file without the ROM: the RAM alone
+    if (a < kRomWindow) return NesBankOffset(latch_ >> 4, kRomWindow, a, size_.chrBytes);
+    return size_.chrBytes + (a - kRomWindow);
+  }
+  uint32_t ChrRamBesideRom() const override { return kRamBytes; }
+  void Write(uint16_t, uint8_t value) override { latch_ = value; }
+  Latch LatchEdge() const override { return Latch::SelectRise; }
+  bool BusConflicts() const override { return true; }
+
+ private:
+  NesBoardSize size_;
+  uint8_t latch_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<NesMapper> MakeIrem74161(const NesBoardSize& size) {
+  return std::make_unique<Irem7416132>(size);
+}
+
+}  // namespace ostrel::sim
