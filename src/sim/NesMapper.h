@@ -117,6 +117,39 @@ class NesMapper {
   virtual uint32_t ChrRamBesideRom() const { return 0; }
 };
 
+// A board whose one register is a byte latched whole (`reg_`, clear at power-on),
+// the board over it only its bank arithmetic on it. A latch on the program writes
+// (the discrete boards' 74161s and 74377s) loads on every write to 0x8000-0xFFFF as
+// the select rises, with the ROM's byte on the bus as well where the board has bus
+// conflicts; a register below the ROM loads on the falling clock from the writes
+// whose address lines `lines` read `match`, and no program write reaches it.
+class NesLatchBoard : public NesMapper {
+ public:
+  struct LowDecode {
+    uint16_t lines, match;
+  };
+  NesLatchBoard(const NesBoardSize& size, bool busConflicts) : size_(size), busConflicts_(busConflicts) {}
+  NesLatchBoard(const NesBoardSize& size, LowDecode low) : size_(size), low_(low) {}
+  void Write(uint16_t, uint8_t value) override {
+    if (!low_) reg_ = value;
+  }
+  bool WriteLow(uint16_t cpuAddress, uint8_t value) override {
+    if (!low_ || (cpuAddress & low_->lines) != low_->match) return false;
+    reg_ = value;
+    return true;
+  }
+  Latch LatchEdge() const override { return low_ ? Latch::CpuClockFall : Latch::SelectRise; }
+  bool BusConflicts() const override { return busConflicts_; }
+
+ protected:
+  NesBoardSize size_;
+  uint8_t reg_ = 0;
+
+ private:
+  bool busConflicts_ = false;
+  std::optional<LowDecode> low_;
+};
+
 // Makes the board of an iNES mapper number, the wiring chosen by
 // NesBoardSubmapper; nullptr for a mapper the bench does not have.
 std::unique_ptr<NesMapper> MakeNesMapper(int number, const NesBoardSize& size);

@@ -14,26 +14,19 @@ namespace {
 constexpr uint32_t kRomWindow = 0x0800;
 constexpr uint32_t kRamBytes = 0x1800;
 
-class Irem7416132 final : public NesMapper {
+class Irem7416132 final : public NesLatchBoard {
  public:
-  explicit Irem7416132(const NesBoardSize& size) : size_(size) {}
+  explicit Irem7416132(const NesBoardSize& size) : NesLatchBoard(size, true) {}
   uint32_t PrgOffset(uint16_t cpu) const override {
-    return NesBankOffset(latch_ & 0x0Fu, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
+    return NesBankOffset(reg_ & 0x0Fu, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
   }
   uint32_t ChrOffset(uint16_t ppu) const override {
     const uint32_t a = ppu & 0x1FFFu;
     if (size_.chrRam) return a % size_.chrBytes;  // a file without the ROM: the RAM alone
-    if (a < kRomWindow) return NesBankOffset(latch_ >> 4, kRomWindow, a, size_.chrBytes);
+    if (a < kRomWindow) return NesBankOffset(reg_ >> 4, kRomWindow, a, size_.chrBytes);
     return size_.chrBytes + (a - kRomWindow);
   }
   uint32_t ChrRamBesideRom() const override { return kRamBytes; }
-  void Write(uint16_t, uint8_t value) override { latch_ = value; }
-  Latch LatchEdge() const override { return Latch::SelectRise; }
-  bool BusConflicts() const override { return true; }
-
- private:
-  NesBoardSize size_;
-  uint8_t latch_ = 0;
 };
 
 }  // namespace
