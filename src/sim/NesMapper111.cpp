@@ -14,12 +14,8 @@ namespace {
 class Gtrom final : public NesLatchBoard {
  public:
   explicit Gtrom(const NesBoardSize& size) : NesLatchBoard(size, LowDecode{0x5000, 0x5000}) {}
-  uint32_t PrgOffset(uint16_t cpu) const override {
-    return NesBankOffset(reg_ & 0x0Fu, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
-  }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(uint32_t(reg_ >> 4) & 1u, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
-  }
+  uint32_t PrgOffset(uint16_t cpu) const override { return Prg32k(reg_ & 0x0Fu, cpu); }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(uint32_t(reg_ >> 4) & 1u, ppu); }
 };
 
 }  // namespace

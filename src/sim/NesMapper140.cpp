@@ -11,12 +11,8 @@ namespace {
 class JalecoJf11 final : public NesLatchBoard {
  public:
   explicit JalecoJf11(const NesBoardSize& size) : NesLatchBoard(size, LowDecode{0x6000, 0x6000}) {}
-  uint32_t PrgOffset(uint16_t cpu) const override {
-    return NesBankOffset(uint32_t(reg_ >> 4) & 3u, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
-  }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(reg_ & 0x0Fu, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
-  }
+  uint32_t PrgOffset(uint16_t cpu) const override { return Prg32k(uint32_t(reg_ >> 4) & 3u, cpu); }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(reg_ & 0x0Fu, ppu); }
 };
 
 }  // namespace

@@ -11,12 +11,8 @@ namespace {
 class Gxrom final : public NesLatchBoard {
  public:
   explicit Gxrom(const NesBoardSize& size) : NesLatchBoard(size, true) {}
-  uint32_t PrgOffset(uint16_t cpu) const override {
-    return NesBankOffset((reg_ >> 4) & 0x03u, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
-  }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(reg_ & 0x03u, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
-  }
+  uint32_t PrgOffset(uint16_t cpu) const override { return Prg32k((reg_ >> 4) & 0x03u, cpu); }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(reg_ & 0x03u, ppu); }
 };
 
 }  // namespace

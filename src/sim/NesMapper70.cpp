@@ -13,13 +13,12 @@ namespace {
 
 class Bandai74161 final : public NesLatchBoard {
  public:
-  explicit Bandai74161(const NesBoardSize& size) : NesLatchBoard(size, true), oneScreen_(size.mapper == 152) {}
+  explicit Bandai74161(const NesBoardSize& size)
+      : NesLatchBoard(size, true), oneScreen_(size.mapper == 152) {}
   uint32_t PrgOffset(uint16_t cpu) const override {
     return NesBankThenLast16k(cpu, uint32_t(reg_ >> 4) & (oneScreen_ ? 7u : 15u), size_.prgBytes);
   }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(reg_ & 0x0Fu, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
-  }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(reg_ & 0x0Fu, ppu); }
 
  private:
   bool oneScreen_;  // bit 7 is the nametable page, not a bank bit

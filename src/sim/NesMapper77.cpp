@@ -17,9 +17,7 @@ constexpr uint32_t kRamBytes = 0x1800;
 class Irem7416132 final : public NesLatchBoard {
  public:
   explicit Irem7416132(const NesBoardSize& size) : NesLatchBoard(size, true) {}
-  uint32_t PrgOffset(uint16_t cpu) const override {
-    return NesBankOffset(reg_ & 0x0Fu, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
-  }
+  uint32_t PrgOffset(uint16_t cpu) const override { return Prg32k(reg_ & 0x0Fu, cpu); }
   uint32_t ChrOffset(uint16_t ppu) const override {
     const uint32_t a = ppu & 0x1FFFu;
     if (size_.chrRam) return a % size_.chrBytes;  // a file without the ROM: the RAM alone

@@ -18,10 +18,10 @@ class IremJaleco78 final : public NesLatchBoard {
  public:
   explicit IremJaleco78(const NesBoardSize& size)
       : NesLatchBoard(size, true), holyDiver_(NesBoardSubmapper(78, size) == 3) {}
-  uint32_t PrgOffset(uint16_t cpu) const override { return NesBankThenLast16k(cpu, reg_ & 0x07u, size_.prgBytes); }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(uint32_t(reg_ >> 4), 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+  uint32_t PrgOffset(uint16_t cpu) const override {
+    return NesBankThenLast16k(cpu, reg_ & 0x07u, size_.prgBytes);
   }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(uint32_t(reg_ >> 4), ppu); }
   // The nametable CIRAM A10 follows for PPU address `ppu` (0x2000-0x2FFF).
   unsigned CiramA10(uint16_t ppu) const {
     if (!holyDiver_) return (reg_ >> 3) & 1u;

@@ -22,12 +22,12 @@ class Nina0306 final : public NesLatchBoard {
       : NesLatchBoard(size, LowDecode{0x6100, 0x4100}), multicart_(size.mapper == 113) {}
   uint32_t PrgOffset(uint16_t cpu) const override {
     const uint32_t bank = (reg_ >> 3) & (multicart_ ? 7u : 1u);
-    return NesBankOffset(bank, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
+    return Prg32k(bank, cpu);
   }
   uint32_t ChrOffset(uint16_t ppu) const override {
     uint32_t bank = reg_ & 7u;
     if (multicart_) bank |= (reg_ >> 3) & 8u;
-    return NesBankOffset(bank, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+    return Chr8k(bank, ppu);
   }
 
  private:
