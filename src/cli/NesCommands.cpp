@@ -23,7 +23,7 @@ using Choices = std::map<std::string, std::string>;
 
 // Option value -> the box item the dialog would show.
 const Choices kPrgBankKb = {{"8", " 8"}, {"16", "16"}, {"32", "32"}, {"??", kNesUnknown}};
-const Choices kChrBankKb = {{"4", " 4"}, {"8", " 8"}, {"??", kNesUnknown}};
+const Choices kChrBankKb = {{"2", " 2"}, {"4", " 4"}, {"8", " 8"}, {"??", kNesUnknown}};
 const Choices kVideo = {{"vram", kNesVideoRam}, {"vrom", kNesVideoRom}, {"??", kNesVideoUnknown}};
 const Choices kMirroring = {{"vertical", kNesVertical}, {"horizontal", kNesHorizontal}};
 const Choices kLength = {{"4", " 4"}, {"8", " 8"}, {"16", "16"}, {"32", "32"}};
@@ -257,7 +257,7 @@ CliCommand NesCommand() {
           {"--prg-banks N|??", "program banks, 0 to 255 (??: probed)"},
           {"--prg-bank-kb 8|16|32|??", "the program bank size in kB (??: probed)"},
           {"--chr-banks N|??", "character banks, 0 to 255 (??: probed)"},
-          {"--chr-bank-kb 4|8|??", "the character bank size in kB (??: probed)"},
+          {"--chr-bank-kb 2|4|8|??", "the character bank size in kB (??: probed)"},
           {"--video-memory vram|vrom|??", "character RAM or ROM on the cartridge (??: probed)"},
           {"--mirroring vertical|horizontal", "the mirroring the header names (horizontal)"},
           {"--format ines|raw", "an iNES image, or the raw banks without a header (ines)"},

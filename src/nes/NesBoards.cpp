@@ -600,6 +600,17 @@ std::vector<NesBoardRecord> MakeRecords() {
     r.busConflicts = true;
   }
   {
+    // Irem 74161/32 with character RAM: [CCCC PPPP] in one latch with bus conflicts,
+    // the 32 kB program bank in bits 0-3, the 2 kB character ROM bank at PPU 0x0000 in
+    // bits 4-7; 6 kB of character RAM fill 0x0800-0x1FFF beside it.
+    NesBoardRecord& r = add(Board(77, 0, "Irem 74161/32", "Napoleon Senki",
+                                  {{{S::ConflictSearch, 0, 0, 1, 0, 0, -1, 0, 0x0F}}, false, 0x8000},
+                                  {{{S::ConflictSearch, 0, 0, 16, 0}}, false, 0x8000}, 32, 2, 512, 32));
+    r.busConflicts = true;
+    r.powerOnBankZero = true;
+    r.chrRamBesideRomBytes = 0x1800;
+  }
+  {
     // Mapper 78: [CCCC MPPP], the 16 kB bank at 0x8000 (last fixed) and the 8 kB
     // character bank; bit 3 the nametables, wired one-screen (Cosmo Carrier) or H/V
     // (Holy Diver). Bus conflicts.

@@ -360,8 +360,8 @@ bool NesImageSizeFits(const NesCartridgeInfo& info, bool ines, std::string& why)
     return false;
   }
   if (info.videoRam != 0) return true;  // character RAM is not part of the image
-  if (info.chrBankKb != 4 && info.chrBankKb != 8) {
-    why = Format("Character banks of %d kB cannot be read (4 or 8 kB).\r\n", info.chrBankKb);
+  if (info.chrBankKb != 2 && info.chrBankKb != 4 && info.chrBankKb != 8) {
+    why = Format("Character banks of %d kB cannot be read (2, 4 or 8 kB).\r\n", info.chrBankKb);
     return false;
   }
   if (info.chrBanks < 0 || info.chrBanks > 255) {

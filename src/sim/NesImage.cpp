@@ -184,7 +184,7 @@ constexpr DemoSize kDemoSizes[] = {
     {28, 0, 256, 0},  {30, 0, 256, 0},  {70, 0, 128, 64}, {72, 0, 128, 64},  {78, 0, 128, 64},  {79, 0, 64, 32},
     {86, 0, 128, 64}, {87, 0, 32, 32},  {89, 0, 128, 64}, {92, 0, 256, 64},  {93, 0, 128, 0},   {94, 0, 128, 0},
     {97, 0, 128, 8},  {111, 0, 256, 0}, {113, 0, 128, 64}, {140, 0, 128, 64}, {152, 0, 128, 64}, {180, 0, 128, 0},
-    {184, 0, 32, 32}, {185, 0, 32, 8},  {232, 0, 256, 0},
+    {184, 0, 32, 32}, {185, 0, 32, 8},  {232, 0, 256, 0}, {77, 0, 128, 16},
     {37, 0, 256, 256},  {47, 0, 256, 256},  {48, 0, 128, 64},   {64, 0, 128, 64},   {76, 0, 128, 64},
     {88, 0, 128, 128},  {95, 0, 128, 32},   {118, 0, 128, 64},  {119, 0, 128, 64},  {154, 0, 128, 128},
     {155, 0, 256, 64, 0x2000},              // battery RAM always on
@@ -210,7 +210,7 @@ const DemoSize* FindDemo(int mapper, unsigned submapper) {
 // every bank, wherever the program put it. AMROM and AOROM (mapper 7) are among
 // them; mapper 7 keeps the table in the last 16 kB as well.
 bool Switches32k(int mapper) {
-  return mapper == 7 || mapper == 11 || mapper == 66;
+  return mapper == 7 || mapper == 11 || mapper == 66 || mapper == 77;
 }
 
 // Boards that switch the whole 32 kB window may come up in any bank after a reset,
@@ -219,7 +219,7 @@ bool Switches32k(int mapper) {
 // top of each half; the others keep theirs at the top of the ROM, where the fixed
 // bank (or the only one) sits.
 bool StubInEveryBank(int mapper) {
-  return mapper == 7 || mapper == 11 || mapper == 15 || mapper == 34 || mapper == 66 || mapper == 79 ||
+  return mapper == 7 || mapper == 11 || mapper == 15 || mapper == 34 || mapper == 66 || mapper == 77 || mapper == 79 ||
          mapper == 86 || mapper == 111 || mapper == 113 || mapper == 140;
 }
 // Boards that fix their FIRST 16 kB bank and switch 0xC000-0xFFFF come up with bank

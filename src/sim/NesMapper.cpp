@@ -56,6 +56,7 @@ const BoardEntry kBoards[] = {
     {73, "Konami VRC3", MakeVrc3},
     {75, "Konami VRC1", MakeVrc1},
     {76, "Namco 3446", MakeNamco3446},
+    {77, "Irem 74161/32 with character RAM", MakeIrem74161},
     {78, "Irem/Jaleco 74161 (mapper 78)", MakeIremJaleco78},
     {79, "NINA-03/NINA-06", MakeNina0306},
     {80, "Taito X1-005", MakeTaitoX1005},

@@ -272,4 +272,46 @@ inline int32_t NesSingleRamOffset(uint16_t cpuAddress, const NesBoardSize& size)
   return NesRamOffset(cpuAddress & 0x1FFFu, NesWorkRamBytes(size));
 }
 
+// A board whose one register is a byte latched whole (`reg_`, clear at power-on),
+// the board over it only its bank arithmetic on it. A latch on the program writes
+// (the discrete boards' 74161s and 74377s) loads on every write to 0x8000-0xFFFF as
+// the select rises, with the ROM's byte on the bus as well where the board has bus
+// conflicts; a register below the ROM loads on the falling clock from the writes
+// whose address lines `lines` read `match`, and no program write reaches it.
+class NesLatchBoard : public NesMapper {
+ public:
+  struct LowDecode {
+    uint16_t lines, match;
+  };
+  NesLatchBoard(const NesBoardSize& size, bool busConflicts) : size_(size), busConflicts_(busConflicts) {}
+  NesLatchBoard(const NesBoardSize& size, LowDecode low) : size_(size), low_(low) {}
+  void Write(uint16_t, uint8_t value) override {
+    if (!low_) reg_ = value;
+  }
+  bool WriteLow(uint16_t cpuAddress, uint8_t value) override {
+    if (!low_ || (cpuAddress & low_->lines) != low_->match) return false;
+    reg_ = value;
+    return true;
+  }
+  Latch LatchEdge() const override { return low_ ? Latch::CpuClockFall : Latch::SelectRise; }
+  bool BusConflicts() const override { return busConflicts_; }
+
+ protected:
+  // Where `cpu` lands with 32 kB bank `bank` in the whole program window, and `ppu`
+  // with 8 kB bank `bank` in the whole character window.
+  uint32_t Prg32k(uint32_t bank, uint16_t cpu) const {
+    return NesBankOffset(bank, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
+  }
+  uint32_t Chr8k(uint32_t bank, uint16_t ppu) const {
+    return NesBankOffset(bank, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+  }
+
+  NesBoardSize size_;
+  uint8_t reg_ = 0;
+
+ private:
+  bool busConflicts_ = false;
+  std::optional<LowDecode> low_;
+};
+
 }  // namespace ostrel::sim

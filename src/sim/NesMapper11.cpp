@@ -8,22 +8,11 @@ namespace ostrel::sim {
 
 namespace {
 
-class ColorDreams final : public NesMapper {
+class ColorDreams final : public NesLatchBoard {
  public:
-  explicit ColorDreams(const NesBoardSize& size) : size_(size) {}
-  uint32_t PrgOffset(uint16_t cpu) const override {
-    return NesBankOffset(latch_ & 0x03u, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
-  }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(latch_ >> 4, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
-  }
-  void Write(uint16_t, uint8_t value) override { latch_ = value; }
-  Latch LatchEdge() const override { return Latch::SelectRise; }
-  bool BusConflicts() const override { return true; }
-
- private:
-  NesBoardSize size_;
-  uint8_t latch_ = 0;
+  explicit ColorDreams(const NesBoardSize& size) : NesLatchBoard(size, true) {}
+  uint32_t PrgOffset(uint16_t cpu) const override { return Prg32k(reg_ & 0x03u, cpu); }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(reg_ >> 4, ppu); }
 };
 
 }  // namespace

@@ -11,26 +11,11 @@ namespace ostrel::sim {
 
 namespace {
 
-class Gtrom final : public NesMapper {
+class Gtrom final : public NesLatchBoard {
  public:
-  explicit Gtrom(const NesBoardSize& size) : size_(size) {}
-  uint32_t PrgOffset(uint16_t cpu) const override {
-    return NesBankOffset(reg_ & 0x0Fu, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
-  }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(uint32_t(reg_ >> 4) & 1u, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
-  }
-  void Write(uint16_t, uint8_t) override {}
-  bool WriteLow(uint16_t cpu, uint8_t value) override {
-    if ((cpu & 0x5000) != 0x5000) return false;
-    reg_ = value;
-    return true;
-  }
-  Latch LatchEdge() const override { return Latch::CpuClockFall; }
-
- private:
-  NesBoardSize size_;
-  uint8_t reg_ = 0;
+  explicit Gtrom(const NesBoardSize& size) : NesLatchBoard(size, LowDecode{0x5000, 0x5000}) {}
+  uint32_t PrgOffset(uint16_t cpu) const override { return Prg32k(reg_ & 0x0Fu, cpu); }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(uint32_t(reg_ >> 4) & 1u, ppu); }
 };
 
 }  // namespace

@@ -8,26 +8,11 @@ namespace ostrel::sim {
 
 namespace {
 
-class JalecoJf11 final : public NesMapper {
+class JalecoJf11 final : public NesLatchBoard {
  public:
-  explicit JalecoJf11(const NesBoardSize& size) : size_(size) {}
-  uint32_t PrgOffset(uint16_t cpu) const override {
-    return NesBankOffset(uint32_t(latch_ >> 4) & 3u, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
-  }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(latch_ & 0x0Fu, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
-  }
-  void Write(uint16_t, uint8_t) override {}
-  bool WriteLow(uint16_t cpu, uint8_t value) override {
-    if ((cpu & 0x6000) != 0x6000) return false;
-    latch_ = value;
-    return true;
-  }
-  Latch LatchEdge() const override { return Latch::CpuClockFall; }
-
- private:
-  NesBoardSize size_;
-  uint8_t latch_ = 0;
+  explicit JalecoJf11(const NesBoardSize& size) : NesLatchBoard(size, LowDecode{0x6000, 0x6000}) {}
+  uint32_t PrgOffset(uint16_t cpu) const override { return Prg32k(uint32_t(reg_ >> 4) & 3u, cpu); }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(reg_ & 0x0Fu, ppu); }
 };
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace ostrel::sim {
 
 namespace {
 
-class Sunsoft1 final : public NesMapper {
+class Sunsoft1 final : public NesLatchBoard {
  public:
-  explicit Sunsoft1(const NesBoardSize& size) : size_(size) {}
+  explicit Sunsoft1(const NesBoardSize& size) : NesLatchBoard(size, LowDecode{0x6000, 0x6000}) {}
   uint32_t PrgOffset(uint16_t cpu) const override {
     return NesBankOffset(0, 0, cpu & 0x7FFFu, size_.prgBytes);
   }
@@ -19,17 +19,6 @@ class Sunsoft1 final : public NesMapper {
     const uint32_t bank = (ppu & 0x1000) ? ((reg_ >> 4) & 7u) | 4u : reg_ & 7u;
     return NesBankOffset(bank, 0x1000, ppu & 0x0FFFu, size_.chrBytes);
   }
-  void Write(uint16_t, uint8_t) override {}
-  bool WriteLow(uint16_t cpu, uint8_t value) override {
-    if ((cpu & 0x6000) != 0x6000) return false;
-    reg_ = value;
-    return true;
-  }
-  Latch LatchEdge() const override { return Latch::CpuClockFall; }
-
- private:
-  NesBoardSize size_;
-  uint8_t reg_ = 0;
 };
 
 }  // namespace

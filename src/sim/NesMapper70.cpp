@@ -11,24 +11,17 @@ namespace ostrel::sim {
 
 namespace {
 
-class Bandai74161 final : public NesMapper {
+class Bandai74161 final : public NesLatchBoard {
  public:
-  explicit Bandai74161(const NesBoardSize& size) : size_(size), oneScreen_(size.mapper == 152) {}
+  explicit Bandai74161(const NesBoardSize& size)
+      : NesLatchBoard(size, true), oneScreen_(size.mapper == 152) {}
   uint32_t PrgOffset(uint16_t cpu) const override {
-    const uint32_t bank = (cpu & 0x4000) ? size_.prgBytes / 0x4000 - 1 : uint32_t(latch_ >> 4) & (oneScreen_ ? 7u : 15u);
-    return NesBankOffset(bank, 0x4000, cpu & 0x3FFFu, size_.prgBytes);
+    return NesBankThenLast16k(cpu, uint32_t(reg_ >> 4) & (oneScreen_ ? 7u : 15u), size_.prgBytes);
   }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(latch_ & 0x0Fu, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
-  }
-  void Write(uint16_t, uint8_t value) override { latch_ = value; }
-  Latch LatchEdge() const override { return Latch::SelectRise; }
-  bool BusConflicts() const override { return true; }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(reg_ & 0x0Fu, ppu); }
 
  private:
-  NesBoardSize size_;
   bool oneScreen_;  // bit 7 is the nametable page, not a bank bit
-  uint8_t latch_ = 0;
 };
 
 }  // namespace

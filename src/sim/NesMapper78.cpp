@@ -14,29 +14,22 @@ namespace ostrel::sim {
 
 namespace {
 
-class IremJaleco78 final : public NesMapper {
+class IremJaleco78 final : public NesLatchBoard {
  public:
-  explicit IremJaleco78(const NesBoardSize& size) : size_(size), holyDiver_(NesBoardSubmapper(78, size) == 3) {}
+  explicit IremJaleco78(const NesBoardSize& size)
+      : NesLatchBoard(size, true), holyDiver_(NesBoardSubmapper(78, size) == 3) {}
   uint32_t PrgOffset(uint16_t cpu) const override {
-    const uint32_t bank = (cpu & 0x4000) ? size_.prgBytes / 0x4000 - 1 : latch_ & 0x07u;
-    return NesBankOffset(bank, 0x4000, cpu & 0x3FFFu, size_.prgBytes);
+    return NesBankThenLast16k(cpu, reg_ & 0x07u, size_.prgBytes);
   }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(uint32_t(latch_ >> 4), 0x2000, ppu & 0x1FFFu, size_.chrBytes);
-  }
-  void Write(uint16_t, uint8_t value) override { latch_ = value; }
-  Latch LatchEdge() const override { return Latch::SelectRise; }
-  bool BusConflicts() const override { return true; }
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(uint32_t(reg_ >> 4), ppu); }
   // The nametable CIRAM A10 follows for PPU address `ppu` (0x2000-0x2FFF).
   unsigned CiramA10(uint16_t ppu) const {
-    if (!holyDiver_) return (latch_ >> 3) & 1u;
-    return (latch_ & 0x08) ? (ppu >> 10) & 1u : (ppu >> 11) & 1u;
+    if (!holyDiver_) return (reg_ >> 3) & 1u;
+    return (reg_ & 0x08) ? (ppu >> 10) & 1u : (ppu >> 11) & 1u;
   }
 
  private:
-  NesBoardSize size_;
   bool holyDiver_;
-  uint8_t latch_ = 0;
 };
 
 }  // namespace

@@ -15,31 +15,23 @@ namespace ostrel::sim {
 
 namespace {
 
-class Nina0306 final : public NesMapper {
+class Nina0306 final : public NesLatchBoard {
  public:
-  explicit Nina0306(const NesBoardSize& size) : size_(size), multicart_(size.mapper == 113) {}
+  // The cartridge sees A0-A14 with the select high (A15 low): A8 set in 0x4100-0x5FFF.
+  explicit Nina0306(const NesBoardSize& size)
+      : NesLatchBoard(size, LowDecode{0x6100, 0x4100}), multicart_(size.mapper == 113) {}
   uint32_t PrgOffset(uint16_t cpu) const override {
-    const uint32_t bank = (latch_ >> 3) & (multicart_ ? 7u : 1u);
-    return NesBankOffset(bank, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
+    const uint32_t bank = (reg_ >> 3) & (multicart_ ? 7u : 1u);
+    return Prg32k(bank, cpu);
   }
   uint32_t ChrOffset(uint16_t ppu) const override {
-    uint32_t bank = latch_ & 7u;
-    if (multicart_) bank |= (latch_ >> 3) & 8u;
-    return NesBankOffset(bank, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+    uint32_t bank = reg_ & 7u;
+    if (multicart_) bank |= (reg_ >> 3) & 8u;
+    return Chr8k(bank, ppu);
   }
-  void Write(uint16_t, uint8_t) override {}
-  bool WriteLow(uint16_t cpu, uint8_t value) override {
-    // The cartridge sees A0-A14 with the select high (A15 low).
-    if ((cpu & 0x6100) != 0x4100) return false;
-    latch_ = value;
-    return true;
-  }
-  Latch LatchEdge() const override { return Latch::CpuClockFall; }
 
  private:
-  NesBoardSize size_;
   bool multicart_;
-  uint8_t latch_ = 0;
 };
 
 }  // namespace

@@ -9,27 +9,14 @@ namespace ostrel::sim {
 
 namespace {
 
-class JalecoJf13 final : public NesMapper {
+class JalecoJf13 final : public NesLatchBoard {
  public:
-  explicit JalecoJf13(const NesBoardSize& size) : size_(size) {}
-  uint32_t PrgOffset(uint16_t cpu) const override {
-    return NesBankOffset((reg_ >> 4) & 3u, 0x8000, cpu & 0x7FFFu, size_.prgBytes);
-  }
+  explicit JalecoJf13(const NesBoardSize& size) : NesLatchBoard(size, LowDecode{0x7000, 0x6000}) {}
+  uint32_t PrgOffset(uint16_t cpu) const override { return Prg32k((reg_ >> 4) & 3u, cpu); }
   uint32_t ChrOffset(uint16_t ppu) const override {
     const uint32_t bank = (reg_ & 3u) | ((reg_ >> 4) & 4u);
-    return NesBankOffset(bank, 0x2000, ppu & 0x1FFFu, size_.chrBytes);
+    return Chr8k(bank, ppu);
   }
-  void Write(uint16_t, uint8_t) override {}
-  bool WriteLow(uint16_t cpu, uint8_t value) override {
-    if ((cpu & 0x7000) != 0x6000) return false;
-    reg_ = value;
-    return true;
-  }
-  Latch LatchEdge() const override { return Latch::CpuClockFall; }
-
- private:
-  NesBoardSize size_;
-  uint8_t reg_ = 0;
 };
 
 }  // namespace

@@ -460,7 +460,7 @@ TEST(NesMappers, CatalogueAndNumbers) {
   std::set<int> supported = {0,  1,  2,  3,  4,  5,  7,  9,  10, 11, 13, 15, 16, 18, 19, 21,
                              22, 23, 24, 25, 26, 32, 33, 34, 66, 69, 71, 153, 159, 206};
   // The discrete-logic and simple latch boards.
-  supported.insert({28, 30, 70, 72, 78, 79, 86, 87, 89, 92, 93, 94, 97, 111, 113, 140, 152, 180, 184, 185, 232});
+  supported.insert({28, 30, 70, 72, 77, 78, 79, 86, 87, 89, 92, 93, 94, 97, 111, 113, 140, 152, 180, 184, 185, 232});
   // The MMC3 and Namco 108 relatives and the other chips beside them.
   supported.insert({37, 47, 48, 64, 76, 88, 95, 118, 119, 154, 155, 210});
   // The Irem, Sunsoft, Konami and Taito chips.

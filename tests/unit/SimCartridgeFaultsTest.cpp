@@ -531,7 +531,7 @@ TEST(NesDemo, TheVectorsOfEveryBankThatCanSitAtTheTopLeadIntoTheRom) {
       const auto& prg = image.prg;
       ASSERT_EQ(prg.size() % 0x2000, 0u);
       const bool everyBank = mapper == 7 || mapper == 11 || mapper == 15 || mapper == 34 || mapper == 66 ||
-                             mapper == 79 || mapper == 86 || mapper == 111 || mapper == 113 || mapper == 140;
+                             mapper == 77 || mapper == 79 || mapper == 86 || mapper == 111 || mapper == 113 || mapper == 140;
       // The boards with their first bank fixed come up with bank 0 at the top too;
       // the Quattro in its first block's last page.
       const bool fixedLow = mapper == 92 || mapper == 97 || mapper == 180;
@@ -541,7 +541,7 @@ TEST(NesDemo, TheVectorsOfEveryBankThatCanSitAtTheTopLeadIntoTheRom) {
         for (size_t vector : {6u, 4u, 2u})
           ASSERT_GE(prg[end - vector] | prg[end - vector + 1] << 8, 0x8000) << std::hex << end - vector;
       std::vector<size_t> tables;
-      if (mapper == 11 || mapper == 66) {
+      if (mapper == 11 || mapper == 66 || mapper == 77) {
         for (size_t bank = 0; bank < prg.size(); bank += 0x8000) tables.push_back(bank + 0x100);
       } else if (fixedLow) {
         tables.push_back(0x100);  // in the fixed bank

@@ -38,7 +38,7 @@ struct InitialItem {
 };
 constexpr InitialItem kInitialItems[] = {
     {IDC_NES_MAPPER, 1},    {IDC_NES_PRG_BANKS, 0},     {IDC_NES_CHR_BANKS, 0},     {IDC_NES_VIDEO_MEMORY, 1},
-    {IDC_NES_MIRRORING, 1}, {IDC_NES_PRG_BANK_SIZE, 2}, {IDC_NES_CHR_BANK_SIZE, 2},
+    {IDC_NES_MIRRORING, 1}, {IDC_NES_PRG_BANK_SIZE, 2}, {IDC_NES_CHR_BANK_SIZE, 3},
     {IDC_NES_SUBMAPPER, 0},
 };
 

@@ -75,7 +75,7 @@ const DialogTemplate& NesTemplate() {
            25,
            56,
            kDropDownList,
-           {" 4", " 8", kNesUnknown}},
+           {" 2", " 4", " 8", kNesUnknown}},
           {IDC_STATIC, ControlKind::Static, "Video Memory", 268, 86, 26, 16, kCenter},
           {IDC_NES_VIDEO_MEMORY,
            ControlKind::ComboBox,
