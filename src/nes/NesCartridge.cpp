@@ -542,8 +542,8 @@ constexpr CartridgeOperation kOperations[] = {
      "one byte (hex); prg 8000-FFFF drives the mapper, prg below 8000 goes with the select high (registers, work "
      "RAM)"},
     {0, "save-bank", "prg|chr FILE", "the raw window to FILE (.bnk)", 0, nullptr, nullptr, 0, true},
-    {kNesSramSave, "sram-save", "FILE", "the battery RAM at 0x6000 to FILE (.sav)", 0, nullptr, nullptr,
-     IDC_ADV_FILENAME, false, false, SramJob<kNesSramSave>, NesSramFamily},
+    {kNesSramSave, "sram-save", "FILE", "the battery RAM (or the board's serial EEPROM) to FILE (.sav)", 0,
+     nullptr, nullptr, IDC_ADV_FILENAME, false, false, SramJob<kNesSramSave>, NesSramFamily},
     {kNesSramRestore, "sram-restore", "FILE", "FILE (.sav) back into the battery RAM (asks first)", 0, nullptr,
      kNesSramRestoreWarning, IDC_ADV_FILENAME, false, false, SramJob<kNesSramRestore>, NesSramFamily},
     {kNesSramTest, "sram-test", "", "test the battery RAM, which erases it (asks first)", 0, nullptr,
