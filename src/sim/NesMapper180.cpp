@@ -9,24 +9,15 @@ namespace ostrel::sim {
 
 namespace {
 
-class UnromFixedLow final : public NesMapper {
+class UnromFixedLow final : public NesLatchBoard {
  public:
-  explicit UnromFixedLow(const NesBoardSize& size) : size_(size) {}
+  explicit UnromFixedLow(const NesBoardSize& size) : NesLatchBoard(size, true) {}
   uint32_t PrgOffset(uint16_t cpu) const override {
     // A14 AND'd with each latch output: bank 0 wherever A14 is low.
-    const uint32_t bank = (cpu & 0x4000) ? bank_ : 0;
+    const uint32_t bank = (cpu & 0x4000) ? reg_ & 7u : 0;
     return NesBankOffset(bank, 0x4000, cpu & 0x3FFFu, size_.prgBytes);
   }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(0, 0, ppu & 0x1FFFu, size_.chrBytes);
-  }
-  void Write(uint16_t, uint8_t value) override { bank_ = value & 7u; }
-  Latch LatchEdge() const override { return Latch::SelectRise; }
-  bool BusConflicts() const override { return true; }
-
- private:
-  NesBoardSize size_;
-  uint32_t bank_ = 0;
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(0, ppu); }
 };
 
 }  // namespace

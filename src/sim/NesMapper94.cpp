@@ -9,23 +9,14 @@ namespace ostrel::sim {
 
 namespace {
 
-class Un1rom final : public NesMapper {
+class Un1rom final : public NesLatchBoard {
  public:
-  explicit Un1rom(const NesBoardSize& size) : size_(size) {}
+  explicit Un1rom(const NesBoardSize& size) : NesLatchBoard(size, true) {}
   uint32_t PrgOffset(uint16_t cpu) const override {
-    const uint32_t bank = (cpu & 0x4000) ? size_.prgBytes / 0x4000 - 1 : bank_;
+    const uint32_t bank = (cpu & 0x4000) ? size_.prgBytes / 0x4000 - 1 : (reg_ >> 2) & 7u;
     return NesBankOffset(bank, 0x4000, cpu & 0x3FFFu, size_.prgBytes);
   }
-  uint32_t ChrOffset(uint16_t ppu) const override {
-    return NesBankOffset(0, 0, ppu & 0x1FFFu, size_.chrBytes);
-  }
-  void Write(uint16_t, uint8_t value) override { bank_ = (value >> 2) & 7u; }
-  Latch LatchEdge() const override { return Latch::SelectRise; }
-  bool BusConflicts() const override { return true; }
-
- private:
-  NesBoardSize size_;
-  uint32_t bank_ = 0;
+  uint32_t ChrOffset(uint16_t ppu) const override { return Chr8k(0, ppu); }
 };
 
 }  // namespace
