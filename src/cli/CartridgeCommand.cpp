@@ -64,44 +64,44 @@ int RunJob(CliContext& ctx, const CartridgeSystem& system, const CartridgeOperat
   return ctx.RunOperation(FamilyOf(system, op), op.code, op.job(host, verify));
 }
 
-int RunCartridge(const CartridgeCommandSpec& spec, CliContext& ctx, const std::vector<std::string>& args) {
-  const std::string command = spec.system.word;
+int RunCartridge(const CartridgeCommandSetup& setup, CliContext& ctx, const std::vector<std::string>& args) {
+  const std::string command = setup.system.word;
   CliArgs parsed;
   std::string error;
-  if (!ParseCliArgs(args, spec.valued, spec.flags, parsed, error)) return UsageError(command + ": " + error);
+  if (!ParseCliArgs(args, setup.valued, setup.flags, parsed, error)) return UsageError(command + ": " + error);
   if (parsed.positionals.empty()) return UsageError(command + ": which operation?");
   VerifyRequest verify;
-  if (spec.fill && !spec.fill(ctx.Host(), parsed, verify, error)) return UsageError(command + ": " + error);
+  if (setup.fill && !setup.fill(ctx.Host(), parsed, verify, error)) return UsageError(command + ": " + error);
   const std::string& name = parsed.positionals[0];
-  const CartridgeOperation* op = FindOperation(spec.system, name);
+  const CartridgeOperation* op = FindOperation(setup.system, name);
   if (!op) return UsageError(command + ": unknown operation '" + name + "'");
   if (parsed.positionals.size() != WordCount(*op) + 1)
     return UsageError(command + " " + name + ": " +
-                      (spec.countError ? spec.countError(*op) : DefaultCountError(*op)));
-  if (spec.checkWords) {
-    if (const std::string wrong = spec.checkWords(*op, parsed); !wrong.empty()) return UsageError(wrong);
+                      (setup.countError ? setup.countError(*op) : DefaultCountError(*op)));
+  if (setup.checkWords) {
+    if (const std::string wrong = setup.checkWords(*op, parsed); !wrong.empty()) return UsageError(wrong);
   }
-  if (!spec.fill && op->job && !VerifyOption(command, *op, parsed, verify, error)) return UsageError(error);
+  if (!setup.fill && op->job && !VerifyOption(command, *op, parsed, verify, error)) return UsageError(error);
   if (op->fileField && op->job) ctx.Host().SetControl(op->fileField, parsed.positionals[1]);
   if (const int status = ctx.Ready()) return status;
-  if (!op->job) return spec.tool(ctx, *op, parsed, verify);
-  return RunJob(ctx, spec.system, *op, verify);
+  if (!op->job) return setup.tool(ctx, *op, parsed, verify);
+  return RunJob(ctx, setup.system, *op, verify);
 }
 
 }  // namespace
 
-CliCommand CartridgeCommand(CartridgeCommandSpec spec) {
-  CliCommand command{spec.system.word, spec.title, {}, spec.options, {}};
-  for (const CartridgeOperation& op : spec.system.operations) {
+CliCommand CartridgeCommand(CartridgeCommandSetup setup) {
+  CliCommand command{setup.system.word, setup.title, {}, setup.options, {}};
+  for (const CartridgeOperation& op : setup.system.operations) {
     std::vector<std::string> options;
-    if (spec.optionsOf)
-      options = spec.optionsOf(op);
+    if (setup.optionsOf)
+      options = setup.optionsOf(op);
     else if (op.takesVerify)
       options = {"--verify"};
     command.operations.push_back({op.word, op.words, op.what, options});
   }
-  command.run = [spec = std::move(spec)](CliContext& ctx, const std::vector<std::string>& args) {
-    return RunCartridge(spec, ctx, args);
+  command.run = [setup = std::move(setup)](CliContext& ctx, const std::vector<std::string>& args) {
+    return RunCartridge(setup, ctx, args);
   };
   return command;
 }

@@ -174,7 +174,7 @@ struct CliCommand {
 // its words are the table's words, and one dispatch runs them all. The options fill what
 // the dialog would hold; an operation with a job runs it as the dialog's button would
 // (the same start checks, the same verify request), one without runs `tool`.
-struct CartridgeCommandSpec {
+struct CartridgeCommandSetup {
   const CartridgeSystem& system;
   std::string title;
   std::vector<CliOptionHelp> options;
@@ -195,7 +195,7 @@ struct CartridgeCommandSpec {
   std::function<int(CliContext& ctx, const CartridgeOperation& op, const CliArgs& args, VerifyRequest verify)>
       tool = nullptr;
 };
-CliCommand CartridgeCommand(CartridgeCommandSpec spec);
+CliCommand CartridgeCommand(CartridgeCommandSetup setup);
 // How a ROM save reads (gb and snes): the --verify option's help.
 extern const CliOptionHelp kSaveVerifyOption;
 
