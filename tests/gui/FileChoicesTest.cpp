@@ -19,7 +19,6 @@
 #include "gui/nes/CNesDlg.h"
 #include "gui/snes/CSnesDlg.h"
 #include "nes/NesControls.h"
-#include "checks/Reread.h"
 #include "worker/VerifyRequest.h"
 #include "sim/GbDemo.h"
 #include "snes/SnesControls.h"

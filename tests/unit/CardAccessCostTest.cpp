@@ -28,7 +28,6 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
 #include "text/Format.h"
-#include "checks/Reread.h"
 #include "worker/VerifyRequest.h"
 #include "sim/GbDemo.h"
 #include "sim/NesImage.h"

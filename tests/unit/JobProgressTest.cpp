@@ -18,7 +18,6 @@
 #include "nes/NesChecksumsAndAdvancedCommands.h"
 #include "nes/NesControls.h"
 #include "nes/NesSram.h"
-#include "checks/Reread.h"
 #include "worker/VerifyRequest.h"
 #include "text/TimeText.h"
 #include "snes/SnesAnalyze.h"

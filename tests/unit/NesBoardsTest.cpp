@@ -20,7 +20,6 @@
 #include "nes/NesBus.h"
 #include "nes/NesCartridge.h"
 #include "text/Format.h"
-#include "checks/Reread.h"
 #include "worker/VerifyRequest.h"
 #include "sim/Bench.h"
 #include "sim/NesMapper.h"

@@ -5,7 +5,6 @@
 #include "gb/GbControls.h"
 #include "gb/GbOperations.h"
 #include "gui/gb/GbTemplate.h"
-#include "checks/Reread.h"
 #include "worker/VerifyRequest.h"
 #include "ui/FileNamePrompt.h"
 #include "ui/Services.h"

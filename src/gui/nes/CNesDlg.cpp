@@ -7,7 +7,6 @@
 #include "nes/NesCartridge.h"
 #include "nes/NesControls.h"
 #include "text/Format.h"
-#include "checks/Reread.h"
 #include "worker/VerifyRequest.h"
 #include "ui/FileNamePrompt.h"
 #include "ui/Services.h"

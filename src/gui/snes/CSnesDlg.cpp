@@ -2,7 +2,6 @@
 
 #include "gui/snes/SnesTemplate.h"
 #include "worker/FieldRules.h"
-#include "checks/Reread.h"
 #include "worker/VerifyRequest.h"
 #include "snes/SnesAnalyze.h"
 #include "snes/SnesControls.h"
